@@ -1,0 +1,44 @@
+# Shared build settings and helpers for the game's libraries, tests and benchmarks.
+
+set(TESS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(TESS_WERROR)
+  list(APPEND TESS_WARNINGS -Werror)
+endif()
+
+if(TESS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tess_library(<name> [DEPS targets...]): builds every .cpp of the current folder into tess_<name>.
+function(tess_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(tess_${name} STATIC ${sources})
+  target_include_directories(tess_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(tess_${name} PRIVATE ${TESS_WARNINGS})
+  if(ARG_DEPS)
+    target_link_libraries(tess_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tess_test(<name> DEPS targets...): one GoogleTest executable from the .cpp files of the current folder.
+function(tess_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_compile_options(test_${name} PRIVATE ${TESS_WARNINGS})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} tess_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TESS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 300)
+endfunction()
+
+# tess_bench(<name> DEPS targets...): one Google Benchmark program.
+function(tess_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${TESS_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

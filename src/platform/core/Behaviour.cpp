@@ -1,0 +1,55 @@
+#include "platform/core/Behaviour.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/RoutineScheduler.h"
+
+namespace tess {
+
+Behaviour::~Behaviour() {
+    // Normally already stopped when the object was destroyed; this covers engine teardown.
+    std::vector<RoutineSlot*> copy = routines_;
+    for (RoutineSlot* slot : copy) {
+        engine().Routines().Stop(*slot);
+        slot->owner = nullptr;
+    }
+}
+
+void Behaviour::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    gameObject().engine().OnBehaviourEnabledChanged(*this);
+}
+
+bool Behaviour::IsActiveAndEnabled() const { return enabled_ && gameObject().ActiveInHierarchy(); }
+
+RoutineHandle Behaviour::StartCoroutine(Routine routine, std::string name) {
+    if (!gameObject().ActiveInHierarchy() || gameObject().IsDestroyed()) {
+        Log::Warning("routine not started: object " + gameObject().name + " is inactive");
+        return {};
+    }
+    return engine().Routines().Start(*this, std::move(routine), std::move(name));
+}
+
+void Behaviour::StopCoroutine(const RoutineHandle& handle) {
+    auto slot = handle.Lock();
+    if (slot && slot->owner == this) engine().Routines().Stop(*slot);
+}
+
+void Behaviour::StopCoroutine(std::string_view name) {
+    std::vector<RoutineSlot*> copy = routines_;
+    for (RoutineSlot* slot : copy)
+        if (slot->name == name) engine().Routines().Stop(*slot);
+}
+
+void Behaviour::StopAllCoroutines() {
+    std::vector<RoutineSlot*> copy = routines_;
+    for (RoutineSlot* slot : copy) engine().Routines().Stop(*slot);
+}
+
+void Behaviour::DetachRoutine(RoutineSlot* slot) { std::erase(routines_, slot); }
+
+}  // namespace tess

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+
+namespace tess {
+
+struct RoutineSlot;
+
+// A scripted component with the engine lifecycle: Awake and OnEnable when built (if active), Start
+// before its first Update, Update every frame while active and enabled, OnDisable, OnDestroy, and
+// OnApplicationPause. Switching a behaviour off stops its Update and pointer notifications but not its
+// routines; hiding or destroying its object stops them.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Runs the routine at once up to its first wait. Refused (with a warning) on a hidden object.
+    RoutineHandle StartCoroutine(Routine routine, std::string name = {});
+    void StopCoroutine(const RoutineHandle& handle);
+    void StopCoroutine(std::string_view name);
+    void StopAllCoroutines();
+    size_t RunningRoutineCount() const { return routines_.size(); }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class RoutineScheduler;
+
+    void AttachRoutine(RoutineSlot* slot) { routines_.push_back(slot); }
+    void DetachRoutine(RoutineSlot* slot);
+
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
+    bool destroyNotified_ = false;
+    std::vector<RoutineSlot*> routines_;
+};
+
+}  // namespace tess

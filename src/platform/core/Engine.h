@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/FadeService.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/SceneRegistry.h"
+
+namespace tess {
+
+class EngineStage;
+
+// A template ("prefab"): a function that builds an object tree under the given parent and returns its root.
+using Template = std::function<GameObject*(Engine&, GameObject* parent)>;
+
+// Owns the scene objects and runs the frame loop. One engine is current at a time (the game's, or a
+// test's); game code reaches it through Engine::Current().
+class Engine {
+public:
+    static constexpr int PersistentSceneId = -1;
+
+    explicit Engine(uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // One frame: time, input, Start and Update, routines, fades, destroys and scene load, drawing.
+    void Step(double dt);
+
+    double Time() const { return time_; }
+    double DeltaTime() const { return deltaTime_; }
+    int64_t FrameCount() const { return frame_; }
+    Random& Rand() { return random_; }
+    int targetFrameRate = 60;
+
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // Builds a copy of a template; Awake and OnEnable of its behaviours run once it is complete.
+    GameObject* Instantiate(const Template& prefab, GameObject* parent = nullptr);
+    void Destroy(GameObject* object);
+    void DontDestroyOnLoad(GameObject* object);
+
+    // While a build scope is open, Awake and OnEnable of new behaviours wait until it closes, so a
+    // scene or template can set their fields first.
+    class BuildScope {
+    public:
+        explicit BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
+        ~BuildScope() { engine_.EndBuild(); }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        Engine& engine_;
+    };
+
+    SceneRegistry& Scenes() { return scenes_; }
+    // The load happens at the end of the current frame (or of the next Step when called between frames).
+    void LoadScene(int index);
+    void LoadScene(std::string_view name);
+    // Loads immediately (start-up, tests).
+    void LoadSceneNow(int index);
+    const std::string& ActiveSceneName() const { return activeSceneName_; }
+    int ActiveSceneIndex() const { return activeSceneIndex_; }
+    bool SceneLoadPending() const { return pendingLoad_.has_value(); }
+
+    // Roots of the loaded scenes in drawing order: the active scene's, then the persistent ones.
+    std::vector<GameObject*> RootsInDrawOrder() const;
+
+    template <class T>
+    T* FindObjectOfType() const {
+        for (const auto& o : objects_)
+            if (o->ActiveInHierarchy() && !o->pendingFree_)
+                if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (const auto& o : objects_)
+            if (o->ActiveInHierarchy() && !o->pendingFree_)
+                for (T* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+    GameObject* Find(std::string_view name) const;  // first active object with that name
+
+    void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const { return appPaused_; }
+
+    RoutineScheduler& Routines() { return routines_; }
+    FadeService& Fades() { return fades_; }
+    void AddStage(EngineStage* stage);
+    void RemoveStage(EngineStage* stage);
+
+    size_t ObjectCount() const { return objects_.size(); }
+    size_t BehaviourCount() const { return behaviours_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Behaviour;
+
+    void RegisterBehaviour(Behaviour& behaviour);
+    void RunCreation(Behaviour& behaviour);
+    void OnBehaviourEnabledChanged(Behaviour& behaviour);
+    void OnActivationChanged(const std::vector<GameObject*>& becameActive,
+                             const std::vector<GameObject*>& becameInactive);
+    void EndBuild();
+    void ProcessDestroys();
+    void DoSceneLoad();
+    int RootIndex(const GameObject* root) const;
+    void SetRootIndex(GameObject* root, int index);
+    void RunStarts();
+    void RunUpdates();
+
+    // Declared first so it outlives the objects whose behaviours own routines.
+    RoutineScheduler routines_;
+    FadeService fades_;
+    SceneRegistry scenes_;
+    Random random_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+    std::vector<GameObject*> roots_;
+    std::vector<Behaviour*> behaviours_;  // creation order
+    std::vector<Handle<GameObject>> destroyQueue_;
+    std::vector<Behaviour*> pendingCreation_;
+    std::vector<EngineStage*> stages_;
+    int buildDepth_ = 0;
+
+    double time_ = 0;
+    double deltaTime_ = 0;
+    int64_t frame_ = 0;
+    bool appPaused_ = false;
+
+    int activeSceneId_ = 1;
+    int nextSceneId_ = 2;
+    int activeSceneIndex_ = -1;
+    std::string activeSceneName_;
+    std::optional<int> pendingLoad_;
+
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace tess

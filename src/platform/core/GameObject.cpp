@@ -1,0 +1,107 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Engine.h"
+
+namespace tess {
+
+GameObject::GameObject(Engine& engine, std::string name_) : name(std::move(name_)), engine_(engine) {}
+
+GameObject::~GameObject() {
+    // Components go first, while the object they point at is still whole.
+    while (!components_.empty()) components_.pop_back();
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    component->owner_ = this;
+    Component* raw = component.get();
+    components_.push_back(std::move(component));
+    if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) engine_.RegisterBehaviour(*behaviour);
+}
+
+int GameObject::SceneId() const {
+    const GameObject* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->sceneId_;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    std::vector<GameObject*> becameActive, becameInactive;
+    RefreshActiveInHierarchy(becameActive, becameInactive);
+    engine_.OnActivationChanged(becameActive, becameInactive);
+}
+
+void GameObject::RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive,
+                                          std::vector<GameObject*>& becameInactive) {
+    bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        (now ? becameActive : becameInactive).push_back(this);
+    }
+    for (GameObject* child : children_) child->RefreshActiveInHierarchy(becameActive, becameInactive);
+}
+
+void GameObject::DetachFromParent() {
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        parent_ = nullptr;
+    }
+}
+
+void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+    if (parent == parent_ || parent == this) return;
+    for (GameObject* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    Vec3 worldPos = transform.Position();
+    Quat worldRot = transform.Rotation();
+    int scene = SceneId();
+    if (parent_)
+        DetachFromParent();
+    else
+        std::erase(engine_.roots_, this);
+    if (parent) {
+        parent_ = parent;
+        parent->children_.push_back(this);
+    } else {
+        sceneId_ = scene;
+        engine_.roots_.push_back(this);
+    }
+    if (worldPositionStays) {
+        transform.SetPosition(worldPos);
+        transform.SetRotation(worldRot);
+    }
+    std::vector<GameObject*> becameActive, becameInactive;
+    RefreshActiveInHierarchy(becameActive, becameInactive);
+    engine_.OnActivationChanged(becameActive, becameInactive);
+}
+
+int GameObject::SiblingIndex() const {
+    if (!parent_) return engine_.RootIndex(this);
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+}
+
+void GameObject::SetSiblingIndex(int index) {
+    if (!parent_) {
+        engine_.SetRootIndex(this, index);
+        return;
+    }
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, this);
+}
+
+void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+GameObject* GameObject::FindChild(std::string_view childName) const {
+    for (GameObject* child : children_)
+        if (child->name == childName) return child;
+    return nullptr;
+}
+
+}  // namespace tess

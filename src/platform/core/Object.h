@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+namespace tess {
+
+// Shared between an engine object and every handle to it; flips when the object is destroyed.
+struct LifeToken {
+    bool destroyed = false;
+};
+
+// Base of everything that lives in a scene (objects and their components).
+class Object {
+public:
+    Object() : token_(std::make_shared<LifeToken>()) {}
+    virtual ~Object() { token_->destroyed = true; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::shared_ptr<LifeToken>& Token() const { return token_; }
+
+private:
+    std::shared_ptr<LifeToken> token_;
+};
+
+// A non-owning reference that reports whether its target still exists.
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(T* target) : ptr_(target) {  // NOLINT: handles are made from pointers everywhere
+        if (target) token_ = target->Token();
+    }
+
+    bool IsAlive() const {
+        auto t = token_.lock();
+        return t && !t->destroyed;
+    }
+    T* Get() const { return IsAlive() ? ptr_ : nullptr; }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return IsAlive(); }
+    bool operator==(const Handle& o) const { return ptr_ == o.ptr_; }
+    void Reset() {
+        ptr_ = nullptr;
+        token_.reset();
+    }
+
+private:
+    T* ptr_ = nullptr;
+    std::weak_ptr<LifeToken> token_;
+};
+
+}  // namespace tess

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/FadeService.h"
+#include "platform/core/Log.h"
+#include "support/EngineFixture.h"
+
+namespace tess::test {
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+class Probe : public Behaviour {
+public:
+    std::string tag = "probe";
+    int value = 0;
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Resume"); }
+    void Ping() { Note("Ping"); }
+
+private:
+    void Note(const char* what) {
+        if (journal) journal->push_back(tag + " " + what + (std::string(what) == "Awake" ? " " + std::to_string(value) : ""));
+    }
+};
+
+class LifecycleTest : public EngineFixture {
+protected:
+    std::vector<std::string> log;
+    void SetUp() override { journal = &log; }
+    void TearDown() override { journal = nullptr; }
+};
+
+TEST_F(LifecycleTest, OrderOfCallsThroughALife) {
+    Probe* p = Spawn<Probe>();
+    Step(2);
+    p->SetEnabled(false);
+    Step();
+    p->SetEnabled(true);
+    engine.Destroy(&p->gameObject());
+    EXPECT_TRUE(Handle<Probe>(p).IsAlive());  // still there until the end of the frame
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 0", "probe OnEnable", "probe Start", "probe Update",
+                                             "probe Update", "probe OnDisable", "probe OnEnable", "probe Update",
+                                             "probe OnDisable", "probe OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
+    {
+        Engine::BuildScope scope(engine);
+        Probe* p = engine.CreateObject("built")->AddComponent<Probe>();
+        p->value = 42;
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 42", "probe OnEnable"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesWhenFirstShown) {
+    GameObject* parent = engine.CreateObject("parent");
+    parent->SetActive(false);
+    Probe* p = Spawn<Probe>("child", parent);
+    Step();
+    EXPECT_TRUE(log.empty());
+    parent->SetActive(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 0", "probe OnEnable", "probe Start", "probe Update"}));
+    EXPECT_EQ(engine.FindObjectOfType<Probe>(), p);
+    parent->SetActive(false);
+    EXPECT_EQ(engine.FindObjectOfType<Probe>(), nullptr);
+}
+
+TEST_F(LifecycleTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
+    class Spawner : public Behaviour {
+    public:
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            Engine::BuildScope scope(engine());
+            engine().CreateObject("late")->AddComponent<Probe>()->tag = "late";
+        }
+    };
+    Spawn<Spawner>();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"late Awake 0", "late OnEnable"}));
+    Step();
+    EXPECT_EQ(log.back(), "late Update");
+}
+
+TEST_F(LifecycleTest, ApplicationPauseReachesActiveBehaviours) {
+    Spawn<Probe>();
+    Probe* hidden = Spawn<Probe>("hidden");
+    hidden->tag = "hidden";
+    hidden->gameObject().SetActive(false);
+    log.clear();
+    engine.SetApplicationPaused(true);
+    engine.SetApplicationPaused(true);
+    engine.SetApplicationPaused(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"probe Pause", "probe Resume"}));
+}
+
+TEST_F(LifecycleTest, DestroyedObjectsAndChildrenReportDestroyedAfterTheFrame) {
+    GameObject* parent = engine.CreateObject("parent");
+    GameObject* child = engine.CreateObject("child", parent);
+    Handle<GameObject> hp(parent), hc(child);
+    engine.Destroy(parent);
+    EXPECT_TRUE(parent->IsDestroyed());
+    EXPECT_TRUE(child->IsDestroyed());
+    EXPECT_TRUE(hc.IsAlive());
+    Step();
+    EXPECT_FALSE(hp.IsAlive());
+    EXPECT_FALSE(hc.IsAlive());
+    EXPECT_EQ(hc.Get(), nullptr);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, ScenesLoadAtTheEndOfTheFrameAndKeepPersistentObjects) {
+    engine.Scenes().Register(0, "Init", [](Engine& e) { e.CreateObject("init object")->AddComponent<Probe>()->tag = "init"; });
+    engine.Scenes().Register(1, "Home", [](Engine& e) { e.CreateObject("home object"); });
+    engine.LoadSceneNow(0);
+    EXPECT_EQ(engine.ActiveSceneName(), "Init");
+    GameObject* keeper = engine.CreateObject("keeper");
+    engine.DontDestroyOnLoad(keeper);
+    Handle<GameObject> k(keeper);
+
+    engine.LoadScene("Home");
+    EXPECT_EQ(engine.ActiveSceneName(), "Init");
+    Step();
+    EXPECT_EQ(engine.ActiveSceneName(), "Home");
+    EXPECT_EQ(engine.ActiveSceneIndex(), 1);
+    EXPECT_EQ(engine.Find("init object"), nullptr);
+    EXPECT_NE(engine.Find("home object"), nullptr);
+    EXPECT_TRUE(k.IsAlive());
+    auto roots = engine.RootsInDrawOrder();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots.back(), keeper);  // persistent objects draw over the scene
+    EXPECT_NE(std::find(log.begin(), log.end(), "init OnDestroy"), log.end());
+
+    LogCapture capture;
+    engine.LoadScene(7);
+    EXPECT_TRUE(capture.ContainsError("no scene with index 7"));
+    EXPECT_FALSE(engine.SceneLoadPending());
+}
+
+TEST_F(LifecycleTest, EventsSkipDestroyedOwnersAndSurviveChangesWhileRaised) {
+    Event event;
+    Probe* a = Spawn<Probe>("a");
+    a->tag = "a";
+    Probe* b = Spawn<Probe>("b");
+    b->tag = "b";
+    log.clear();
+    event.Subscribe(a, &Probe::Ping);
+    event.Subscribe(b, &Probe::Ping);
+    // A callback that removes a later one and adds another while the event is raised.
+    event.Subscribe(static_cast<const Object*>(a), [&] {
+        event.Unsubscribe(b, &Probe::Ping);
+        event.Subscribe(static_cast<const Object*>(b), [&] { log.push_back("added"); });
+    });
+    event.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"a Ping", "b Ping"}));
+    log.clear();
+    event.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"a Ping", "added"}));
+
+    engine.Destroy(&a->gameObject());
+    Step();
+    log.clear();
+    event.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"added", "added"}));
+    event.Clear();
+    EXPECT_EQ(event.Count(), 0u);
+}
+
+TEST_F(LifecycleTest, FadesMoveLinearlyAndAreReplaced) {
+    Probe* p = Spawn<Probe>();
+    float alpha = 1.0f;
+    engine.Fades().Start(*p, &alpha, 0.0f, 0.5, engine.Time());
+    Step(15);
+    EXPECT_NEAR(alpha, 0.5f, 1e-5);
+    engine.Fades().Start(*p, &alpha, 1.0f, 0.25, engine.Time());
+    Step(15);
+    EXPECT_FLOAT_EQ(alpha, 1.0f);
+    EXPECT_FALSE(engine.Fades().IsFading(&alpha));
+    engine.Fades().Start(*p, &alpha, 0.2f, 0.0, engine.Time());
+    EXPECT_FLOAT_EQ(alpha, 0.2f);
+}
+
+TEST_F(LifecycleTest, TransformsComposeThroughParents) {
+    GameObject* parent = engine.CreateObject("parent");
+    parent->transform.localPosition = {1, 2, 0};
+    parent->transform.localRotation = Quat::Euler({0, 0, 90});
+    parent->transform.localScale = {2, 2, 1};
+    GameObject* child = engine.CreateObject("child", parent);
+    child->transform.localPosition = {1, 0, 0};
+    Vec3 world = child->transform.Position();
+    EXPECT_NEAR(world.x, 1, 1e-5);
+    EXPECT_NEAR(world.y, 4, 1e-5);
+    child->transform.SetPosition({3, 2, 0});
+    EXPECT_NEAR(child->transform.localPosition.y, -1, 1e-5);
+    child->SetParent(nullptr, true);
+    EXPECT_NEAR(child->transform.localPosition.x, 3, 1e-5);
+    EXPECT_EQ(child->Parent(), nullptr);
+}
+
+}  // namespace
+}  // namespace tess::test

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+namespace tess::test {
+namespace {
+
+using Trace = std::vector<std::string>;
+
+Routine Ticker(Trace* trace, int count) {
+    for (int i = 0; i < count; ++i) {
+        trace->push_back("tick " + std::to_string(Engine::Current().FrameCount()));
+        co_await NextFrame();
+    }
+    trace->push_back("end " + std::to_string(Engine::Current().FrameCount()));
+}
+
+Routine Immediate(Trace* trace) {
+    trace->push_back("immediate");
+    co_return;
+}
+
+Routine Caller(Trace* trace, int childTicks) {
+    trace->push_back("caller start " + std::to_string(Engine::Current().FrameCount()));
+    co_await Ticker(trace, childTicks);
+    trace->push_back("caller resumed " + std::to_string(Engine::Current().FrameCount()));
+}
+
+Routine Sleeper(Trace* trace, double seconds) {
+    co_await WaitForSeconds(seconds);
+    trace->push_back("woke " + std::to_string(Engine::Current().FrameCount()));
+}
+
+class RoutineTest : public EngineFixture {
+protected:
+    Host* host = Spawn<Host>("host");
+    Trace trace;
+};
+
+TEST_F(RoutineTest, StartsAtOnceAndResumesOncePerFrame) {
+    Step();  // frame 1
+    host->StartCoroutine(Ticker(&trace, 2));
+    EXPECT_EQ(trace, (Trace{"tick 1"}));
+    Step();
+    Step();
+    EXPECT_EQ(trace, (Trace{"tick 1", "tick 2", "end 3"}));
+    EXPECT_EQ(host->RunningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, AwaitedRoutineResumesCallerInTheFrameItEnds) {
+    Step();
+    host->StartCoroutine(Caller(&trace, 1));
+    Step();
+    EXPECT_EQ(trace, (Trace{"caller start 1", "tick 1", "end 2", "caller resumed 2"}));
+}
+
+TEST_F(RoutineTest, AwaitedRoutineThatNeverWaitsContinuesInTheSameFrame) {
+    Step();
+    host->StartCoroutine([](Trace* t) -> Routine {
+        co_await Immediate(t);
+        t->push_back("after " + std::to_string(Engine::Current().FrameCount()));
+    }(&trace));
+    EXPECT_EQ(trace, (Trace{"immediate", "after 1"}));
+}
+
+TEST_F(RoutineTest, SecondsWaitResumesInFirstFrameAtOrAfterTheTime) {
+    host->StartCoroutine(Sleeper(&trace, 1.0));
+    Step(59);
+    EXPECT_TRUE(trace.empty());
+    Step();
+    EXPECT_EQ(trace, (Trace{"woke 60"}));
+}
+
+TEST_F(RoutineTest, ZeroSecondsStillWaitsOneFrame) {
+    Step();
+    host->StartCoroutine(Sleeper(&trace, 0.0));
+    EXPECT_TRUE(trace.empty());
+    Step();
+    EXPECT_EQ(trace, (Trace{"woke 2"}));
+}
+
+TEST_F(RoutineTest, UntilAndWhileGoOnAtOnceWhenAlreadySatisfied) {
+    bool flag = true;
+    host->StartCoroutine([](bool* f, Trace* t) -> Routine {
+        co_await WaitUntil([f] { return *f; });
+        t->push_back("until");
+        co_await WaitWhile([f] { return !*f; });
+        t->push_back("while");
+        *f = false;
+        co_await WaitUntil([f] { return *f; });
+        t->push_back("until again " + std::to_string(Engine::Current().FrameCount()));
+    }(&flag, &trace));
+    EXPECT_EQ(trace, (Trace{"until", "while"}));
+    Step(3);
+    flag = true;
+    Step();
+    EXPECT_EQ(trace.back(), "until again 4");
+}
+
+TEST_F(RoutineTest, StoppingByHandleAlsoStopsTheAwaitedRoutine) {
+    auto handle = host->StartCoroutine(Caller(&trace, 10));
+    Step(2);
+    EXPECT_TRUE(handle.IsRunning());
+    host->StopCoroutine(handle);
+    EXPECT_FALSE(handle.IsRunning());
+    size_t before = trace.size();
+    Step(5);
+    EXPECT_EQ(trace.size(), before);
+}
+
+TEST_F(RoutineTest, StopByNameAndStopAll) {
+    host->StartCoroutine(Ticker(&trace, 100), "a");
+    auto b = host->StartCoroutine(Ticker(&trace, 100), "b");
+    host->StopCoroutine("a");
+    EXPECT_EQ(host->RunningRoutineCount(), 1u);
+    EXPECT_TRUE(b.IsRunning());
+    host->StopAllCoroutines();
+    EXPECT_EQ(host->RunningRoutineCount(), 0u);
+    EXPECT_EQ(engine.Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, HidingTheObjectOrAParentStopsRoutinesButSwitchingOffDoesNot) {
+    GameObject* parent = engine.CreateObject("parent");
+    Host* child = Spawn<Host>("child", parent);
+    auto childRoutine = child->StartCoroutine(Ticker(&trace, 100));
+    auto hostRoutine = host->StartCoroutine(Ticker(&trace, 100));
+
+    host->SetEnabled(false);
+    Step();
+    EXPECT_TRUE(hostRoutine.IsRunning());
+
+    parent->SetActive(false);
+    EXPECT_FALSE(childRoutine.IsRunning());
+    parent->SetActive(true);
+    Step();
+    EXPECT_FALSE(childRoutine.IsRunning());
+}
+
+TEST_F(RoutineTest, RoutineOnHiddenObjectIsRefused) {
+    host->gameObject().SetActive(false);
+    auto h = host->StartCoroutine(Ticker(&trace, 3));
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(RoutineTest, DestroyingTheObjectStopsItsRoutinesAtTheEndOfTheFrame) {
+    auto h = host->StartCoroutine(Ticker(&trace, 100));
+    engine.Destroy(&host->gameObject());
+    Step();
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(engine.Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, RoutineMayStopItselfAndHideItsOwnObject) {
+    host->StartCoroutine([](Host* self, Trace* t) -> Routine {
+        co_await NextFrame();
+        self->gameObject().SetActive(false);  // stops this very routine once it suspends
+        t->push_back("went on to the next wait");
+        co_await NextFrame();
+        t->push_back("never");
+    }(host, &trace));
+    Step(3);
+    EXPECT_EQ(trace, (Trace{"went on to the next wait"}));
+    EXPECT_EQ(engine.Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
+    Host* other = Spawn<Host>("other");
+    other->StartCoroutine(Ticker(&trace, 2));
+    host->StartCoroutine(Sleeper(&trace, 1.0 / 60.0));
+    trace.clear();
+    Step();
+    EXPECT_EQ(trace, (Trace{"tick 1", "woke 1"}));
+}
+
+}  // namespace
+}  // namespace tess::test
