@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tess {
+
+// Pixels in CPU memory (RGBA, 8 bits each, rows top to bottom). Render backends upload a texture when
+// they first draw it and again whenever its version changes (a growing glyph atlas, say).
+class Texture {
+public:
+    Texture(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height * 4, 0) {}
+    Texture(int width, int height, std::vector<uint8_t> rgba)
+        : width_(width), height_(height), pixels_(std::move(rgba)) {}
+
+    static std::shared_ptr<Texture> Create(int width, int height, std::vector<uint8_t> rgba) {
+        return std::make_shared<Texture>(width, height, std::move(rgba));
+    }
+    // A 1 x 1 white texture: untextured graphics draw with it so everything batches the same way.
+    static const std::shared_ptr<Texture>& White();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
+    std::vector<uint8_t>& MutablePixels() {
+        ++version_;
+        return pixels_;
+    }
+    uint64_t Id() const { return id_; }
+    uint64_t Version() const { return version_; }
+    void Touch() { ++version_; }
+    // Nearest-neighbour sampling instead of linear (pixel art); linear by default.
+    bool pointFilter = false;
+
+private:
+    static uint64_t NextId();
+    int width_, height_;
+    std::vector<uint8_t> pixels_;
+    uint64_t id_ = NextId();
+    uint64_t version_ = 1;
+};
+
+}  // namespace tess

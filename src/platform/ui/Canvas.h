@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Vec2.h"
+
+namespace tess {
+
+class Engine;
+class GameObject;
+
+// The root of a UI tree. Its children are laid out in reference pixels (portrait 1080 x 1920, origin
+// at the centre in local space); the canvas object is scaled so that the reference height is the main
+// camera's 10 world units. Canvases draw in creation order of their roots (sortingOrder breaks ties).
+class Canvas : public Component {
+public:
+    static constexpr float ReferenceWidth = 1080.0f;
+    static constexpr float ReferenceHeight = 1920.0f;
+    static constexpr float WorldHeight = 10.0f;
+    static constexpr float PixelsPerUnit = ReferenceHeight / WorldHeight;  // reference pixels per world unit
+
+    int sortingOrder = 0;
+
+    // Makes a canvas root object with its RectTransform set up.
+    static Canvas* Create(Engine& engine, const char* name, int sortingOrder = 0);
+
+    // Reference pixels (origin bottom left, y up) to world units and back.
+    static Vec2 ReferenceToWorld(Vec2 reference);
+    static Vec2 WorldToReference(Vec2 world);
+};
+
+}  // namespace tess

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Color.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/UIVertex.h"
+
+namespace tess {
+
+class RectTransform;
+
+// Rewrites the vertices of a graphic on the same object before they are drawn (gradients, letter
+// spacing...). Vertices come as quads: 4 per quad, in the order lower left, upper left, upper right,
+// lower right.
+class MeshEffect : public Behaviour {
+public:
+    virtual void ModifyMesh(std::vector<UIVertex>& quads) = 0;
+};
+
+// Base of everything drawn on a canvas: a colour, a display alpha (a multiplier on the colour's alpha,
+// faded by the engine), and whether it catches the pointer. A graphic builds its quads in its rectangle's
+// space; mesh effects on the same object may rewrite them. Drawn only while active and enabled.
+class Graphic : public Behaviour {
+public:
+    Color color = Color::White();
+    bool raycastTarget = true;
+
+    float DisplayAlpha() const { return displayAlpha_; }
+    void SetDisplayAlpha(float alpha);
+    // Moves the display alpha to target over duration seconds (at once for 0); replaces a running fade.
+    void CrossFadeAlpha(float target, float duration);
+
+    // The quads to draw (4 vertices each), after mesh effects. Cached until the graphic changes.
+    const std::vector<UIVertex>& Vertices();
+    // The same quads as a triangle stream (6 vertices per quad: 0 1 2, 2 3 0).
+    static std::vector<UIVertex> ToTriangleStream(const std::vector<UIVertex>& quads);
+    virtual const std::shared_ptr<Texture>& MainTexture() const { return Texture::White(); }
+
+    // Call after changing anything that alters the vertices (colour, size, text...).
+    void SetVerticesDirty() { dirty_ = true; }
+    RectTransform* Rect() const;
+
+protected:
+    // Appends quads in rectangle space (reference pixels).
+    virtual void PopulateMesh(std::vector<UIVertex>& quads) = 0;
+    // Graphics whose vertices depend on their rectangle rebuild when its size changes.
+    virtual bool DependsOnRectSize() const { return true; }
+
+private:
+    std::vector<UIVertex> vertices_;
+    Color builtColor_{-1, -1, -1, -1};
+    float builtWidth_ = -1, builtHeight_ = -1;
+    bool dirty_ = true;
+    float displayAlpha_ = 1.0f;
+};
+
+}  // namespace tess
