@@ -59,10 +59,13 @@ fs::path DataFolder::Resolve(std::optional<fs::path> override) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec))
-        Log::Error("Cannot create data folder " + folder.string() + (ec ? ": " + ec.message() : std::string()));
+        Log::Error("Cannot create data folder " + folder.string() +
+                   (ec ? ": " + ec.message() : std::string()));
     return folder;
 }
 
-fs::path DataFolder::PreferencesFile(const fs::path& dataFolder) { return dataFolder / "preferences.db"; }
+fs::path DataFolder::PreferencesFile(const fs::path& dataFolder) {
+    return dataFolder / "preferences.db";
+}
 
 }  // namespace tess

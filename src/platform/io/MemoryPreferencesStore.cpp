@@ -20,11 +20,19 @@ void MemoryPreferencesStore::Set(std::string_view key, Value value) {
         it->second = std::move(value);
 }
 
-int MemoryPreferencesStore::GetInt(std::string_view key, int def) { return Get<int>(key, def); }
-void MemoryPreferencesStore::SetInt(std::string_view key, int value) { Set(key, value); }
+int MemoryPreferencesStore::GetInt(std::string_view key, int def) {
+    return Get<int>(key, def);
+}
+void MemoryPreferencesStore::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
 
-float MemoryPreferencesStore::GetFloat(std::string_view key, float def) { return Get<float>(key, def); }
-void MemoryPreferencesStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+float MemoryPreferencesStore::GetFloat(std::string_view key, float def) {
+    return Get<float>(key, def);
+}
+void MemoryPreferencesStore::SetFloat(std::string_view key, float value) {
+    Set(key, value);
+}
 
 std::string MemoryPreferencesStore::GetString(std::string_view key, std::string_view def) {
     return Get<std::string>(key, std::string(def));

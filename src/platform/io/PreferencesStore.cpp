@@ -11,7 +11,9 @@ std::unique_ptr<PreferencesStore>& CurrentSlot() {
 }
 }  // namespace
 
-PreferencesStore& PreferencesStore::Current() { return *CurrentSlot(); }
+PreferencesStore& PreferencesStore::Current() {
+    return *CurrentSlot();
+}
 
 void PreferencesStore::Install(std::unique_ptr<PreferencesStore> store) {
     if (!store) store = std::make_unique<MemoryPreferencesStore>();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -113,33 +114,26 @@ bool Exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Renames a sidecar file (journal) next to the moved database so SQLite can still open the pair for
-// inspection; deletes it if it cannot be moved, because a stale journal would be replayed into the fresh
-// file.
+// Journals go with the moved file: the WAL may hold the latest writes, and under the matching name SQLite
+// can still open the pair for inspection.
 void MoveSidecar(const fs::path& from, const fs::path& to) {
     if (!Exists(from)) return;
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (!ec) return;
-    fs::remove(from, ec);
-    if (ec) Log::Error("Cannot remove stale " + from.string() + ": " + ec.message());
+    if (ec) Log::Error("Cannot move " + from.string() + " aside: " + ec.message());
 }
 
-// Moves file to <file>.corrupt-<n> (first free n). Returns false if it stayed in place.
-bool MoveAside(const fs::path& file) {
+// Moves file to <file>.corrupt-<n> (first free n) and returns where it went; on failure returns nothing
+// and sets ec.
+std::optional<fs::path> MoveAside(const fs::path& file, std::error_code& ec) {
     fs::path target;
     for (int n = 1;; ++n) {
         target = file;
         target += ".corrupt-" + std::to_string(n);
         if (!Exists(target)) break;
     }
-    std::error_code ec;
     fs::rename(file, target, ec);
-    if (ec) {
-        Log::Error("Cannot move unusable preferences file " + file.string() + " aside: " + ec.message());
-        return false;
-    }
-    Log::Error("Kept the unusable preferences file as " + target.string());
+    if (ec) return std::nullopt;
     for (const char* suffix : {"-wal", "-journal"}) {
         fs::path from = file, to = target;
         from += suffix;
@@ -151,7 +145,7 @@ bool MoveAside(const fs::path& file) {
     shm += "-shm";
     std::error_code ignored;
     fs::remove(shm, ignored);
-    return true;
+    return target;
 }
 
 }  // namespace
@@ -172,11 +166,14 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
 
     sqlite3* raw = nullptr;
     // NOMUTEX: the store's own mutex already serialises every use of the connection.
-    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     auto error = [&](int code) { return std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)); };
     if (rc != SQLITE_OK) return fail(rc, "cannot open: " + error(rc));
+    // Closing a connection normally checkpoints the WAL into the main file. If this file turns out to be
+    // unusable it is moved aside for inspection, so it must be left exactly as found.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     // SQLite quietly opens a write-protected file read-only; every later save would then fail.
     if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
@@ -193,7 +190,8 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
         return fail(SQLITE_FORMAT, "unsupported preferences version " + std::to_string(version));
 
     std::string journal;
-    if ((rc = QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK) return fail(rc, error(rc));
+    if ((rc = QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
+        return fail(rc, error(rc));
     if (journal != "wal")
         Log::Warning("Preferences file " + file.string() + " cannot use WAL (journal mode " + journal +
                      "); saving will be slower");
@@ -215,17 +213,19 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
     auto prepare = [&](const char* sql, sqlite3_stmt*& out) {
         return sqlite3_prepare_v3(db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr);
     };
-    if ((rc = prepare(kGetSql, statements.get)) != SQLITE_OK || (rc = prepare(kSetSql, statements.set)) != SQLITE_OK ||
+    if ((rc = prepare(kGetSql, statements.get)) != SQLITE_OK ||
+        (rc = prepare(kSetSql, statements.set)) != SQLITE_OK ||
         (rc = prepare(kHasSql, statements.has)) != SQLITE_OK ||
         (rc = prepare(kRemoveSql, statements.remove)) != SQLITE_OK ||
         (rc = prepare(kClearSql, statements.clear)) != SQLITE_OK) {
         std::string why = "unexpected table layout: " + error(rc);
-        for (sqlite3_stmt** s : {&statements.get, &statements.set, &statements.has, &statements.remove,
-                                 &statements.clear})
+        for (sqlite3_stmt** s :
+             {&statements.get, &statements.set, &statements.has, &statements.remove, &statements.clear})
             Finalize(*s);
         return fail(SQLITE_FORMAT, std::move(why));
     }
 
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     attempt.store.reset(new SqlitePreferencesStore(file, db.release(), statements));
     return attempt;
 }
@@ -241,12 +241,17 @@ std::unique_ptr<SqlitePreferencesStore> SqlitePreferencesStore::Open(const fs::p
             Log::Error("Preferences file " + name + " is in use (" + first.why +
                        "); settings will not be saved this session");
         } else if (Exists(file)) {
-            Log::Error("Preferences file " + name + " is unusable (" + first.why +
-                       "); starting over with default settings");
-            if (MoveAside(file)) {
+            std::error_code ec;
+            if (auto aside = MoveAside(file, ec)) {
+                Log::Error("Preferences file " + name + " is unusable (" + first.why + "); kept it as " +
+                           aside->string() + " and starting over with default settings");
                 Attempt second = TryOpen(file);
                 if (second.store) return std::move(second.store);
                 Log::Error("Cannot create preferences file " + name + " (" + second.why +
+                           "); settings will not be saved this session");
+            } else {
+                Log::Error("Preferences file " + name + " is unusable (" + first.why +
+                           ") and cannot be moved aside (" + ec.message() +
                            "); settings will not be saved this session");
             }
         } else {

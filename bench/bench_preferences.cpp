@@ -1,0 +1,60 @@
+// Cost of a single preferences write and read. The score is saved on every change, so a write has to stay
+// far below a frame.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "platform/io/MemoryPreferencesStore.h"
+#include "platform/io/SqlitePreferencesStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tess-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void BM_SqliteSetInt(benchmark::State& state) {
+    TempFolder folder;
+    auto store = tess::SqlitePreferencesStore::Open(folder.Path() / "preferences.db");
+    if (store->InMemory()) state.SkipWithError("no preferences file");
+    int score = 0;
+    for (auto _ : state) store->SetInt("best", ++score);
+}
+BENCHMARK(BM_SqliteSetInt);
+
+void BM_SqliteGetInt(benchmark::State& state) {
+    TempFolder folder;
+    auto store = tess::SqlitePreferencesStore::Open(folder.Path() / "preferences.db");
+    if (store->InMemory()) state.SkipWithError("no preferences file");
+    store->SetInt("best", 4200);
+    for (auto _ : state) benchmark::DoNotOptimize(store->GetInt("best"));
+}
+BENCHMARK(BM_SqliteGetInt);
+
+void BM_MemorySetInt(benchmark::State& state) {
+    tess::MemoryPreferencesStore store;
+    int score = 0;
+    for (auto _ : state) store.SetInt("best", ++score);
+    benchmark::DoNotOptimize(store.GetInt("best"));
+}
+BENCHMARK(BM_MemorySetInt);
+
+}  // namespace
