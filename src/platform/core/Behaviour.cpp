@@ -50,6 +50,18 @@ void Behaviour::StopAllCoroutines() {
     for (RoutineSlot* slot : copy) engine().Routines().Stop(*slot);
 }
 
-void Behaviour::DetachRoutine(RoutineSlot* slot) { std::erase(routines_, slot); }
+void Behaviour::AttachRoutine(RoutineSlot* slot) {
+    slot->ownerIndex = routines_.size();
+    routines_.push_back(slot);
+}
+
+// Swap-remove: the order of a behaviour's own list does not matter (the scheduler keeps start order).
+void Behaviour::DetachRoutine(RoutineSlot* slot) {
+    size_t i = slot->ownerIndex;
+    if (i >= routines_.size() || routines_[i] != slot) return;
+    routines_[i] = routines_.back();
+    routines_[i]->ownerIndex = i;
+    routines_.pop_back();
+}
 
 }  // namespace tess

@@ -43,7 +43,7 @@ private:
     friend class Engine;
     friend class RoutineScheduler;
 
-    void AttachRoutine(RoutineSlot* slot) { routines_.push_back(slot); }
+    void AttachRoutine(RoutineSlot* slot);
     void DetachRoutine(RoutineSlot* slot);
 
     bool enabled_ = true;

@@ -56,14 +56,17 @@ void Engine::Step(double dt) {
 }
 
 void Engine::RunStarts() {
-    const size_t count = behaviours_.size();
+    if (unstarted_.empty()) return;
+    // Behaviours registered during these calls wait for the next frame.
+    const size_t count = unstarted_.size();
     for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = unstarted_[i];
         if (!b->started_ && b->awoken_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) {
             b->started_ = true;
             b->Start();
         }
     }
+    std::erase_if(unstarted_, [](Behaviour* b) { return b->started_; });
 }
 
 void Engine::RunUpdates() {
@@ -115,6 +118,7 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 
 void Engine::RegisterBehaviour(Behaviour& behaviour) {
     behaviours_.push_back(&behaviour);
+    unstarted_.push_back(&behaviour);
     if (buildDepth_ > 0)
         pendingCreation_.push_back(&behaviour);
     else
@@ -216,6 +220,7 @@ void Engine::ProcessDestroys() {
         if (doomed.empty()) continue;
         std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(pendingCreation_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        std::erase_if(unstarted_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
     }

@@ -133,6 +133,7 @@ private:
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Handle<GameObject>> destroyQueue_;
     std::vector<Behaviour*> pendingCreation_;
+    std::vector<Behaviour*> unstarted_;  // creation order; only these are checked for Start
     std::vector<EngineStage*> stages_;
     int buildDepth_ = 0;
 

@@ -19,6 +19,7 @@ struct RoutineSlot {
     bool finished = false;       // ran to its end or was stopped
     bool stopRequested = false;  // stopped while its code was on the stack
     int running = 0;             // > 0 while the coroutine is being resumed
+    size_t ownerIndex = 0;       // position in the owner's list, for constant-time removal
 };
 
 // Resumes started routines once per frame, in the order they were started.
