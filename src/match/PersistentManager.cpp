@@ -62,6 +62,7 @@ Routine PersistentManager::Fade(float finalAlpha) {
     const float speed = 2.0f * std::fabs(fader->alpha - finalAlpha);
     while (true) {
         if (Approximately(fader->alpha, finalAlpha)) {
+            fader->alpha = finalAlpha;  // float steps can stop a hair short of it
             if (std::fabs(finalAlpha) < std::numeric_limits<float>::denorm_min()) fader->blocksRaycasts = false;
             co_return;
         }
