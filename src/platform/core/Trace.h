@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tess {
+
+// Game events as JSON lines, each stamped with its frame ("--trace FILE"). Nothing in it reads a clock,
+// so the same seed, rules and input give the same file byte for byte.
+class Trace {
+public:
+    static bool Open(const std::filesystem::path& file);
+    static void Close();
+    // Keeps lines in memory as well (tests, the control protocol).
+    static void Capture(bool enabled);
+    static bool Enabled();
+    static void Emit(const std::string& type, nlohmann::json fields = nlohmann::json::object());
+    static const std::vector<std::string>& Captured();
+    static void ResetForTests();
+};
+
+}  // namespace tess
