@@ -16,12 +16,13 @@ void addFm(Buffer& out, double start, double hz, double amp, const FmVoice& v) {
   const std::size_t taper = taperFor(n);
   const double wc = kTwoPi * hz / kSampleRate;
   const double wm = wc * v.modRatio;
+  const double phase0 = kTwoPi * v.phase;
   for (std::size_t k = 0; k < n && i0 + k < out.size(); ++k) {
     const double t = static_cast<double>(k) / kSampleRate;
     const double env = percEnv(t, v.attack, v.tau) * tailTaper(k, n, taper);
     const double index = v.indexEnd + (v.indexStart - v.indexEnd) * std::exp(-t / v.indexTau);
     const double kd = static_cast<double>(k);
-    out[i0 + k] += amp * env * std::sin(wc * kd + index * std::sin(wm * kd));
+    out[i0 + k] += amp * env * std::sin(phase0 + wc * kd + index * std::sin(wm * kd));
   }
 }
 

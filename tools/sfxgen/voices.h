@@ -17,6 +17,7 @@ struct FmVoice {
   double attack = 0.002;
   double tau = 0.3;          // amplitude decay
   double length = 0.5;       // seconds rendered; the last few ms are tapered
+  double phase = 0.0;        // carrier start phase, in cycles
 };
 
 // Two-operator FM tone: sin(wc t + I(t) sin(wm t)).
