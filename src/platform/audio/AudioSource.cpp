@@ -1,0 +1,51 @@
+#include "platform/audio/AudioSource.h"
+
+#include "platform/audio/AudioBackend.h"
+
+namespace tess {
+
+namespace {
+uint64_t nextSourceId = 1;
+uint64_t voiceHolder = 0;  // id of the source that last started the music voice
+}  // namespace
+
+AudioSource::AudioSource() : id_(nextSourceId++) {}
+
+AudioSource::~AudioSource() {
+    if (HoldsVoice()) {
+        AudioBackend::Current().StopMusic();
+        voiceHolder = 0;
+    }
+}
+
+bool AudioSource::HoldsVoice() const {
+    return voiceHolder == id_;
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = volume;
+    if (HoldsVoice()) AudioBackend::Current().SetMusicVolume(volume_);
+}
+
+void AudioSource::SetMute(bool mute) {
+    mute_ = mute;
+    if (HoldsVoice()) AudioBackend::Current().SetMusicMuted(mute_);
+}
+
+void AudioSource::Play() {
+    AudioBackend& backend = AudioBackend::Current();
+    voiceHolder = id_;
+    backend.SetMusicVolume(volume_);
+    backend.SetMusicMuted(mute_);
+    backend.PlayMusic(clip, loop);
+}
+
+void AudioSource::Stop() {
+    if (HoldsVoice()) AudioBackend::Current().StopMusic();
+}
+
+bool AudioSource::IsPlaying() const {
+    return HoldsVoice() && AudioBackend::Current().IsMusicPlaying();
+}
+
+}  // namespace tess

@@ -1,0 +1,94 @@
+#include "platform/io/ImageDecoder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "platform/core/Log.h"
+
+namespace tess {
+
+namespace {
+
+std::optional<DecodedImage> FromSurface(SDL_Surface* decoded) {
+    // One known layout for everything downstream, whatever the file held (palette, RGB, grey...).
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) {
+        Log::Error(std::string("Cannot convert image: ") + SDL_GetError());
+        return std::nullopt;
+    }
+    DecodedImage image;
+    image.width = rgba->w;
+    image.height = rgba->h;
+    const size_t rowBytes = size_t(rgba->w) * 4;
+    image.rgba.resize(rowBytes * size_t(rgba->h));
+    SDL_LockSurface(rgba);
+    const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(image.rgba.data() + size_t(y) * rowBytes, src + size_t(y) * size_t(rgba->pitch),
+                    rowBytes);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> ImageDecoder::DecodeMemory(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        Log::Error("Cannot decode image: no data");
+        return std::nullopt;
+    }
+    if (bytes.size() > size_t(std::numeric_limits<int>::max())) {
+        Log::Error("Cannot decode image: too large");
+        return std::nullopt;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) {
+        Log::Error(std::string("Cannot decode image: ") + SDL_GetError());
+        return std::nullopt;
+    }
+    SDL_Surface* decoded = IMG_Load_RW(rw, /*freesrc=*/1);
+    if (!decoded) {
+        Log::Error(std::string("Cannot decode image: ") + IMG_GetError());
+        return std::nullopt;
+    }
+    return FromSurface(decoded);
+}
+
+std::optional<DecodedImage> ImageDecoder::DecodeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Log::Error("No image file " + path.string());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            Log::Error("Cannot open image " + path.string());
+            return std::nullopt;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        // libstdc++ reports some read errors by throwing from the stream buffer.
+        Log::Error("Cannot read image " + path.string() + ": " + e.what());
+        return std::nullopt;
+    }
+    auto image = DecodeMemory(bytes);
+    if (!image) Log::Error("Not a usable image: " + path.string());
+    return image;
+}
+
+std::shared_ptr<Texture> ImageDecoder::ToTexture(DecodedImage image) {
+    return Texture::Create(image.width, image.height, std::move(image.rgba));
+}
+
+}  // namespace tess

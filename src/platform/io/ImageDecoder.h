@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/render/Texture.h"
+
+namespace tess {
+
+// Pixels of a decoded image: RGBA, 8 bits each, rows top to bottom.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// PNG and JPEG decoding (through SDL_image). Failures (missing or unreadable file, bytes that are not an
+// image) are logged and give nullopt.
+class ImageDecoder {
+public:
+    static std::optional<DecodedImage> DecodeFile(const std::filesystem::path& path);
+    static std::optional<DecodedImage> DecodeMemory(std::span<const uint8_t> bytes);
+
+    static std::shared_ptr<Texture> ToTexture(DecodedImage image);
+};
+
+}  // namespace tess
