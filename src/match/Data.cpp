@@ -1,0 +1,212 @@
+#include "match/Data.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "match/GameParam.h"
+#include "platform/core/Engine.h"
+#include "platform/io/PreferencesStore.h"
+#include "platform/sdk/TournamentPlatform.h"
+
+namespace tess {
+
+namespace {
+
+struct State {
+    std::optional<DotList> dots;
+    int shufflesLeft = 0;
+    int bombsLeft = 0;
+    int trashesLeft = 0;
+    int score = 0;
+    int timeLeft = 0;
+    int rows = 7;
+    int columns = 7;
+    bool gamePaused = false;
+    bool gameStarted = false;
+    int collectionStreak = 0;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+struct Events {
+    Event scoreUpdated;
+    Event trashUsed;
+    Event shuffleUsed;
+    Event bombUsed;
+};
+
+Events& E() {
+    static Events events;
+    return events;
+}
+
+// Numbers asked for with no engine around (tools, early start-up) still come from a seeded source.
+Random& Fallback() {
+    static Random random;
+    return random;
+}
+
+void UseOne(int& left, Event& used) {
+    left = std::max(0, left - 1);
+    used.Invoke();
+}
+
+}  // namespace
+
+void Data::Init() {
+    State& s = S();
+    s.dots.emplace();
+    s.timeLeft = GameParam::Duration();
+    s.trashesLeft = GameParam::Trashes();
+    s.shufflesLeft = GameParam::Shuffles();
+    s.bombsLeft = GameParam::Bombs();
+    s.gamePaused = false;
+    s.gameStarted = false;
+    s.collectionStreak = 0;
+    // Column by column: during a match these are the first draws of the platform's sequence.
+    for (int i = 0; i < s.columns; ++i)
+        for (int j = 0; j < s.rows; ++j) {
+            auto dot = std::make_shared<Dot>();
+            dot->position = Vec2(static_cast<float>(i), static_cast<float>(j));
+            dot->type = GetRandomType();
+            s.dots->push_back(std::move(dot));
+        }
+}
+
+void Data::Reset() {
+    State& s = S();
+    s.dots.reset();
+    s.score = 0;
+    s.trashesLeft = 0;
+    s.bombsLeft = 0;
+    s.shufflesLeft = 0;
+    Events& e = E();
+    e.scoreUpdated.Clear();
+    e.trashUsed.Clear();
+    e.shuffleUsed.Clear();
+    e.bombUsed.Clear();
+}
+
+void Data::AddScore(int value) {
+    State& s = S();
+    s.score += value;
+    SetHighScore(std::max(HighScore(), s.score));
+    E().scoreUpdated.Invoke();
+    TournamentPlatform& platform = TournamentPlatform::Current();
+    if (platform.MatchInProgress()) platform.ReportRunningScore(s.score);
+}
+
+void Data::UseTrash() {
+    UseOne(S().trashesLeft, E().trashUsed);
+}
+void Data::UseShuffle() {
+    UseOne(S().shufflesLeft, E().shuffleUsed);
+}
+void Data::UseBomb() {
+    UseOne(S().bombsLeft, E().bombUsed);
+}
+
+int Data::GetRandomNumber(int min, int max) {
+    TournamentPlatform& platform = TournamentPlatform::Current();
+    if (platform.MatchInProgress()) return platform.FairRandomRange(min, max);
+    if (Engine* engine = Engine::CurrentOrNull()) return engine->Rand().Range(min, max);
+    return Fallback().Range(min, max);
+}
+
+int Data::GetRandomType() {
+    return GetRandomNumber(0, 5);
+}
+
+DotList& Data::Dots() {
+    if (!S().dots) Init();
+    return *S().dots;
+}
+
+int Data::Score() {
+    return S().score;
+}
+int Data::TrashesLeft() {
+    return S().trashesLeft;
+}
+int Data::ShufflesLeft() {
+    return S().shufflesLeft;
+}
+int Data::BombsLeft() {
+    return S().bombsLeft;
+}
+int Data::TimeLeft() {
+    return S().timeLeft;
+}
+void Data::SetTimeLeft(int seconds) {
+    S().timeLeft = seconds;
+}
+bool Data::GamePaused() {
+    return S().gamePaused;
+}
+void Data::SetGamePaused(bool paused) {
+    S().gamePaused = paused;
+}
+bool Data::GameStarted() {
+    return S().gameStarted;
+}
+void Data::SetGameStarted(bool started) {
+    S().gameStarted = started;
+}
+int Data::CollectionStreak() {
+    return S().collectionStreak;
+}
+void Data::SetCollectionStreak(int streak) {
+    S().collectionStreak = streak;
+}
+
+int Data::HighScore() {
+    return PreferencesStore::Current().GetInt(HighScoreKey, 0);
+}
+void Data::SetHighScore(int score) {
+    PreferencesStore::Current().SetInt(HighScoreKey, score);
+}
+
+bool Data::IsFirstLaunch() {
+    return PreferencesStore::Current().GetInt(IsFirstLaunchKey, 1) == 1 && HighScore() == 0;
+}
+void Data::SetIsFirstLaunch(bool firstLaunch) {
+    PreferencesStore::Current().SetInt(IsFirstLaunchKey, firstLaunch ? 1 : 0);
+}
+
+int Data::Rows() {
+    return S().rows;
+}
+int Data::Columns() {
+    return S().columns;
+}
+void Data::SetGridSize(int columns, int rows) {
+    S().columns = std::max(0, columns);
+    S().rows = std::max(0, rows);
+}
+
+Event& Data::OnScoreUpdated() {
+    return E().scoreUpdated;
+}
+Event& Data::OnTrashUsed() {
+    return E().trashUsed;
+}
+Event& Data::OnShuffleUsed() {
+    return E().shuffleUsed;
+}
+Event& Data::OnBombUsed() {
+    return E().bombUsed;
+}
+
+void Data::ResetForTests() {
+    S() = State{};
+    Events& e = E();
+    e.scoreUpdated.Clear();
+    e.trashUsed.Clear();
+    e.shuffleUsed.Clear();
+    e.bombUsed.Clear();
+}
+
+}  // namespace tess

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdk/MatchRecordStore.h"
+#include "platform/sdk/TournamentPlatform.h"
+
+namespace tess {
+
+// What the lobby shows: the rules the next match will be played with, the latest results and the best.
+struct LobbyModel {
+    TournamentPlatform::Rules rules;
+    std::vector<MatchResult> recentResults;  // newest first
+    std::optional<int> bestScore;            // best unflagged final score
+};
+
+// What the results screen shows after a submitted match.
+struct ResultsModel {
+    std::string matchName;
+    int finalScore = 0;
+    // 1-based place of this score among the recorded unflagged matches (ties share the better place);
+    // for a flagged match, the place it would have taken.
+    int rank = 1;
+    int rankedMatches = 0;  // unflagged finished matches, this one included when it is not flagged
+    bool flagged = false;
+    std::string flagReason;
+    TournamentPlatform::Rules rules;
+    std::vector<MatchResult> recentResults;
+    std::optional<int> bestScore;
+};
+
+// The local platform's screens. They are drawn by the game's UI; the platform only says which one is up
+// and with what. Their buttons call back LocalTournamentPlatform::EnterMatch (lobby), PlayAgain
+// (results) and Leave (both).
+class LocalPlatformScreens {
+public:
+    virtual ~LocalPlatformScreens() = default;
+    virtual void ShowLobby(const LobbyModel& model) = 0;
+    virtual void ShowResults(const ResultsModel& model) = 0;
+    virtual void Hide() = 0;
+};
+
+}  // namespace tess

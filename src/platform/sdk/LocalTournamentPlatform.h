@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Random.h"
+#include "platform/sdk/LocalPlatformScreens.h"
+#include "platform/sdk/MatchRecordStore.h"
+#include "platform/sdk/TournamentPlatform.h"
+
+namespace tess {
+
+struct LocalTournamentOptions {
+    // Folder of tournament.db; empty keeps the records in memory.
+    std::filesystem::path dataFolder;
+    // --seed: the n-th match started by this platform (0-based) is seeded with seed + n, so the first
+    // match plays exactly the given seed and every later one, play-again included, is reproducible
+    // from the same command line and the same choices. Without it every match gets a fresh seed.
+    std::optional<uint64_t> seed;
+    // --rules: read again whenever the lobby opens and on play again, so edits apply to the next match.
+    std::optional<std::filesystem::path> rulesFile;
+    int entryPoints = 10;
+    int recentResults = 5;  // how many the lobby and results screens list
+};
+
+// The tournament platform built into the game: a lobby, practice matches seeded per match, fair random
+// numbers from that seed, and a record of every match in SQLite with a plausibility check of the
+// reported scores (a running score that goes down, or a final score that is not the last running one,
+// flags the match; flagged matches are kept but never ranked).
+//
+// Flow: OpenTournamentLobby shows the lobby; its EnterMatch starts a match (OnMatchWillBegin);
+// SubmitFinalScore ends it and shows the results; PlayAgain starts the next one; Leave closes the
+// screens and tells the game (OnSkillzWillExit).
+class LocalTournamentPlatform final : public TournamentPlatform {
+public:
+    enum class ScreenState { None, Lobby, Results };
+
+    explicit LocalTournamentPlatform(LocalTournamentOptions options);
+    LocalTournamentPlatform(LocalTournamentOptions options, std::unique_ptr<MatchRecordStore> store);
+    ~LocalTournamentPlatform() override;
+
+    void OpenTournamentLobby(std::unique_ptr<MatchDelegate> matchDelegate) override;
+    bool MatchInProgress() const override { return inProgress_; }
+    // The rules of the current (or last) match; before any, those the next match would get.
+    Rules MatchRules() const override { return rules_; }
+    // From the match's own generator; outside a match the call is logged and answers min.
+    int FairRandomRange(int min, int max) override;
+    void ReportRunningScore(int score) override;
+    void SubmitFinalScore(int score) override;
+    std::string Kind() const override { return "local"; }
+
+    // The screens that draw the lobby and results; shown at once if one is up already.
+    void SetScreens(std::unique_ptr<LocalPlatformScreens> screens);
+
+    // Screen buttons. Each is ignored (with a warning) on a screen that does not have it.
+    void EnterMatch();  // lobby
+    void PlayAgain();   // results
+    void Leave();       // lobby or results
+
+    ScreenState CurrentScreen() const { return screen_; }
+    // "none", "lobby" or "results".
+    std::string_view Screen() const;
+    std::vector<MatchResult> RecentResults(int count);
+    std::optional<int> BestScore();
+    const std::optional<ResultsModel>& LastResults() const { return lastResults_; }
+
+    int MatchesStarted() const { return matchesStarted_; }
+    // Seed and record id of the current (or last) match.
+    std::optional<uint64_t> MatchSeed() const { return seed_; }
+    int64_t MatchId() const { return matchId_; }
+    MatchRecordStore& Records() { return *store_; }
+
+private:
+    void BeginMatch(const char* button, bool reloadRules);
+    uint64_t NextSeed();
+    Rules LoadRules() const;
+    LobbyModel MakeLobby();
+    void Flag(const std::string& reason);
+    void ShowCurrentScreen();
+
+    LocalTournamentOptions options_;
+    std::unique_ptr<MatchRecordStore> store_;
+    std::unique_ptr<LocalPlatformScreens> screens_;
+    std::unique_ptr<MatchDelegate> delegate_;
+    // A delegate replaced while one of its callbacks runs lives until that callback returns.
+    std::vector<std::unique_ptr<MatchDelegate>> retired_;
+    int delegateCalls_ = 0;
+
+    Rules rules_;
+    Random random_;
+    ScreenState screen_ = ScreenState::None;
+    bool inProgress_ = false;
+    int matchesStarted_ = 0;
+    std::optional<uint64_t> seed_;
+    int64_t matchId_ = 0;
+    int runningCount_ = 0;
+    std::optional<int> lastRunning_;
+    bool flagged_ = false;
+    std::string flagReason_;
+    std::string matchName_;
+    std::optional<ResultsModel> lastResults_;
+};
+
+}  // namespace tess

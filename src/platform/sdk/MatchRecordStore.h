@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tess {
+
+// One finished match as the lobby and results screens list it.
+struct MatchResult {
+    int64_t id = 0;
+    uint64_t seed = 0;
+    int finalScore = 0;
+    bool flagged = false;
+    std::string flagReason;
+    std::string startedAt;
+    std::string endedAt;
+};
+
+// Everything recorded about one match.
+struct MatchRecord {
+    int64_t id = 0;
+    uint64_t seed = 0;
+    std::string rulesJson;
+    std::string startedAt;
+    std::optional<std::string> endedAt;
+    std::optional<int> finalScore;
+    bool flagged = false;
+    std::optional<std::string> flagReason;
+    std::vector<int> runningScores;  // in the order reported
+};
+
+// The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
+// prepared once with bound parameters):
+//   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason)
+//   running_scores(match_id, sequence, score)
+// Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
+class MatchRecordStore {
+public:
+    static constexpr const char* FileName = "tournament.db";
+
+    // Never throws and always returns a working store. A file that is not a usable match database is
+    // renamed to <name>.corrupt-<n>, an error is logged and a fresh file is started; if no file can be
+    // used, matches are recorded in memory for this run only.
+    static std::unique_ptr<MatchRecordStore> Open(const std::filesystem::path& file);
+    static std::unique_ptr<MatchRecordStore> OpenInMemory();
+    ~MatchRecordStore();
+    MatchRecordStore(const MatchRecordStore&) = delete;
+    MatchRecordStore& operator=(const MatchRecordStore&) = delete;
+
+    // The new match's id; 0 when it could not be recorded (logged).
+    int64_t BeginMatch(uint64_t seed, const std::string& rulesJson, const std::string& startedAt);
+    void AddRunningScore(int64_t matchId, int sequence, int score);
+    // Marks the match; the first reason given is the one kept.
+    void Flag(int64_t matchId, const std::string& reason);
+    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt);
+
+    // Finished matches, newest first.
+    std::vector<MatchResult> RecentResults(int count);
+    // Best final score among finished matches that are not flagged.
+    std::optional<int> BestScore();
+    // Finished, unflagged matches with a final score above `score`, and all of them.
+    int CountRankedAbove(int score);
+    int CountRanked();
+    std::optional<MatchRecord> Load(int64_t matchId);
+
+    const std::filesystem::path& File() const { return file_; }
+    bool InMemory() const { return inMemory_; }
+
+private:
+    struct Statements;
+    struct Attempt;
+
+    MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
+                     bool inMemory);
+    static Attempt TryOpen(const std::filesystem::path& file, bool inMemory);
+    void LogFailure(const char* what);
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+    bool inMemory_ = false;
+};
+
+}  // namespace tess

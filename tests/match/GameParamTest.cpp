@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "MatchStateFixture.h"
+#include "match/Links.h"
+#include "platform/core/Log.h"
+
+namespace tess::test {
+namespace {
+
+using Fields = std::array<int, 7>;
+
+Fields Current() {
+    return {GameParam::Duration(),
+            GameParam::Trashes(),
+            GameParam::Shuffles(),
+            GameParam::Bombs(),
+            GameParam::ScoreSelectedDotValue(),
+            GameParam::ScoreSelectedDotBonusValue(),
+            GameParam::ScoreAdditionalDotValue()};
+}
+
+constexpr Fields Defaults = {120, 2, 2, 0, 10, 10, 10};
+
+std::vector<std::string> Texts(const LogCapture& capture) {
+    std::vector<std::string> texts;
+    for (const auto& line : capture.Lines()) texts.push_back(line.text);
+    return texts;
+}
+
+using GameParamTest = MatchStateFixture;
+
+TEST_F(GameParamTest, StartsWithTheDefaultsAndLogsTheStartUpEntry) {
+    LogCapture capture;
+    GameParam::ResetForTests();
+    EXPECT_EQ(Texts(capture), std::vector<std::string>{"!KK time 120"});
+    EXPECT_EQ(Current(), Defaults);
+}
+
+TEST_F(GameParamTest, AnEmptyTableLogsNothingAndSetsTheDefaults) {
+    GameParam::InitWith({{"time", "30"}, {"bombs", "4"}});
+    LogCapture capture;
+    GameParam::InitWith({});
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_EQ(Current(), Defaults);
+}
+
+TEST_F(GameParamTest, EveryKeyIsReadFromItsOwnEntry) {
+    GameParam::InitWith({{"time", "90"},
+                         {"trashes", "3"},
+                         {"shuffles", "4"},
+                         {"bombs", "1"},
+                         {"score_selected_dot", "5"},
+                         {"score_selected_dot_bonus", "6"},
+                         {"score_additional_dot", "7"}});
+    EXPECT_EQ(Current(), (Fields{90, 3, 4, 1, 5, 6, 7}));
+}
+
+TEST_F(GameParamTest, TimeAsTextAndBombsLeaveTheOthersAtTheirDefaults) {
+    GameParam::InitWith({{"time", "90"}, {"bombs", "1"}});
+    EXPECT_EQ(Current(), (Fields{90, 2, 2, 1, 10, 10, 10}));
+}
+
+TEST_F(GameParamTest, AnAbsentKeyResetsItsFieldToTheDefault) {
+    GameParam::InitWith({{"trashes", "5"}});
+    ASSERT_EQ(GameParam::Trashes(), 5);
+    GameParam::InitWith({{"time", "60"}});
+    EXPECT_EQ(GameParam::Trashes(), 2);
+}
+
+TEST_F(GameParamTest, EveryEntryIsLoggedInTableOrderAndUnknownKeysChangeNothing) {
+    LogCapture capture;
+    GameParam::InitWith({{"trashes", "3"}, {"colour", "red"}, {"note", ""}});
+    EXPECT_EQ(Texts(capture), (std::vector<std::string>{"!KK colour red", "!KK note ", "!KK trashes 3"}));
+    EXPECT_EQ(Current(), (Fields{120, 3, 2, 0, 10, 10, 10}));
+}
+
+TEST_F(GameParamTest, ABadValueIsLoggedAndTakesTheDefaultWhileTheOthersAreSet) {
+    GameParam::InitWith({{"trashes", "5"}, {"shuffles", "5"}});
+    LogCapture capture;
+    GameParam::InitWith(
+        {{"time", "90"}, {"trashes", "lots"}, {"shuffles", "1"}, {"score_additional_dot", "7"}});
+    EXPECT_TRUE(capture.ContainsError("trashes"));
+    EXPECT_TRUE(capture.ContainsError("lots"));
+    EXPECT_TRUE(capture.Contains("!KK trashes lots"));
+    EXPECT_EQ(Current(), (Fields{90, 2, 1, 0, 10, 10, 7}));
+}
+
+TEST_F(GameParamTest, OnlyWholeDecimalNumbersParse) {
+    struct Case {
+        const char* text;
+        int expected;  // the default 2 means refused
+        bool error;
+    };
+    const Case cases[] = {
+        {"3", 3, false},
+        {" 42 ", 42, false},
+        {"\t7\n", 7, false},
+        {"+7", 7, false},
+        {"-3", -3, false},
+        {"0", 0, false},
+        {"2147483647", 2147483647, false},
+        {"-2147483648", -2147483648, false},
+        {"2147483648", 2, true},
+        {"99999999999", 2, true},
+        {"4.5", 2, true},
+        {"", 2, true},
+        {"  ", 2, true},
+        {"0x10", 2, true},
+        {"1,000", 2, true},
+        {"1 000", 2, true},
+        {"+-1", 2, true},
+        {"-", 2, true},
+        {"12abc", 2, true},
+        {"1e3", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        LogCapture capture;
+        GameParam::InitWith({{"trashes", c.text}});
+        EXPECT_EQ(GameParam::Trashes(), c.expected);
+        EXPECT_EQ(capture.ContainsError("trashes"), c.error);
+    }
+}
+
+TEST(LinksTest, AddressesAreSecureAndDistinct) {
+    const std::vector<std::string> links = {Links::QuorvelUrl,     Links::PimloUrl,
+                                            Links::TessarooUrl,    Links::QuorvelSkillzUrl,
+                                            Links::PimloSkillzUrl, Links::TessarooSkillzUrl};
+    for (size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(links[i].rfind("https://", 0), 0u) << links[i];
+        for (size_t j = i + 1; j < links.size(); ++j) EXPECT_NE(links[i], links[j]);
+    }
+    EXPECT_NE(std::string(Links::PimloSkillzUrl).find("pimlo"), std::string::npos);
+    EXPECT_NE(std::string(Links::QuorvelSkillzUrl).find("quorvel"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tess::test
