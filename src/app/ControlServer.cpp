@@ -1,0 +1,95 @@
+#include "app/ControlServer.h"
+
+#include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Input.h"
+
+namespace tess {
+
+namespace {
+using nlohmann::json;
+
+json Fail(Game& game, const std::string& error) {
+    return {{"ok", false}, {"frame", game.GetEngine().FrameCount()}, {"error", error}};
+}
+
+bool ReadNumber(const json& cmd, const char* key, double& out) {
+    auto it = cmd.find(key);
+    if (it == cmd.end() || !it->is_number()) return false;
+    out = it->get<double>();
+    return std::isfinite(out);
+}
+
+std::optional<InputAction> ReadAction(const json& cmd, bool allowMove) {
+    auto it = cmd.find("action");
+    if (it == cmd.end() || !it->is_string()) return std::nullopt;
+    const std::string a = it->get<std::string>();
+    if (a == "down") return InputAction::Down;
+    if (a == "up") return InputAction::Up;
+    if (a == "move" && allowMove) return InputAction::Move;
+    return std::nullopt;
+}
+}  // namespace
+
+json ControlServer::Handle(const std::string& line, bool& quit) {
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded() || !cmd.is_object()) return Fail(game_, "malformed command: not a JSON object");
+    auto name = cmd.find("cmd");
+    if (name == cmd.end() || !name->is_string()) return Fail(game_, "missing \"cmd\"");
+    const std::string c = name->get<std::string>();
+    Engine& engine = game_.GetEngine();
+
+    if (c == "step") {
+        double frames = 1;
+        if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 || frames > 10'000'000 ||
+                                       frames != std::floor(frames)))
+            return Fail(game_, "\"frames\" must be a whole number from 0 to 10000000");
+        game_.StepFrames(static_cast<int64_t>(frames));
+    } else if (c == "pointer") {
+        auto action = ReadAction(cmd, true);
+        double x = 0, y = 0;
+        if (!action) return Fail(game_, "\"action\" must be down, move or up");
+        if (!ReadNumber(cmd, "x", x) || !ReadNumber(cmd, "y", y)) return Fail(game_, "\"x\" and \"y\" must be numbers");
+        game_.PushPointer(*action, Vec2(static_cast<float>(x), static_cast<float>(y)));
+    } else if (c == "key") {
+        auto action = ReadAction(cmd, false);
+        auto key = cmd.find("key");
+        if (!action) return Fail(game_, "\"action\" must be down or up");
+        if (key == cmd.end() || !key->is_string() || key->get<std::string>().empty())
+            return Fail(game_, "\"key\" must be a key name");
+        game_.PushKey(*action, key->get<std::string>());
+    } else if (c == "app") {
+        auto a = cmd.find("action");
+        if (a == cmd.end() || !a->is_string() || (*a != "pause" && *a != "resume"))
+            return Fail(game_, "\"action\" must be pause or resume");
+        engine.SetApplicationPaused(*a == "pause");
+    } else if (c == "state") {
+        json state = game_.State();
+        state["ok"] = true;
+        return state;
+    } else if (c == "screenshot") {
+        auto path = cmd.find("path");
+        if (path == cmd.end() || !path->is_string() || path->get<std::string>().empty())
+            return Fail(game_, "\"path\" must be a file name");
+        if (!game_.Screenshot(path->get<std::string>())) return Fail(game_, "could not write the screenshot");
+    } else if (c == "quit") {
+        quit = true;
+    } else {
+        return Fail(game_, "unknown command \"" + c + "\"");
+    }
+    return {{"ok", true}, {"frame", engine.FrameCount()}};
+}
+
+int ControlServer::Serve(std::istream& in, std::ostream& out) {
+    std::string line;
+    bool quit = false;
+    while (!quit && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Handle(line, quit).dump() << '\n';
+        out.flush();
+        if (game_.Finished()) break;
+    }
+    return 0;
+}
+
+}  // namespace tess

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tess {
+
+class Game;
+
+// The headless control protocol: one JSON command per line in, one JSON answer per line out. Every
+// answer has "ok" and "frame"; a malformed or unknown command gets "ok": false with an "error" and
+// changes nothing.
+class ControlServer {
+public:
+    explicit ControlServer(Game& game) : game_(game) {}
+
+    // Serves until "quit" or the end of the input; returns the process exit code.
+    int Serve(std::istream& in, std::ostream& out);
+    // One command line; sets quit when the command asks to stop.
+    nlohmann::json Handle(const std::string& line, bool& quit);
+
+private:
+    Game& game_;
+};
+
+}  // namespace tess

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Options.h"
+#include "app/StateReport.h"
+#include "platform/core/Vec2.h"
+#include "platform/ui/Input.h"
+
+namespace tess {
+
+class Engine;
+class EventSystem;
+class RenderBackend;
+class CanvasRenderer;
+
+// The running game: the engine with its event system, the outside services chosen from the command
+// line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
+// protocol).
+class Game {
+public:
+    static constexpr int ReferenceWidth = 1080;
+    static constexpr int ReferenceHeight = 1920;
+
+    explicit Game(Options options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    int Run();
+
+    Engine& GetEngine() { return *engine_; }
+    const Options& GetOptions() const { return options_; }
+    StateReport& Report() { return report_; }
+
+    // One frame of game time (1 / fps), with the frame's input recorded or replayed.
+    void StepOnce();
+    void StepFrames(int64_t frames);
+    // Input in reference pixels (origin bottom left), as the control protocol and the bot give it.
+    void PushPointer(InputAction action, Vec2 reference);
+    void PushKey(InputAction action, const std::string& key);
+    nlohmann::json State();
+    // Draws the current frame off-screen at the reference size and writes a PNG.
+    bool Screenshot(const std::string& path);
+    // The run has reached its natural end (the requested frames, or the bot's match is over).
+    bool Finished() const { return finished_; }
+    void Finish() { finished_ = true; }
+
+private:
+    void SetUpServices();
+    void RegisterScenes();
+    void RegisterStateSections();
+    int RunWindow();
+    int RunHeadless();
+    Input& CurrentInput();
+
+    Options options_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EventSystem> events_;
+    std::unique_ptr<RenderBackend> backend_;
+    std::unique_ptr<CanvasRenderer> canvas_;
+    StateReport report_;
+    bool finished_ = false;
+};
+
+}  // namespace tess

@@ -1,0 +1,36 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace tess {
+
+std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
+    CLI::App app{"Tessaroo, a hexagonal block puzzle"};
+    app.add_flag("--headless", o.headless, "Run without a window");
+    app.add_flag("--control", o.control, "Headless control: JSON commands on stdin, answers on stdout");
+    app.add_flag("--dev", o.dev, "Development mode: no tournament platform");
+    app.add_flag("--autoplay", o.autoplay, "A bot plays through the real pointer path");
+    app.add_flag("-v,--verbose", o.verbose, "Log info lines too");
+    app.add_option("--screenshot", o.screenshot, "Render off-screen and write a PNG (with --at-frame)");
+    app.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", o.seed, "Seed of the engine's generator and of the local tournament");
+    app.add_option("--data-dir", o.dataDir, "Folder of the preferences, match records and event log");
+    app.add_option("--rules", o.rules, "JSON rules file of the local tournament")->check(CLI::ExistingFile);
+    app.add_option("--record", o.record, "Write the input log of the run");
+    app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);
+    app.add_option("--trace", o.trace, "Write game events as JSON lines");
+    app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
+        ->check(CLI::Range(180, 4000));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    o.windowHeight = o.windowWidth * 16 / 9;
+    if (o.control) o.headless = true;
+    return std::nullopt;
+}
+
+}  // namespace tess

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tess {
+
+// The command line of the game.
+struct Options {
+    bool headless = false;
+    bool control = false;
+    bool dev = false;
+    bool autoplay = false;
+    bool verbose = false;
+    std::optional<std::string> screenshot;
+    int64_t atFrame = 30;
+    int64_t frames = -1;  // -1: until the window closes (or, headless, until the run is over)
+    std::optional<uint64_t> seed;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> rules;
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
+    std::optional<std::string> trace;
+    double fps = 60.0;
+    int windowWidth = 540;
+    int windowHeight = 960;
+
+    // Parses argv; on --help or an error prints to the console and returns the exit code to use.
+    static std::optional<int> Parse(int argc, char** argv, Options& out);
+};
+
+}  // namespace tess

@@ -1,0 +1,47 @@
+#include "app/StateReport.h"
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+
+namespace tess {
+
+void StateReport::Add(std::string name, Section section) {
+    sections_.emplace_back(std::move(name), std::move(section));
+}
+
+namespace {
+nlohmann::json Buttons(Engine& engine) {
+    nlohmann::json list = nlohmann::json::array();
+    for (Button* button : engine.FindObjectsOfType<Button>()) {
+        GameObject& go = button->gameObject();
+        Vec3 centre = go.transform.Position();
+        if (auto* rect = go.GetComponent<RectTransform>()) {
+            auto c = rect->GetWorldCorners();
+            centre = (c[0] + c[2]) * 0.5f;
+        }
+        Vec2 ref = Canvas::WorldToReference(centre.XY());
+        bool visible = button->IsActiveAndEnabled() && CanvasGroup::EffectiveAlpha(go) > 0.01f;
+        list.push_back({{"name", go.name},
+                        {"x", std::round(ref.x * 10) / 10},
+                        {"y", std::round(ref.y * 10) / 10},
+                        {"visible", visible},
+                        {"interactable", button->IsInteractable()}});
+    }
+    return list;
+}
+}  // namespace
+
+nlohmann::json StateReport::Build(Engine& engine) const {
+    nlohmann::json state = {{"scene", engine.ActiveSceneName()},
+                            {"frame", engine.FrameCount()},
+                            {"time", engine.Time()},
+                            {"pixelsPerUnit", Canvas::PixelsPerUnit},
+                            {"buttons", Buttons(engine)}};
+    for (const auto& [name, section] : sections_) section(state);
+    return state;
+}
+
+}  // namespace tess

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+namespace tess {
+
+class Input;
+class Engine;
+
+// Turns the SDL event queue of a window into the game's input: mouse and the first touch become the
+// primary pointer, keys keep their lower-case names ("escape" is the back key), minimising or hiding
+// the window (or the application entering the background on a phone) pauses the application.
+class SdlEventPump {
+public:
+    // windowHeight gives the window's height in pixels, to flip SDL's top-left origin to bottom-left.
+    explicit SdlEventPump(std::function<int()> windowHeight, std::function<int()> windowWidth);
+
+    // Drains the queue into input; returns false once the player closed the window.
+    bool Pump(Input& input, Engine& engine);
+
+private:
+    std::function<int()> windowHeight_;
+    std::function<int()> windowWidth_;
+};
+
+}  // namespace tess

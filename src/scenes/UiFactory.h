@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Color.h"
+#include "platform/core/Vec2.h"
+#include "platform/ui/Text.h"
+
+namespace tess {
+
+class Engine;
+class GameObject;
+class Image;
+class Button;
+class Sprite;
+class RectTransform;
+
+// Small builders for scene descriptions: rectangles, images, labels and buttons in reference pixels.
+namespace ui {
+
+// A child rectangle anchored at a point of its parent (0..1), with its pivot at the same point unless given.
+GameObject* Rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position);
+GameObject* Rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position, Vec2 pivot);
+// A child rectangle that fills its parent.
+GameObject* Fill(GameObject* parent, const std::string& name, float inset = 0);
+
+Image* AddImage(GameObject* object, std::shared_ptr<Sprite> sprite, Color color = Color::White());
+Text* AddText(GameObject* object, const std::string& text, int fontSize, Color color = Color::White(),
+              TextAnchor alignment = TextAnchor::MiddleCenter);
+// A button with a background image and an optional label; the object's name is the button's name.
+Button* AddButton(GameObject* object, Image* background);
+
+}  // namespace ui
+}  // namespace tess
