@@ -20,9 +20,12 @@ namespace tess {
 namespace {
 
 // RGBA rows, top to bottom: a pattern where every pixel differs, alpha included.
+// clang-format off
 const std::vector<uint8_t> Pattern3x2 = {
-    255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0, 10, 20, 30, 40, 0, 0, 0, 255,
+    255, 0, 0, 255,     0, 255, 0, 128,  0, 0, 255, 255,
+    255, 255, 255, 0,   10, 20, 30, 40,  0, 0, 0, 255,
 };
+// clang-format on
 
 SDL_Surface* SurfaceFrom(int w, int h, const std::vector<uint8_t>& rgba) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
