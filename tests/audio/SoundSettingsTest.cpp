@@ -25,6 +25,8 @@ TEST_F(SoundSettingsTest, FirstLaunchDefaults) {
     EXPECT_FLOAT_EQ(SoundManager::GetMusicVolume(), 1.0f) << "no manager: nothing else to fall back on";
     MakeManager({}, 0.6f);
     EXPECT_FLOAT_EQ(SoundManager::GetMusicVolume(), 0.6f) << "the music source's own volume";
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.6f);
+    EXPECT_TRUE(audio->MusicAudible());
     EXPECT_FLOAT_EQ(SoundEngine::MusicVolume(), 1.0f);
     EXPECT_FALSE(Prefs().HasKey("MusicVolume")) << "reading stores nothing";
 }
