@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/ControlServer.h"
+#include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Text.h"
+
+namespace tess::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ControlTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("tess_control_" + std::to_string(::getpid()));
+    std::unique_ptr<Game> game;
+    std::unique_ptr<ControlServer> server;
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        Options o;
+        o.headless = o.control = o.dev = true;
+        o.seed = 7;
+        o.dataDir = dir.string();
+        game = std::make_unique<Game>(o);
+        game->GetEngine().LoadSceneNow(0);
+        server = std::make_unique<ControlServer>(*game);
+    }
+    void TearDown() override {
+        server.reset();
+        game.reset();
+        fs::remove_all(dir);
+    }
+
+    nlohmann::json Send(const std::string& line) {
+        bool quit = false;
+        return server->Handle(line, quit);
+    }
+};
+
+TEST_F(ControlTest, PressAndReleaseOnAReportedButtonCentreClicksIt) {
+    Send(R"({"cmd":"step","frames":3})");
+    nlohmann::json state = Send(R"({"cmd":"state"})");
+    ASSERT_TRUE(state["ok"]);
+    EXPECT_EQ(state["scene"], "Init");
+    EXPECT_EQ(state["frame"], 3);
+    EXPECT_DOUBLE_EQ(state["pixelsPerUnit"].get<double>(), 192.0);
+    nlohmann::json play;
+    for (auto& b : state["buttons"])
+        if (b["name"] == "play") play = b;
+    ASSERT_FALSE(play.is_null());
+    EXPECT_TRUE(play["visible"]);
+
+    std::string at = ",\"x\":" + play["x"].dump() + ",\"y\":" + play["y"].dump() + "}";
+    EXPECT_TRUE(Send(R"({"cmd":"pointer","action":"down")" + at)["ok"]);
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_TRUE(Send(R"({"cmd":"pointer","action":"up")" + at)["ok"]);
+    Send(R"({"cmd":"step","frames":1})");
+    GameObject* label = game->GetEngine().Find("Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "Clicks: 1");
+}
+
+TEST_F(ControlTest, MalformedOrUnknownCommandsAreRefusedAndChangeNothing) {
+    Send(R"({"cmd":"step","frames":2})");
+    const char* bad[] = {
+        "not json",
+        "[1,2]",
+        R"({"frames":3})",
+        R"({"cmd":"dance"})",
+        R"({"cmd":"step","frames":-1})",
+        R"({"cmd":"step","frames":1.5})",
+        R"({"cmd":"pointer","action":"hover","x":1,"y":2})",
+        R"({"cmd":"pointer","action":"down","x":"a","y":2})",
+        R"({"cmd":"key","action":"down"})",
+        R"({"cmd":"app","action":"sleep"})",
+        R"({"cmd":"screenshot"})",
+    };
+    for (const char* line : bad) {
+        nlohmann::json answer = Send(line);
+        EXPECT_FALSE(answer["ok"]) << line;
+        EXPECT_TRUE(answer["error"].is_string()) << line;
+        EXPECT_EQ(answer["frame"], 2) << line;
+    }
+    EXPECT_EQ(game->GetEngine().FrameCount(), 2);
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"u"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"app","action":"pause"})")["ok"]);
+    EXPECT_TRUE(game->GetEngine().ApplicationPaused());
+}
+
+TEST_F(ControlTest, ScreenshotCommandWritesAPng) {
+    Send(R"({"cmd":"step","frames":2})");
+    fs::path png = dir / "shot.png";
+    EXPECT_TRUE(Send(R"({"cmd":"screenshot","path":")" + png.string() + "\"}")["ok"]);
+    std::ifstream f(png, std::ios::binary);
+    char magic[4] = {};
+    f.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// The real binary: a headless screenshot of a scene, and a control session over a pipe.
+TEST_F(ControlTest, BinaryWritesAHeadlessScreenshotAndServesControlLines) {
+    fs::path png = dir / "frame30.png";
+    std::string cmd = std::string(TESS_BINARY) + " --headless --dev --data-dir " + dir.string() + " --screenshot " +
+                      png.string() + " --at-frame 30 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_GT(fs::file_size(png), 10'000u);  // a real picture, not an empty canvas
+
+    std::string session = "printf '%s\\n' '{\"cmd\":\"step\",\"frames\":4}' 'oops' '{\"cmd\":\"quit\"}' | " +
+                          std::string(TESS_BINARY) + " --control --dev --data-dir " + dir.string() + " 2>/dev/null";
+    FILE* pipe = popen(session.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_NE(out.find(R"({"frame":4,"ok":true})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("ok":false)"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tess::test
