@@ -1,5 +1,7 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/ui/RectTransform.h"
 
@@ -15,12 +17,33 @@ Canvas* Canvas::Create(Engine& engine, const char* name, int sortingOrder) {
     return canvas;
 }
 
+namespace {
+void CollectCanvases(GameObject* o, std::vector<Canvas*>& out) {
+    if (!o->ActiveInHierarchy() || o->IsDestroyed()) return;
+    if (auto* canvas = o->GetComponent<Canvas>()) {
+        out.push_back(canvas);
+        return;
+    }
+    for (GameObject* child : o->Children()) CollectCanvases(child, out);
+}
+}  // namespace
+
+std::vector<Canvas*> Canvas::InDrawOrder(const Engine& engine) {
+    std::vector<Canvas*> out;
+    for (GameObject* root : engine.RootsInDrawOrder()) CollectCanvases(root, out);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
 Vec2 Canvas::ReferenceToWorld(Vec2 reference) {
-    return {(reference.x - ReferenceWidth * 0.5f) / PixelsPerUnit, (reference.y - ReferenceHeight * 0.5f) / PixelsPerUnit};
+    return {(reference.x - ReferenceWidth * 0.5f) / PixelsPerUnit,
+            (reference.y - ReferenceHeight * 0.5f) / PixelsPerUnit};
 }
 
 Vec2 Canvas::WorldToReference(Vec2 world) {
-    return {world.x * PixelsPerUnit + ReferenceWidth * 0.5f, world.y * PixelsPerUnit + ReferenceHeight * 0.5f};
+    return {world.x * PixelsPerUnit + ReferenceWidth * 0.5f,
+            world.y * PixelsPerUnit + ReferenceHeight * 0.5f};
 }
 
 }  // namespace tess

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Vec2.h"
 
@@ -10,7 +12,7 @@ class GameObject;
 
 // The root of a UI tree. Its children are laid out in reference pixels (portrait 1080 x 1920, origin
 // at the centre in local space); the canvas object is scaled so that the reference height is the main
-// camera's 10 world units. Canvases draw in creation order of their roots (sortingOrder breaks ties).
+// camera's 10 world units. Canvases draw by sortingOrder, then in the order of their roots.
 class Canvas : public Component {
 public:
     static constexpr float ReferenceWidth = 1080.0f;
@@ -22,6 +24,10 @@ public:
 
     // Makes a canvas root object with its RectTransform set up.
     static Canvas* Create(Engine& engine, const char* name, int sortingOrder = 0);
+
+    // The shown top-level canvases (no canvas above them) in drawing order: by sortingOrder, then by
+    // root order (Engine::RootsInDrawOrder), then hierarchy order. Raycasts walk it backwards.
+    static std::vector<Canvas*> InDrawOrder(const Engine& engine);
 
     // Reference pixels (origin bottom left, y up) to world units and back.
     static Vec2 ReferenceToWorld(Vec2 reference);

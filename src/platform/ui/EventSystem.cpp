@@ -1,0 +1,355 @@
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+namespace tess {
+
+namespace {
+
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> systems;
+    return systems;
+}
+
+// The object behind a handle, if it may still be called: alive, not marked for destruction, shown.
+GameObject* Live(const Handle<GameObject>& h) {
+    GameObject* o = h.Get();
+    return o && !o->IsDestroyed() && o->ActiveInHierarchy() ? o : nullptr;
+}
+
+bool Same(const Handle<GameObject>& a, const Handle<GameObject>& b) {
+    GameObject* o = a.Get();
+    return o && o == b.Get();
+}
+
+template <class Pred>
+GameObject* FindHandlerIf(GameObject* from, Pred accepts) {
+    for (GameObject* o = from; o; o = o->Parent()) {
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        for (const auto& c : o->Components())
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->IsActiveAndEnabled() && accepts(b))
+                return o;
+    }
+    return nullptr;
+}
+
+template <class T>
+GameObject* FindHandler(GameObject* from) {
+    return FindHandlerIf(from, [](Behaviour* b) { return dynamic_cast<T*>(b) != nullptr; });
+}
+
+// A drag source takes the begin-drag or the drag notification.
+GameObject* FindDragSource(GameObject* from) {
+    return FindHandlerIf(from, [](Behaviour* b) {
+        return dynamic_cast<IDragHandler*>(b) != nullptr || dynamic_cast<IBeginDragHandler*>(b) != nullptr;
+    });
+}
+
+// World transform built down the tree during a raycast, so each object costs one composition instead
+// of a walk up its parent chain. Columns: the three axes and the translation.
+struct Affine {
+    Vec3 c[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+
+    Vec3 Point(Vec3 p) const { return c[0] * p.x + c[1] * p.y + c[2] * p.z + c[3]; }
+    Vec3 Direction(Vec3 v) const { return c[0] * v.x + c[1] * v.y + c[2] * v.z; }
+    // The same mapping as Transform::TransformPoint: scale, then rotate, then translate.
+    Affine Then(const Transform& t) const {
+        Affine out;
+        out.c[0] = Direction(t.localRotation * Vec3{t.localScale.x, 0, 0});
+        out.c[1] = Direction(t.localRotation * Vec3{0, t.localScale.y, 0});
+        out.c[2] = Direction(t.localRotation * Vec3{0, 0, t.localScale.z});
+        out.c[3] = Point(t.localPosition);
+        return out;
+    }
+};
+
+// Walks the drawing order backwards (children before their parent, later siblings first) and collects
+// raycast targets whose rectangle, as the orthographic camera sees it, contains the point.
+struct Raycaster {
+    Vec2 point;  // world units on the UI plane
+    bool all = false;
+    std::vector<GameObject*> hits;
+
+    // The rectangle projected along the view axis is a parallelogram; a collapsed one (scale 0, seen
+    // edge-on) catches nothing.
+    bool Contains(const Affine& m, Vec2 pivot, Vec2 size) const {
+        Vec3 origin = m.Point({-pivot.x * size.x, -pivot.y * size.y, 0});
+        Vec3 u = m.Direction({size.x, 0, 0});
+        Vec3 v = m.Direction({0, size.y, 0});
+        float det = u.x * v.y - u.y * v.x;
+        // Projected area against the real one: thin rectangles still count, edge-on ones do not.
+        if (!(std::fabs(det) > 1e-5f * u.Length() * v.Length())) return false;
+        Vec2 d = point - origin.XY();
+        float a = (d.x * v.y - d.y * v.x) / det;
+        float b = (u.x * d.y - u.y * d.x) / det;
+        constexpr float Edge = 1e-5f;  // edges count, as in Rect::Contains
+        return a >= -Edge && a <= 1 + Edge && b >= -Edge && b <= 1 + Edge;
+    }
+
+    // Returns true once the search is over (first hit when not collecting all).
+    bool Visit(GameObject* o, const Affine& parent, Vec2 parentSize, bool blocks) {
+        if (!o->ActiveInHierarchy() || o->IsDestroyed()) return false;
+        Affine m = parent.Then(o->transform);
+        RectTransform* rect = nullptr;
+        bool target = false;
+        bool groupSeen = false;
+        for (const auto& c : o->Components()) {
+            Component* comp = c.get();
+            if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+                if (!rect) rect = r;
+            } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+                if (g->raycastTarget && g->Enabled()) target = true;
+            } else if (auto* group = dynamic_cast<CanvasGroup*>(comp); group && !groupSeen) {
+                // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
+                groupSeen = true;
+                blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
+            }
+        }
+        Vec2 size{};
+        if (rect) size = Vec2::Scale(parentSize, rect->anchorMax - rect->anchorMin) + rect->sizeDelta;
+        const auto& children = o->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (Visit(*it, m, size, blocks)) return true;
+        if (target && blocks && rect && Contains(m, rect->pivot, size)) {
+            hits.push_back(o);
+            if (!all) return true;
+        }
+        return false;
+    }
+
+    void Run(const Engine& engine) {
+        std::vector<Canvas*> canvases = Canvas::InDrawOrder(engine);
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+            GameObject& root = (*it)->gameObject();
+            Affine above;
+            Vec2 parentSize{};
+            bool blocks = true;
+            if (GameObject* parent = root.Parent()) {
+                std::vector<const GameObject*> chain;
+                for (const GameObject* a = parent; a; a = a->Parent()) chain.push_back(a);
+                for (auto a = chain.rbegin(); a != chain.rend(); ++a) above = above.Then((*a)->transform);
+                if (auto* pr = parent->GetComponent<RectTransform>()) parentSize = pr->GetRect().Size();
+                blocks = CanvasGroup::BlocksRaycasts(*parent);
+            }
+            if (Visit(&root, above, parentSize, blocks)) return;
+        }
+    }
+};
+
+}  // namespace
+
+EventSystem::EventSystem(Engine& engine) : engine_(engine) {
+    for (EventSystem* other : Systems())
+        if (&other->engine_ == &engine) Log::Warning("a second event system was attached to the engine");
+    Systems().push_back(this);
+    engine_.AddStage(this);
+}
+
+EventSystem::~EventSystem() {
+    engine_.RemoveStage(this);
+    std::erase(Systems(), this);
+}
+
+EventSystem* EventSystem::Current() {
+    Engine* engine = Engine::CurrentOrNull();
+    auto& systems = Systems();
+    for (auto it = systems.rbegin(); it != systems.rend(); ++it)
+        if (&(*it)->engine_ == engine) return *it;
+    return nullptr;
+}
+
+GameObject* EventSystem::Raycast(Vec2 reference) const {
+    Raycaster r;
+    r.point = Canvas::ReferenceToWorld(reference);
+    r.Run(engine_);
+    return r.hits.empty() ? nullptr : r.hits.front();
+}
+
+std::vector<GameObject*> EventSystem::RaycastAll(Vec2 reference) const {
+    Raycaster r;
+    r.point = Canvas::ReferenceToWorld(reference);
+    r.all = true;
+    r.Run(engine_);
+    return r.hits;
+}
+
+const PointerEventData* EventSystem::Pointer(int pointerId) const {
+    auto it = pointers_.find(pointerId);
+    return it == pointers_.end() ? nullptr : &it->second.data;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    auto it = pointers_.find(pointerId);
+    return it != pointers_.end() && it->second.present && Live(it->second.enter) != nullptr;
+}
+
+void EventSystem::Input(Engine&) {
+    for (auto& [id, p] : pointers_) p.changedThisFrame = false;
+    input_.BeginFrame();
+    while (auto change = input_.ApplyNext()) Process(*change);
+    // A pointer that stands still still sees the interface change under it (an overlay coming up).
+    for (auto& [id, p] : pointers_)
+        if (p.present && !p.changedThisFrame) UpdateHover(p);
+    std::erase_if(pointers_, [](const auto& entry) { return entry.first != 0 && !entry.second.present; });
+}
+
+void EventSystem::Process(const PointerChange& change) {
+    PointerState& p = pointers_[change.pointer];
+    PointerEventData& d = p.data;
+    d.pointerId = change.pointer;
+    const Vec2 reference = input_.ScreenToReference(change.screenPosition);
+    const bool moved = !p.present || !(reference == d.position);
+    d.delta = p.present ? reference - d.position : Vec2{};
+    d.position = reference;
+    d.screenPosition = change.screenPosition;
+    Vec2 world = Canvas::ReferenceToWorld(reference);
+    d.worldPosition = {world.x, world.y, 0};
+    p.present = true;
+    p.touch = change.touch;
+    p.changedThisFrame = true;
+
+    UpdateHover(p);
+    switch (change.action) {
+        case InputAction::Down:
+            if (!p.pressed) Press(p);
+            break;
+        case InputAction::Move:
+            if (p.pressed && moved) DragStep(p);
+            break;
+        case InputAction::Up:
+            // The release position counts as the last movement of the drag.
+            if (p.pressed && moved) DragStep(p);
+            if (p.pressed) Release(p);
+            if (p.touch) {
+                ExitAll(p);
+                p.present = false;
+            }
+            break;
+    }
+}
+
+void EventSystem::Sync(PointerState& p) const {
+    auto raw = [](const Handle<GameObject>& h) {
+        GameObject* o = h.Get();
+        return o && !o->IsDestroyed() ? o : nullptr;
+    };
+    p.data.pointerEnter = raw(p.enter);
+    p.data.pointerPress = raw(p.press);
+    p.data.pointerDrag = raw(p.drag);
+}
+
+template <class T>
+void EventSystem::Execute(const Handle<GameObject>& target, PointerState& p,
+                          void (T::*method)(PointerEventData&)) {
+    GameObject* o = Live(target);
+    if (!o) return;
+    // Every switched-on receiver on the object, taken before any runs: a handler may change the list.
+    std::vector<Handle<Behaviour>> receivers;
+    for (const auto& c : o->Components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->IsActiveAndEnabled() && dynamic_cast<T*>(b))
+            receivers.emplace_back(b);
+    for (const auto& h : receivers) {
+        Behaviour* b = h.Get();
+        if (!b || b->gameObject().IsDestroyed() || !b->IsActiveAndEnabled()) continue;
+        Sync(p);
+        (dynamic_cast<T*>(b)->*method)(p.data);
+    }
+}
+
+void EventSystem::UpdateHover(PointerState& p) {
+    GameObject* hit = Raycast(p.data.position);
+    std::vector<Handle<GameObject>> chain;
+    for (GameObject* o = hit; o; o = o->Parent()) chain.emplace_back(o);
+    if (chain.size() == p.hovered.size() && std::equal(chain.begin(), chain.end(), p.hovered.begin(), Same))
+        return;
+    auto contains = [](const std::vector<Handle<GameObject>>& list, const Handle<GameObject>& h) {
+        return std::any_of(list.begin(), list.end(), [&](const Handle<GameObject>& x) { return Same(x, h); });
+    };
+    std::vector<Handle<GameObject>> old = std::move(p.hovered);
+    p.hovered = chain;
+    for (const auto& h : old)
+        if (!contains(chain, h)) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    p.enter = Handle<GameObject>(hit);
+    for (const auto& h : chain)
+        if (!contains(old, h)) Execute<IPointerEnterHandler>(h, p, &IPointerEnterHandler::OnPointerEnter);
+}
+
+void EventSystem::ExitAll(PointerState& p) {
+    std::vector<Handle<GameObject>> old = std::move(p.hovered);
+    p.hovered.clear();
+    for (const auto& h : old) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    p.enter.Reset();
+    Sync(p);
+}
+
+void EventSystem::Press(PointerState& p) {
+    PointerEventData& d = p.data;
+    p.pressed = true;
+    d.pressPosition = d.position;
+    d.pressWorldPosition = d.worldPosition;
+    d.eligibleForClick = true;
+    d.dragging = false;
+    d.delta = {};
+
+    // Targets are picked before any handler runs: the down handler may rebuild the tree.
+    GameObject* hit = Live(p.enter);
+    Handle<GameObject> down(FindHandler<IPointerDownHandler>(hit));
+    Handle<GameObject> click(FindHandler<IPointerClickHandler>(hit));
+    p.press = down ? down : click;
+    p.drag = Handle<GameObject>(FindDragSource(hit));
+
+    const double now = engine_.Time();
+    if (Same(p.press, p.lastPress) && now - d.clickTime < doubleClickTime)
+        ++d.clickCount;
+    else
+        d.clickCount = 1;
+    d.clickTime = now;
+    p.lastPress = p.press;
+
+    Execute<IPointerDownHandler>(down, p, &IPointerDownHandler::OnPointerDown);
+}
+
+void EventSystem::DragStep(PointerState& p) {
+    PointerEventData& d = p.data;
+    if (!d.dragging) {
+        if (!Live(p.drag)) return;
+        if (Vec2::Distance(d.position, d.pressPosition) < dragThreshold) return;
+        d.dragging = true;
+        d.eligibleForClick = false;
+        Execute<IBeginDragHandler>(p.drag, p, &IBeginDragHandler::OnBeginDrag);
+    }
+    Execute<IDragHandler>(p.drag, p, &IDragHandler::OnDrag);
+}
+
+void EventSystem::Release(PointerState& p) {
+    PointerEventData& d = p.data;
+    const Handle<GameObject> hit = p.enter;
+    Execute<IPointerUpHandler>(p.press, p, &IPointerUpHandler::OnPointerUp);
+    Handle<GameObject> click(FindHandler<IPointerClickHandler>(Live(hit)));
+    if (d.eligibleForClick && Same(p.press, click))
+        Execute<IPointerClickHandler>(click, p, &IPointerClickHandler::OnPointerClick);
+    if (d.dragging) {
+        // The drop target learns of the drop before the dragged object hears that its drag ended.
+        Handle<GameObject> drop(FindHandler<IDropHandler>(Live(hit)));
+        Execute<IDropHandler>(drop, p, &IDropHandler::OnDrop);
+        Execute<IEndDragHandler>(p.drag, p, &IEndDragHandler::OnEndDrag);
+    }
+    p.pressed = false;
+    d.dragging = false;
+    d.eligibleForClick = false;
+    p.press.Reset();
+    p.drag.Reset();
+    Sync(p);
+}
+
+}  // namespace tess
