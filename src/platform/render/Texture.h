@@ -7,7 +7,8 @@
 namespace tess {
 
 // Pixels in CPU memory (RGBA, 8 bits each, rows top to bottom). Render backends upload a texture when
-// they first draw it and again whenever its version changes (a growing glyph atlas, say).
+// they first draw it and again whenever its version changes (a growing glyph atlas, say). Texture
+// coordinates follow the rows: (0, 0) is the top left pixel, v grows downwards.
 class Texture {
 public:
     Texture(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height * 4, 0) {}
@@ -27,6 +28,9 @@ public:
         ++version_;
         return pixels_;
     }
+    // Changes the size, keeping the old pixels at the top left and filling the rest with one RGBA value
+    // (a glyph atlas grows this way); bumps the version.
+    void Resize(int width, int height, const uint8_t fill[4]);
     uint64_t Id() const { return id_; }
     uint64_t Version() const { return version_; }
     void Touch() { ++version_; }

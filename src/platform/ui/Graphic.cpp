@@ -27,7 +27,7 @@ const std::vector<UIVertex>& Graphic::Vertices() {
         w = size.x;
         h = size.y;
     }
-    if (dirty_ || !(builtColor_ == color) || w != builtWidth_ || h != builtHeight_) {
+    if (dirty_ || MeshInputsChanged() || !(builtColor_ == color) || w != builtWidth_ || h != builtHeight_) {
         vertices_.clear();
         PopulateMesh(vertices_);
         for (MeshEffect* effect : gameObject().GetComponents<MeshEffect>())

@@ -13,8 +13,8 @@ namespace tess {
 class RectTransform;
 
 // Rewrites the vertices of a graphic on the same object before they are drawn (gradients, letter
-// spacing...). Vertices come as quads: 4 per quad, in the order lower left, upper left, upper right,
-// lower right.
+// spacing...). Vertices come as quads: 4 per quad, in the order upper left, upper right, lower right,
+// lower left (the order text generators emit glyph corners in, which the gradient effects rely on).
 class MeshEffect : public Behaviour {
 public:
     virtual void ModifyMesh(std::vector<UIVertex>& quads) = 0;
@@ -41,6 +41,10 @@ public:
 
     // Call after changing anything that alters the vertices (colour, size, text...).
     void SetVerticesDirty() { dirty_ = true; }
+    // Screen pixels per reference pixel where the graphic was last drawn (1 until then). Set by the
+    // canvas renderer; texts render their glyphs at this scale so they stay sharp in small windows.
+    void SetScreenScale(float scale) { screenScale_ = scale; }
+    float ScreenScale() const { return screenScale_; }
     RectTransform* Rect() const;
 
 protected:
@@ -48,6 +52,9 @@ protected:
     virtual void PopulateMesh(std::vector<UIVertex>& quads) = 0;
     // Graphics whose vertices depend on their rectangle rebuild when its size changes.
     virtual bool DependsOnRectSize() const { return true; }
+    // Checked before the cached vertices are used: graphics with plain fields (sprite, fill amount,
+    // text...) compare them with what they last built from, so writing a field needs no dirty call.
+    virtual bool MeshInputsChanged() { return false; }
 
 private:
     std::vector<UIVertex> vertices_;
@@ -55,6 +62,7 @@ private:
     float builtWidth_ = -1, builtHeight_ = -1;
     bool dirty_ = true;
     float displayAlpha_ = 1.0f;
+    float screenScale_ = 1.0f;
 };
 
 }  // namespace tess

@@ -1,0 +1,52 @@
+#include "platform/render/BareSdlReplay.h"
+
+#include <SDL2/SDL.h>
+
+#include <map>
+
+namespace tess {
+
+BareSdlReplay::BareSdlReplay(int width, int height, const std::vector<RecordingRenderer::DrawCall>& frame,
+                             Color clear)
+    : clear_(clear) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) return;
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) return;
+    std::map<const Texture*, SDL_Texture*> uploaded;
+    std::vector<uint8_t> argb;
+    for (const auto& call : frame) {
+        SDL_Texture*& t = uploaded[call.texture];
+        if (!t) {
+            const Texture& src = *call.texture;
+            t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, src.Width(),
+                                  src.Height());
+            argb.resize(src.Pixels().size());
+            SDL_ConvertPixels(src.Width(), src.Height(), SDL_PIXELFORMAT_RGBA32, src.Pixels().data(),
+                              src.Width() * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(), src.Width() * 4);
+            SDL_UpdateTexture(t, nullptr, argb.data(), src.Width() * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            textures_.push_back(t);
+        }
+        calls_.push_back({t, call.vertices, call.indices});
+    }
+}
+
+BareSdlReplay::~BareSdlReplay() {
+    for (SDL_Texture* t : textures_) SDL_DestroyTexture(t);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void BareSdlReplay::DrawFrame() {
+    if (!renderer_) return;
+    auto byte = [](float v) { return static_cast<Uint8>(v * 255.0f + 0.5f); };
+    SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), 255);
+    SDL_RenderClear(renderer_);
+    for (const Call& c : calls_)
+        SDL_RenderGeometry(renderer_, c.texture, reinterpret_cast<const SDL_Vertex*>(c.vertices.data()),
+                           int(c.vertices.size()), c.indices.data(), int(c.indices.size()));
+    SDL_RenderFlush(renderer_);
+}
+
+}  // namespace tess

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/RenderBackend.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace tess {
+
+// The part shared by the backends that draw through an SDL_Renderer: textures uploaded once per
+// version and kept by texture id, geometry through SDL_RenderGeometry, read-back and PNG output.
+class SdlRenderBackend : public RenderBackend {
+public:
+    ~SdlRenderBackend() override;
+
+    int Width() const override;
+    int Height() const override;
+    void BeginFrame(Color clear) override;
+    void Draw(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
+              int indexCount) override;
+    void SetClipRect(int x, int y, int width, int height) override;
+    void ResetClipRect() override;
+    bool ReadPixels(std::vector<uint8_t>& rgba) override;
+    bool WritePng(const std::string& path) override;
+
+    // Number of texture uploads so far (first uploads and re-uploads after a version change).
+    int64_t UploadCount() const { return uploads_; }
+    size_t CachedTextureCount() const { return textures_.size(); }
+    SDL_Renderer* Renderer() const { return renderer_; }
+
+protected:
+    SdlRenderBackend() = default;
+    // Takes ownership of the renderer.
+    void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+    // Drops the uploaded textures and the renderer (derived classes call it before freeing their target).
+    void ReleaseRenderer();
+    // Ends the frame's bookkeeping: textures unused for a while are dropped.
+    void FinishFrame();
+
+private:
+    struct Uploaded {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+        bool pointFilter = false;
+        int64_t lastUsedFrame = 0;
+    };
+    SDL_Texture* Upload(const Texture& texture);
+
+    SDL_Renderer* renderer_ = nullptr;
+    std::unordered_map<uint64_t, Uploaded> textures_;
+    std::vector<uint8_t> scratch_;  // upload conversion buffer, kept between uploads
+    int64_t frame_ = 0;
+    int64_t uploads_ = 0;
+};
+
+}  // namespace tess

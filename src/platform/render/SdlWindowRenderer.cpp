@@ -1,0 +1,47 @@
+#include "platform/render/SdlWindowRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/core/Log.h"
+
+namespace tess {
+
+SdlWindowRenderer::SdlWindowRenderer(int width, int height, const std::string& title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error(std::string("SDL video init failed: ") + SDL_GetError());
+        return;
+    }
+    videoInit_ = true;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        Log::Error(std::string("Window creation failed: ") + SDL_GetError());
+        return;
+    }
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer) {
+        accelerated_ = true;
+    } else {
+        Log::Warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        Log::Error(std::string("Renderer creation failed: ") + SDL_GetError());
+        return;
+    }
+    SetRenderer(renderer);
+}
+
+SdlWindowRenderer::~SdlWindowRenderer() {
+    ReleaseRenderer();
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindowRenderer::EndFrame() {
+    if (Renderer()) SDL_RenderPresent(Renderer());
+    FinishFrame();
+}
+
+}  // namespace tess

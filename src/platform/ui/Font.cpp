@@ -1,0 +1,269 @@
+#include "platform/ui/Font.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/core/Log.h"
+
+namespace tess {
+
+namespace {
+
+constexpr int Padding = 1;  // transparent border around each glyph so linear filtering never bleeds
+constexpr uint8_t Blank[4] = {255, 255, 255, 0};  // transparent white: filtered edges do not darken
+constexpr size_t KeepUnusedFaces = 48;
+
+uint64_t atlasChanges = 0;
+int64_t glyphRenders = 0;
+
+// Where fonts-dejavu-core and other distributions put their fonts.
+constexpr const char* FontFolders[] = {
+    "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+    "/usr/share/fonts/truetype",        "/usr/local/share/fonts",  "/usr/share/fonts",
+};
+
+bool IsFile(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+std::string FindInFolders(const std::string& fileName) {
+    for (const char* folder : FontFolders) {
+        std::string candidate = std::string(folder) + "/" + fileName;
+        if (IsFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+struct FontCache {
+    std::map<std::string, std::string, std::less<>> resolved;
+    std::map<std::string, std::shared_ptr<GlyphAtlas>> atlases;
+    std::vector<std::shared_ptr<Font>> faces;  // most recently made last
+    std::set<std::string> reported;
+};
+
+FontCache& Cache() {
+    static FontCache cache;
+    return cache;
+}
+
+bool EnsureTtf() {
+    static bool ok = [] {
+        if (TTF_WasInit() || TTF_Init() == 0) return true;
+        Log::Error(std::string("SDL_ttf init failed: ") + TTF_GetError());
+        return false;
+    }();
+    return ok;
+}
+
+}  // namespace
+
+// ---- GlyphAtlas ----
+
+GlyphAtlas::GlyphAtlas() : texture_(std::make_shared<Texture>(1, 1)) {
+    texture_->Resize(InitialSize, InitialSize, Blank);
+}
+
+uint64_t GlyphAtlas::ChangeCount() {
+    return atlasChanges;
+}
+
+void GlyphAtlas::Grow() {
+    const int w = texture_->Width(), h = texture_->Height();
+    if (h < MaxSize)
+        texture_->Resize(w, h * 2, Blank);
+    else
+        texture_->Resize(w * 2, h, Blank);
+    ++generation_;
+    ++atlasChanges;
+}
+
+void GlyphAtlas::Restart() {
+    texture_->Resize(InitialSize, InitialSize, Blank);
+    std::vector<uint8_t>& px = texture_->MutablePixels();
+    for (size_t i = 0; i < px.size(); i += 4) std::copy(Blank, Blank + 4, px.begin() + long(i));
+    shelfY_ = shelfHeight_ = cursorX_ = 0;
+    ++resets_;
+    ++generation_;
+    ++atlasChanges;
+}
+
+bool GlyphAtlas::Insert(const uint8_t* alpha, int width, int height, int pitch, int& x, int& y) {
+    const int w = width + 2 * Padding, h = height + 2 * Padding;
+    if (w > MaxSize || h > MaxSize) return false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (cursorX_ + w > texture_->Width()) {
+            shelfY_ += shelfHeight_;
+            cursorX_ = 0;
+            shelfHeight_ = 0;
+        }
+        if (shelfY_ + h <= texture_->Height() && cursorX_ + w <= texture_->Width()) break;
+        if (texture_->Width() >= MaxSize && texture_->Height() >= MaxSize)
+            Restart();
+        else
+            Grow();
+    }
+    x = cursorX_ + Padding;
+    y = shelfY_ + Padding;
+    cursorX_ += w;
+    shelfHeight_ = std::max(shelfHeight_, h);
+    std::vector<uint8_t>& px = texture_->MutablePixels();
+    const int tw = texture_->Width();
+    for (int row = 0; row < height; ++row) {
+        uint8_t* dst = px.data() + (size_t(y + row) * tw + x) * 4;
+        const uint8_t* src = alpha + size_t(row) * pitch;
+        for (int col = 0; col < width; ++col) dst[col * 4 + 3] = src[col];
+    }
+    return true;
+}
+
+// ---- Font ----
+
+std::string Font::Resolve(std::string_view path) {
+    FontCache& cache = Cache();
+    if (auto it = cache.resolved.find(path); it != cache.resolved.end()) return it->second;
+    std::string found;
+    const std::string requested(path);
+    if (!requested.empty()) {
+        if (IsFile(requested))
+            found = requested;
+        else
+            found = FindInFolders(std::filesystem::path(requested).filename().string());
+    }
+    if (found.empty() && IsFile(DefaultPath)) found = DefaultPath;
+    if (found.empty()) found = FindInFolders("DejaVuSans-Bold.ttf");
+    if (found.empty()) found = FindInFolders("DejaVuSans.ttf");
+    if (!requested.empty() && found != requested && cache.reported.insert(requested).second)
+        Log::Warning("Font " + requested + " not found, using " + (found.empty() ? "nothing" : found));
+    cache.resolved.emplace(requested, found);
+    return found;
+}
+
+std::shared_ptr<Font> Font::Get(std::string_view path, int pixelSize, int style) {
+    FontCache& cache = Cache();
+    const std::string file = Resolve(path);
+    pixelSize = std::clamp(pixelSize, 1, 1000);
+    for (auto it = cache.faces.rbegin(); it != cache.faces.rend(); ++it)
+        if ((*it)->pixelSize_ == pixelSize && (*it)->style_ == style && (*it)->path_ == file) return *it;
+    if (cache.faces.size() >= KeepUnusedFaces) TrimCache();
+    std::shared_ptr<GlyphAtlas>& atlas = cache.atlases[file];
+    if (!atlas) atlas = std::make_shared<GlyphAtlas>();
+    auto face = std::make_shared<Font>(file, pixelSize, style, atlas);
+    cache.faces.push_back(face);
+    return face;
+}
+
+void Font::TrimCache() {
+    std::erase_if(Cache().faces, [](const std::shared_ptr<Font>& f) { return f.use_count() == 1; });
+}
+
+Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtlas> atlas)
+    : path_(std::move(path)), pixelSize_(pixelSize), style_(style), atlas_(std::move(atlas)) {
+    atlasResets_ = atlas_->ResetCount();
+    if (path_.empty() || !EnsureTtf()) return;
+    font_ = TTF_OpenFont(path_.c_str(), pixelSize_);
+    if (!font_) {
+        if (Cache().reported.insert(path_).second)
+            Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
+        return;
+    }
+    int flags = TTF_STYLE_NORMAL;
+    if (style_ & FontStyleBold) flags |= TTF_STYLE_BOLD;
+    if (style_ & FontStyleItalic) flags |= TTF_STYLE_ITALIC;
+    TTF_SetFontStyle(font_, flags);
+    ascent_ = TTF_FontAscent(font_);
+    descent_ = TTF_FontDescent(font_);
+    lineSkip_ = TTF_FontLineSkip(font_);
+    kerning_ = TTF_GetFontKerning(font_) != 0;
+}
+
+Font::~Font() {
+    if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+}
+
+int64_t Font::RenderCount() {
+    return glyphRenders;
+}
+
+const GlyphMetrics& Font::Metrics(char32_t code) {
+    auto it = metrics_.find(code);
+    if (it != metrics_.end()) return it->second;
+    GlyphMetrics m;
+    if (font_) TTF_GlyphMetrics32(font_, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+    return metrics_.emplace(code, m).first->second;
+}
+
+int Font::Kerning(char32_t previous, char32_t code) {
+    if (!font_ || !kerning_ || previous == 0) return 0;
+    const uint64_t key = (uint64_t(previous) << 32) | code;
+    auto it = kerningPairs_.find(key);
+    if (it != kerningPairs_.end()) return it->second;
+    const int k = TTF_GetFontKerningSizeGlyphs32(font_, Uint32(previous), Uint32(code));
+    kerningPairs_.emplace(key, k);
+    return k;
+}
+
+const AtlasGlyph& Font::Glyph(char32_t code) {
+    if (atlasResets_ != atlas_->ResetCount()) {
+        glyphs_.clear();
+        atlasResets_ = atlas_->ResetCount();
+    }
+    if (auto it = glyphs_.find(code); it != glyphs_.end()) return it->second;
+    const AtlasGlyph g = Render(code);
+    if (atlasResets_ != atlas_->ResetCount()) {  // this glyph restarted the atlas: the others are gone
+        glyphs_.clear();
+        atlasResets_ = atlas_->ResetCount();
+    }
+    return glyphs_.emplace(code, g).first->second;
+}
+
+AtlasGlyph Font::Render(char32_t code) {
+    AtlasGlyph g;
+    if (!font_) return g;
+    ++glyphRenders;
+    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font_, Uint32(code), SDL_Color{255, 255, 255, 255});
+    if (!rendered) return g;
+    SDL_Surface* s = rendered;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        s = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(rendered);
+        if (!s) return g;
+    }
+    // The surface is a cell of the font's height with the baseline at the ascent and the pen at
+    // max(0, -minX); keep only the inked part.
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 >= x0 && y1 >= y0) {
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        std::vector<uint8_t> alpha(size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) +
+                                                              size_t(y0 + y) * s->pitch);
+            for (int x = 0; x < w; ++x) alpha[size_t(y) * w + x] = uint8_t(row[x0 + x] >> 24);
+        }
+        int ax = 0, ay = 0;
+        if (atlas_->Insert(alpha.data(), w, h, w, ax, ay)) {
+            const int penX = std::max(0, -Metrics(code).minX);
+            g = {ax, ay, w, h, x0 - penX, ascent_ - y0};
+        }
+    }
+    SDL_FreeSurface(s);
+    return g;
+}
+
+}  // namespace tess

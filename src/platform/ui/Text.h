@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RichText.h"
+
+namespace tess {
+
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
+// One laid-out line: the index of its first character in the string (characters are code points, tags
+// and line breaks included), its height and the y of its top edge in the rectangle's space.
+struct TextLine {
+    int startCharIdx = 0;
+    float height = 0;
+    float topY = 0;
+};
+
+struct TextLayout {
+    std::vector<TextLine> lines;
+    int characterCount = 0;     // characters of the string; the mesh has 4 vertices for each
+    int visibleLineCount = 0;   // lines drawn (the rest are cut off by vertical truncation)
+    float preferredWidth = 0;   // the widest line
+    float preferredHeight = 0;  // all lines
+};
+
+// A label. Its mesh has exactly one quad per character of the string, in order, markup tags, spaces and
+// line breaks included (those quads have no area and sit where the character stands), so mesh effects
+// can find character k at vertices 4k..4k+3 (6k..6k+5 in the triangle-stream view). Glyph quads are in
+// reference pixels, corners upper left, upper right, lower right, lower left. Layout is cached until
+// the string, font, size, rectangle or settings change; glyphs come from the font's atlas.
+class Text : public Graphic {
+public:
+    std::string text;
+    std::string font;  // font file; empty: the default (DejaVu Sans Bold)
+    int fontSize = 40;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    float lineSpacing = 1.0f;
+    bool richText = true;
+
+    // The layout for the current fields (computed now if they changed).
+    const TextLayout& Layout();
+    float PreferredWidth() { return Layout().preferredWidth; }
+    float PreferredHeight() { return Layout().preferredHeight; }
+
+    const std::shared_ptr<Texture>& MainTexture() const override;
+
+protected:
+    void PopulateMesh(std::vector<UIVertex>& quads) override;
+    bool MeshInputsChanged() override;
+
+private:
+    struct Inputs {
+        std::string text, font;
+        int fontSize = 0;
+        FontStyle fontStyle = FontStyle::Normal;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        HorizontalWrapMode horizontal = HorizontalWrapMode::Wrap;
+        VerticalWrapMode vertical = VerticalWrapMode::Truncate;
+        float lineSpacing = 0;
+        bool richText = false;
+        tess::Rect rect;
+    };
+    // Where each character stands after layout.
+    struct Placed {
+        float x = 0, baseline = 0;
+        int face = -1;  // index into faces_; -1: draws nothing
+        int line = 0;
+    };
+    bool LayoutInputsChanged() const;
+    void Relayout();
+    int FaceFor(const TextStyle& style);
+    float RasterScale() const;
+
+    Inputs built_;
+    bool layoutValid_ = false;
+    TextLayout layout_;
+    std::vector<RichChar> chars_;
+    std::vector<Placed> placed_;
+    std::vector<std::shared_ptr<Font>> faces_;        // layout faces (reference size)
+    std::vector<std::shared_ptr<Font>> rasterFaces_;  // the same at the size drawn on screen
+    std::vector<AtlasGlyph> glyphs_;                  // scratch for one mesh build
+    float rasterScale_ = 0;
+    uint64_t atlasGeneration_ = ~0ull;
+};
+
+}  // namespace tess
