@@ -81,8 +81,10 @@ void CanvasRenderer::Render(Engine& engine) {
 
     canvases_.clear();
     for (GameObject* root : engine.RootsInDrawOrder()) CollectCanvases(root);
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Stable insertion sort: a handful of canvases, and std::stable_sort would allocate every frame.
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
+            std::swap(canvases_[j], canvases_[j - 1]);
 
     // A text that adds glyphs can grow its atlas, which moves the texture coordinates of texts built
     // earlier in the same frame; build again then (they only look their glyphs up the second time).
