@@ -18,7 +18,16 @@
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/SdlWindowRenderer.h"
+#include "platform/sdk/AnalyticsService.h"
+#include "platform/sdk/DeviceInfo.h"
+#include "platform/sdk/EventLog.h"
+#include "platform/sdk/LocalAnalyticsService.h"
+#include "platform/sdk/LocalSocialSdk.h"
+#include "platform/sdk/LocalTournamentPlatform.h"
+#include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
+#include "match/Data.h"
+#include "scenes/LocalPlatformView.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/SdlEventPump.h"
@@ -45,6 +54,8 @@ Game::~Game() {
     backend_.reset();
     AudioBackend::Install(nullptr);
     TournamentPlatform::Install(nullptr);
+    SocialSdk::Install(nullptr);
+    AnalyticsService::Install(nullptr);
     PreferencesStore::Install(nullptr);
 }
 
@@ -53,13 +64,48 @@ void Game::SetUpServices() {
                                                         : std::nullopt);
     PreferencesStore::Install(SqlitePreferencesStore::Open(DataFolder::PreferencesFile(dataDir)));
     if (options_.trace) Trace::Open(*options_.trace);
+
+    auto events = std::make_shared<EventLog>(dataDir / EventLog::FileName);
+    SocialSdk::Install(std::make_unique<LocalSocialSdk>(events));
+    AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(events));
+    DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
+
+    if (options_.dev) {
+        TournamentPlatform::Install(nullptr);
+    } else {
+        LocalTournamentOptions local;
+        local.dataFolder = dataDir;
+        local.seed = options_.seed;
+        if (options_.rules) local.rulesFile = *options_.rules;
+        auto platform = std::make_unique<LocalTournamentPlatform>(local);
+        platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
+        TournamentPlatform::Install(std::move(platform));
+    }
     AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
                                             : SdlMixerAudio::OpenOrSilent());
 }
 
 void Game::RegisterScenes() { GameScenes::Register(*engine_); }
 
-void Game::RegisterStateSections() {}
+void Game::RegisterStateSections() {
+    report_.Add("match", [](nlohmann::json& s) {
+        s["score"] = Data::Score();
+        s["highScore"] = Data::HighScore();
+        s["timeLeft"] = Data::TimeLeft();
+        s["trashesLeft"] = Data::TrashesLeft();
+        s["shufflesLeft"] = Data::ShufflesLeft();
+        s["bombsLeft"] = Data::BombsLeft();
+        s["gamePaused"] = Data::GamePaused();
+        s["gameStarted"] = Data::GameStarted();
+        s["collectionStreak"] = Data::CollectionStreak();
+    });
+    report_.Add("platform", [](nlohmann::json& s) {
+        TournamentPlatform& platform = TournamentPlatform::Current();
+        std::string screen = "none";
+        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform)) screen = std::string(local->Screen());
+        s["platform"] = {{"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
+    });
+}
 
 Input& Game::CurrentInput() { return events_->input(); }
 

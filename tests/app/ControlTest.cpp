@@ -28,7 +28,7 @@ protected:
         o.seed = 7;
         o.dataDir = dir.string();
         game = std::make_unique<Game>(o);
-        game->GetEngine().LoadSceneNow(0);
+        game->GetEngine().LoadSceneNow(10);  // the showcase
         server = std::make_unique<ControlServer>(*game);
     }
     void TearDown() override {
@@ -47,7 +47,7 @@ TEST_F(ControlTest, PressAndReleaseOnAReportedButtonCentreClicksIt) {
     Send(R"({"cmd":"step","frames":3})");
     nlohmann::json state = Send(R"({"cmd":"state"})");
     ASSERT_TRUE(state["ok"]);
-    EXPECT_EQ(state["scene"], "Init");
+    EXPECT_EQ(state["scene"], "Showcase");
     EXPECT_EQ(state["frame"], 3);
     EXPECT_DOUBLE_EQ(state["pixelsPerUnit"].get<double>(), 192.0);
     nlohmann::json play;

@@ -7,8 +7,9 @@
 namespace tess {
 
 namespace {
-// Waits compare game time with a little slack, so 60 steps of 1/60 s make exactly one second.
-constexpr double TimeSlack = 1e-9;
+// Waits compare game time with a little slack, so 60 steps of 1/60 s make exactly one second and a
+// duration written as a float (0.2f is 0.2000000030 s) still ends on its frame.
+constexpr double TimeSlack = 1e-6;
 
 bool Ready(const RoutineWait& w, int64_t frame, double time) {
     using K = RoutineWait::Kind;

@@ -1,0 +1,44 @@
+#include "platform/io/SystemBrowser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace tess {
+
+bool SystemBrowser::IsOpenable(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 || url.size() <= 8 || url.size() > 2048) return false;
+    for (unsigned char c : url)
+        if (std::iscntrl(c) || std::isspace(c)) return false;
+    return true;
+}
+
+bool SystemBrowser::Open(const std::string& url) {
+    if (!IsOpenable(url)) {
+        Log::Error("refusing to open an address that is not a plain https address: " + url);
+        return false;
+    }
+    char program[] = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program, arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+        Log::Error("could not start the browser for " + url);
+        return false;
+    }
+    // xdg-open hands the address over and exits; reap it off the main thread so no zombie is left.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    Log::Info("opened " + url);
+    return true;
+}
+
+}  // namespace tess

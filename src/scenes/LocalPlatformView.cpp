@@ -1,0 +1,132 @@
+#include "scenes/LocalPlatformView.h"
+
+#include <string>
+
+#include "match/GameParam.h"
+#include "platform/core/Engine.h"
+#include "platform/sdk/LocalTournamentPlatform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Text.h"
+#include "scenes/Sprites.h"
+#include "scenes/UiFactory.h"
+#include "scenes/Widgets.h"
+
+namespace tess {
+
+namespace {
+constexpr Color TournamentTint = Color::Hex(0x1d2550);
+
+std::string Rule(const TournamentPlatform::Rules& rules, std::string_view key, const char* fallback) {
+    auto it = rules.find(std::string(key));
+    return it == rules.end() ? fallback : it->second;
+}
+
+std::string RulesText(const TournamentPlatform::Rules& rules) {
+    int seconds = 120;
+    try {
+        seconds = std::stoi(Rule(rules, GameParam::DurationKey, "120"));
+    } catch (...) {
+    }
+    return NumberFormat::Time(seconds / 60, seconds % 60) + " on the clock   " +
+           Rule(rules, GameParam::TrashesKey, "2") + " trashes   " + Rule(rules, GameParam::ShufflesKey, "2") +
+           " shuffles";
+}
+
+void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top) {
+    if (results.empty()) {
+        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44, style::Muted);
+        return;
+    }
+    float y = top;
+    int n = 0;
+    for (const MatchResult& r : results) {
+        if (n++ == 5) break;
+        widgets::Label(parent, "Result", {0.5f, 1}, {760, 64}, {0, y},
+                       "#" + std::to_string(r.id) + "    " + NumberFormat::N0(r.finalScore), 46, style::Ink);
+        y -= 66;
+    }
+}
+}  // namespace
+
+LocalPlatformView::LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform)
+    : engine_(engine), platform_(platform) {}
+
+GameObject* LocalPlatformView::Root() {
+    if (GameObject* root = root_.Get()) return root;
+    GameObject* root = widgets::Screen(engine_, "Tournament", 200, false);
+    engine_.DontDestroyOnLoad(root);
+    root_ = Handle<GameObject>(root);
+    return root;
+}
+
+GameObject* LocalPlatformView::Clear() {
+    GameObject* root = Root();
+    root->SetActive(true);
+    if (GameObject* old = content_.Get()) {
+        old->SetActive(false);
+        engine_.Destroy(old);
+    }
+    Engine::BuildScope scope(engine_);
+    GameObject* content = ui::Fill(root, "Content");
+    ui::AddImage(content, Sprites::Get(ArtId::BackgroundGradient), TournamentTint);  // swallows the pointer
+    content_ = Handle<GameObject>(content);
+    return content;
+}
+
+void LocalPlatformView::ShowLobby(const LobbyModel& model) {
+    Engine::BuildScope scope(engine_);
+    GameObject* c = Clear();
+    ui::AddImage(ui::Rect(c, "Trophy", {0.5f, 1}, {200, 200}, {0, -150}, {0.5f, 1}), Sprites::Get(ArtId::IconTrophy),
+                 style::Accent);
+    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 140}, {0, -430}, "Local Tournament", 90, style::Ink)->fontStyle =
+        FontStyle::Bold;
+    widgets::Label(c, "Rules", {0.5f, 1}, {1000, 80}, {0, -550}, RulesText(model.rules), 42, style::Muted);
+
+    GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 620}, {0, 60});
+    widgets::Panel(card);
+    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -70},
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -160}, "Recent matches", 42, style::Muted);
+    ResultsList(card, model.recentResults, -240);
+
+    Button* play = widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
+    play->onClick.Subscribe(play, [this] { platform_.EnterMatch(); });
+    Button* leave = widgets::PillButton(c, "lobby_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
+}
+
+void LocalPlatformView::ShowResults(const ResultsModel& model) {
+    Engine::BuildScope scope(engine_);
+    GameObject* c = Clear();
+    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 120}, {0, -200}, model.matchName, 64, style::Muted);
+    widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore), 180,
+                   style::Accent)
+        ->fontStyle = FontStyle::Bold;
+    std::string rank = model.flagged ? "Not ranked: " + model.flagReason
+                                     : "Rank " + std::to_string(model.rank) + " of " +
+                                           std::to_string(model.rankedMatches);
+    widgets::Label(c, "Rank", {0.5f, 1}, {1000, 90}, {0, -580}, rank, 56, style::Ink);
+
+    GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
+    widgets::Panel(card);
+    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -60},
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+    ResultsList(card, model.recentResults, -170);
+
+    Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN", style::Play, 72);
+    again->onClick.Subscribe(again, [this] { platform_.PlayAgain(); });
+    Button* leave = widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
+}
+
+void LocalPlatformView::Hide() {
+    if (GameObject* old = content_.Get()) {
+        old->SetActive(false);
+        engine_.Destroy(old);
+    }
+    content_.Reset();
+}
+
+}  // namespace tess

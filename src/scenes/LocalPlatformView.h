@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/sdk/LocalPlatformScreens.h"
+
+namespace tess {
+
+class Engine;
+class GameObject;
+class LocalTournamentPlatform;
+
+// The local tournament's own screens, drawn over the game (and over the fader): the lobby with the
+// match rules, recent results and best, and the results screen with the final score and its rank.
+class LocalPlatformView : public LocalPlatformScreens {
+public:
+    LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform);
+
+    void ShowLobby(const LobbyModel& model) override;
+    void ShowResults(const ResultsModel& model) override;
+    void Hide() override;
+
+private:
+    GameObject* Root();
+    GameObject* Clear();
+
+    Engine& engine_;
+    LocalTournamentPlatform& platform_;
+    Handle<GameObject> root_;
+    Handle<GameObject> content_;
+};
+
+}  // namespace tess
