@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/ControlServer.h"
+#include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Trace.h"
+
+namespace tess::test {
+
+// Drives a whole headless game in-process through the control protocol, as an outside tool would.
+class GameClient {
+public:
+    explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7) {
+        Options o;
+        o.headless = o.control = true;
+        o.dev = dev;
+        o.seed = seed;
+        o.dataDir = dataDir.string();
+        Trace::ResetForTests();
+        Trace::Capture(true);
+        game = std::make_unique<Game>(o);
+        game->GetEngine().LoadSceneNow(0);
+        server = std::make_unique<ControlServer>(*game);
+    }
+    ~GameClient() {
+        server.reset();
+        game.reset();
+        Trace::ResetForTests();
+    }
+
+    nlohmann::json Send(const nlohmann::json& command) {
+        bool quit = false;
+        return server->Handle(command.dump(), quit);
+    }
+    nlohmann::json State() { return Send({{"cmd", "state"}}); }
+    void Step(int frames) { Send({{"cmd", "step"}, {"frames", frames}}); }
+    void Seconds(double s) { Step(static_cast<int>(s * 60 + 0.5)); }
+    std::string Scene() { return State()["scene"]; }
+
+    nlohmann::json FindButton(const std::string& name) {
+        nlohmann::json state = State();
+        for (auto& b : state["buttons"])
+            if (b["name"] == name) return b;
+        return nullptr;
+    }
+    bool HasVisibleButton(const std::string& name) {
+        auto b = FindButton(name);
+        return !b.is_null() && b["visible"].get<bool>();
+    }
+    // Press and release on the button's reported centre.
+    void Click(const std::string& name) {
+        auto b = FindButton(name);
+        ASSERT_FALSE(b.is_null()) << "no button " << name << " in " << State().dump();
+        Send({{"cmd", "pointer"}, {"action", "down"}, {"x", b["x"]}, {"y", b["y"]}});
+        Step(1);
+        Send({{"cmd", "pointer"}, {"action", "up"}, {"x", b["x"]}, {"y", b["y"]}});
+        Step(1);
+    }
+    int TraceCount(const std::string& type) const {
+        int n = 0;
+        for (const auto& line : Trace::Captured())
+            if (nlohmann::json::parse(line)["type"] == type) ++n;
+        return n;
+    }
+
+    std::unique_ptr<Game> game;
+    std::unique_ptr<ControlServer> server;
+};
+
+class TempDir {
+public:
+    TempDir() : path(std::filesystem::temp_directory_path() / ("tess_" + std::to_string(::getpid()) + "_" +
+                                                                std::to_string(counter++))) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+
+private:
+    static inline int counter = 0;
+};
+
+}  // namespace tess::test
