@@ -30,7 +30,7 @@ enum class ArtId : uint8_t {
     Circle,              // 256 x 256 disc
     Panel,               // 192 x 192, radius 40 body with a soft drop shadow in a 28 px margin, 9-slice
                          // 72 / 80 / 72 / 72 (left, top, right, bottom)
-    Pill,                // 192 x 128, fully rounded ends, sliced left and right only
+    Pill,                // 192 x 128, fully rounded ends, 9-slice 64 / 63 / 64 / 63
     Dot,                 // 64 x 64 disc for page dots
     Sparkle,             // 128 x 128 four-point star with a soft halo
 

@@ -62,9 +62,14 @@ constexpr std::array<ArtInfo, kArtCount> kInfo = {{
      {kPanelBorder, kPanelBorderTop, kPanelBorder, kPanelBorder},
      ShapeArt::kPanelMargin,
      true},
-    // Sliced left and right only: stretched along its length the ends stay round; scale it uniformly to
-    // change its height.
-    {"Pill", ShapeArt::kPillWidth, ShapeArt::kPillHeight, {kPillBorder, 0, kPillBorder, 0}, 0, true},
+    // Caps sliced at the round ends' equator: taller than 128 the ends become straight sides with
+    // round corners; shorter, draw the object scaled so the ends stay round.
+    {"Pill",
+     ShapeArt::kPillWidth,
+     ShapeArt::kPillHeight,
+     {kPillBorder, kPillBorder - 1, kPillBorder, kPillBorder - 1},
+     0,
+     true},
     {"Dot", MarkArt::kDotSize, MarkArt::kDotSize, {}, 0, true},
     {"Sparkle", MarkArt::kSparkleSize, MarkArt::kSparkleSize, {}, 0, true},
     Icon("IconPause"),

@@ -81,6 +81,11 @@ void Board(SheetCanvas& canvas, float ox, float oy) {
     }
 }
 
+// Pills shorter than the texture are drawn as a scaled object so their ends stay round.
+float PillScale(Box b) {
+    return std::min(1.0f, b.h / float(ArtLibrary::Info(ArtId::Pill).height));
+}
+
 void IconButton(SheetCanvas& canvas, ArtId icon, float x, float y, float size, Rgba fill) {
     canvas.Draw(*Art(ArtId::Circle), {x, y, size, size}, fill);
     const float s = size * 0.56f;
@@ -123,11 +128,13 @@ void PausePanel(SheetCanvas& canvas, float ox, float oy) {
     canvas.DrawImage(PngFile::Label("PAUSED", 48), body.x + 40, body.y + 36, Rgba::Hex(0x26305c));
     IconButton(canvas, ArtId::IconClose, body.x + body.w - 96, body.y + 28, 72, Rgba::Hex(0xd55e00));
     const Box resume{body.x + 40, body.y + 130, 380, 100};
-    canvas.DrawNineSlice(*Art(ArtId::Pill), ArtLibrary::Border(ArtId::Pill), resume, kPalette[2]);
+    canvas.DrawNineSlice(*Art(ArtId::Pill), ArtLibrary::Border(ArtId::Pill), resume, kPalette[2],
+                         PillScale(resume));
     canvas.Draw(*Art(ArtId::IconPlay), {resume.x + 30, resume.y + 20, 60, 60});
     canvas.DrawImage(PngFile::Label("CONTINUE", 40), resume.x + 110, resume.y + 24);
     const Box home{body.x + 40, body.y + 250, 380, 100};
-    canvas.DrawNineSlice(*Art(ArtId::Pill), ArtLibrary::Border(ArtId::Pill), home, kPalette[4]);
+    canvas.DrawNineSlice(*Art(ArtId::Pill), ArtLibrary::Border(ArtId::Pill), home, kPalette[4],
+                         PillScale(home));
     canvas.Draw(*Art(ArtId::IconHome), {home.x + 30, home.y + 20, 60, 60});
     canvas.DrawImage(PngFile::Label("END GAME", 40), home.x + 110, home.y + 24);
     // Tutorial page dots and their arrows, as they sit under a slide.

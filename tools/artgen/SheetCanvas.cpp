@@ -82,16 +82,16 @@ void SheetCanvas::DrawRegion(const Texture& texture, Box src, Box dst, Rgba tint
     }
 }
 
-void SheetCanvas::DrawNineSlice(const Texture& texture, NineSlice b, Box dst, Rgba tint) {
+void SheetCanvas::DrawNineSlice(const Texture& texture, NineSlice b, Box dst, Rgba tint, float scale) {
     const float tw = float(texture.Width()), th = float(texture.Height());
-    // Borders shrink together when the target is smaller than they are.
-    const float scale = std::min(
-        {1.0f, dst.w / float(std::max(1, b.left + b.right)), dst.h / float(std::max(1, b.top + b.bottom))});
+    // Borders wider or taller than the target shrink along that axis only, as the game's images do.
+    const float kx = std::min(scale, dst.w / float(std::max(1, b.left + b.right)));
+    const float ky = std::min(scale, dst.h / float(std::max(1, b.top + b.bottom)));
     const float sx[4] = {0, float(b.left), tw - float(b.right), tw};
     const float sy[4] = {0, float(b.top), th - float(b.bottom), th};
-    const float dx[4] = {dst.x, dst.x + float(b.left) * scale, dst.x + dst.w - float(b.right) * scale,
+    const float dx[4] = {dst.x, dst.x + float(b.left) * kx, dst.x + dst.w - float(b.right) * kx,
                          dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + float(b.top) * scale, dst.y + dst.h - float(b.bottom) * scale,
+    const float dy[4] = {dst.y, dst.y + float(b.top) * ky, dst.y + dst.h - float(b.bottom) * ky,
                          dst.y + dst.h};
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {

@@ -21,7 +21,10 @@ public:
     void FillBox(Box box, Rgba colour);
     void Draw(const Texture& texture, Box dst, Rgba tint = Rgba::Grey(1));
     void DrawRegion(const Texture& texture, Box src, Box dst, Rgba tint);
-    void DrawNineSlice(const Texture& texture, NineSlice border, Box dst, Rgba tint = Rgba::Grey(1));
+    // `scale` draws the borders smaller or larger, as an image scaled as a whole shows them (a pill
+    // shorter than its texture keeps round ends that way).
+    void DrawNineSlice(const Texture& texture, NineSlice border, Box dst, Rgba tint = Rgba::Grey(1),
+                       float scale = 1.0f);
     void DrawImage(const Image& image, float x, float y, Rgba tint = Rgba::Grey(1));
 
     Image ToImage() const;
