@@ -39,6 +39,12 @@ SdlWindowRenderer::~SdlWindowRenderer() {
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+float SdlWindowRenderer::PixelsPerPoint() const {
+    int points = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &points, &h);
+    return points > 0 ? float(Width()) / float(points) : 1.0f;
+}
+
 void SdlWindowRenderer::EndFrame() {
     if (Renderer()) SDL_RenderPresent(Renderer());
     FinishFrame();

@@ -20,6 +20,9 @@ public:
     bool Ok() const { return Renderer() != nullptr; }
     bool Accelerated() const { return accelerated_; }
     SDL_Window* Window() const { return window_; }
+    // Drawable pixels per window point (above 1 on high-density displays): SDL reports the mouse in
+    // points, the frame is drawn in pixels.
+    float PixelsPerPoint() const;
     void EndFrame() override;
 
 private:

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 
 namespace tess {
 
@@ -192,6 +196,12 @@ void Text::Relayout() {
         }
     }
     layout_.visibleLineCount = visible;
+    if (visible == 0 && n > 0 && !warnedTooLow_) {
+        warnedTooLow_ = true;  // once per text: it may be resized every frame
+        Log::Warning("Text " + gameObject().name + ": rectangle " + std::to_string(int(r.height)) +
+                     " high is too low for a line of " + std::to_string(int(skip[0] * lineSpacing)) +
+                     ", nothing is shown");
+    }
     layout_.preferredHeight = total;
     layout_.preferredWidth = 0;
 

@@ -103,6 +103,7 @@ private:
     std::vector<AtlasGlyph> glyphs_;                  // scratch for one mesh build
     float rasterScale_ = 0;
     uint64_t atlasGeneration_ = ~0ull;
+    bool warnedTooLow_ = false;
 };
 
 }  // namespace tess

@@ -169,6 +169,7 @@ TEST(SdlWindowRendererTest, OpensAWindowDrawsAndReadsTheFrameBack) {
     window.EndFrame();
     ExpectNear(At(px, w, w / 4, h / 2), {0, 255, 0, 255});
     ExpectNear(At(px, w, w * 3 / 4, h / 2), {0, 0, 0, 255});
+    EXPECT_GE(window.PixelsPerPoint(), 1.0f);
     RecordProperty("accelerated", window.Accelerated() ? "yes" : "no");
 }
 

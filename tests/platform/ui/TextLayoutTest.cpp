@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
@@ -112,6 +113,7 @@ TEST_F(TextLayoutTest, LinesStackDownwardsByLineHeightAndSpacing) {
 }
 
 TEST_F(TextLayoutTest, VerticalTruncateDropsLinesThatDoNotFit) {
+    LogCapture log;
     Text* t = MakeText("a\nb\nc", {400, 10});
     const float h = t->Layout().lines[0].height;
     t->Rect()->sizeDelta = {400, 2 * h + 1};
@@ -122,6 +124,16 @@ TEST_F(TextLayoutTest, VerticalTruncateDropsLinesThatDoNotFit) {
     EXPECT_EQ(QuadArea(v, 4), 0.0f);  // 'c' is cut off but keeps its quad
     t->verticalOverflow = VerticalWrapMode::Overflow;
     EXPECT_GT(QuadArea(t->Vertices(), 4), 0.0f);
+
+    // Too low for a single line (as it was at first): nothing shows, and the text says so once.
+    t->verticalOverflow = VerticalWrapMode::Truncate;
+    t->Rect()->sizeDelta = {400, h / 2};
+    EXPECT_EQ(t->Layout().visibleLineCount, 0);
+    t->Rect()->sizeDelta = {400, h / 3};
+    EXPECT_EQ(t->Layout().visibleLineCount, 0);
+    size_t warnings = 0;
+    for (const auto& line : log.Lines()) warnings += line.text.find("too low") != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
