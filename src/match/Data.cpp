@@ -1,5 +1,7 @@
 #include "match/Data.h"
 
+#include "platform/core/Trace.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -96,7 +98,9 @@ void Data::AddScore(int value) {
     SetHighScore(std::max(HighScore(), s.score));
     E().scoreUpdated.Invoke();
     TournamentPlatform& platform = TournamentPlatform::Current();
-    if (platform.MatchInProgress()) platform.ReportRunningScore(s.score);
+    bool reported = platform.MatchInProgress();
+    if (reported) platform.ReportRunningScore(s.score);
+    Trace::Emit("score", {{"added", value}, {"score", s.score}, {"reported", reported}});
 }
 
 void Data::UseTrash() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/EngineStage.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 namespace tess {
 
@@ -260,6 +261,7 @@ void Engine::DoSceneLoad() {
     activeSceneIndex_ = entry->index;
     activeSceneName_ = entry->name;
     Log::Info("scene " + activeSceneName_ + " loaded");
+    Trace::Emit("scene", {{"index", activeSceneIndex_}, {"name", activeSceneName_}});
     {
         BuildScope scope(*this);
         SceneRegistry::Builder build = entry->build;  // the registry may change while building
