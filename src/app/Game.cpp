@@ -180,7 +180,9 @@ int Game::RunWindow() {
     while (!finished_) {
         if (!pump.Pump(CurrentInput(), *engine_)) break;
         StepOnce();
-        if (options_.screenshot && engine_->FrameCount() == options_.atFrame) Screenshot(*options_.screenshot);
+        // In a window the screenshot is what the window itself shows.
+        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
+            Log::Error("could not write the screenshot " + *options_.screenshot);
         if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) break;
         next += frameTime;
         auto now = Clock::now();
