@@ -147,7 +147,11 @@ void Text::Relayout() {
         Font& f = *faces_[size_t(face)];
         const char32_t code = c.code == U'\t' ? U' ' : c.code;
         float advance = float(f.Metrics(code).advance) * (c.code == U'\t' ? 4.0f : 1.0f);
-        if (face == prevFace) advance += float(f.Kerning(prev, code));
+        // Kerning moves this character against the previous one (not the one after it).
+        if (face == prevFace) {
+            pen += float(f.Kerning(prev, code));
+            p.x = pen;
+        }
         const bool space = code == U' ';
         if (wrap && !space && lineHasInk && pen + advance > r.width + 0.01f) {
             // Break after the last space that follows some ink, else before this character.
