@@ -62,7 +62,7 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
         auto a = cmd.find("action");
         if (a == cmd.end() || !a->is_string() || (*a != "pause" && *a != "resume"))
             return Fail(game_, "\"action\" must be pause or resume");
-        engine.SetApplicationPaused(*a == "pause");
+        game_.SetApplicationPaused(*a == "pause");
     } else if (c == "state") {
         json state = game_.State();
         state["ok"] = true;

@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
 #include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
 #include "platform/render/NullRenderer.h"
@@ -37,8 +41,20 @@ namespace tess {
 
 Game::Game(Options options) : options_(std::move(options)) {
     Log::SetVerbose(options_.verbose);
-    engine_ = std::make_unique<Engine>(options_.seed.value_or(static_cast<uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count())));
+    if (options_.replay) {
+        std::string error;
+        auto log = InputLog::Load(*options_.replay, error);
+        if (!log) throw std::runtime_error(error);
+        replay_ = std::make_unique<InputLog>(std::move(*log));
+        // A replay runs exactly as the recorded run did.
+        options_.seed = replay_->GetHeader().seed;
+        options_.dev = replay_->GetHeader().dev;
+        options_.fps = replay_->GetHeader().fps;
+    }
+    // One seed for the engine and the local tournament, fixed up front so a recording can name it.
+    seed_ = options_.seed.value_or(static_cast<uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count() & 0xffffffffffffULL));
+    engine_ = std::make_unique<Engine>(seed_);
     events_ = std::make_unique<EventSystem>(*engine_);
     SetUpServices();
     RegisterScenes();
@@ -46,6 +62,7 @@ Game::Game(Options options) : options_(std::move(options)) {
 }
 
 Game::~Game() {
+    if (recording_) recording_->Finish(engine_->FrameCount());
     Trace::Close();
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
@@ -57,26 +74,71 @@ Game::~Game() {
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
     PreferencesStore::Install(nullptr);
+    if (!sandbox_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(sandbox_, ec);
+    }
 }
 
 void Game::SetUpServices() {
-    auto dataDir = DataFolder::Resolve(options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir)
-                                                        : std::nullopt);
-    PreferencesStore::Install(SqlitePreferencesStore::Open(DataFolder::PreferencesFile(dataDir)));
+    std::optional<std::filesystem::path> rulesFile;
+    if (options_.rules) rulesFile = *options_.rules;
+    std::filesystem::path dataDir;
+    if (replay_) {
+        // A replay touches none of the player's files: preferences start as recorded, in memory, and
+        // the tournament keeps its records in memory.
+        auto prefs = std::make_unique<MemoryPreferencesStore>();
+        for (const auto& [key, value] : replay_->GetHeader().prefs) {
+            if (value.is_number_integer()) prefs->SetInt(key, value.get<int>());
+            else if (value.is_number()) prefs->SetFloat(key, value.get<float>());
+        }
+        PreferencesStore::Install(std::move(prefs));
+        sandbox_ = std::filesystem::temp_directory_path() / ("tessaroo-replay-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(sandbox_);
+        if (replay_->GetHeader().rules) {
+            rulesFile = sandbox_ / "rules.json";
+            std::ofstream(*rulesFile) << replay_->GetHeader().rules->dump();
+        }
+        SocialSdk::Install(std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>()));
+        AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>()));
+        DeviceInfo::Install(nullptr);
+    } else {
+        dataDir = DataFolder::Resolve(options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir)
+                                                       : std::nullopt);
+        PreferencesStore::Install(SqlitePreferencesStore::Open(DataFolder::PreferencesFile(dataDir)));
+        auto events = std::make_shared<EventLog>(dataDir / EventLog::FileName);
+        SocialSdk::Install(std::make_unique<LocalSocialSdk>(events));
+        AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(events));
+        DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
+    }
     if (options_.trace) Trace::Open(*options_.trace);
-
-    auto events = std::make_shared<EventLog>(dataDir / EventLog::FileName);
-    SocialSdk::Install(std::make_unique<LocalSocialSdk>(events));
-    AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(events));
-    DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
+    if (options_.record) {
+        InputLog::Header header;
+        header.seed = seed_;
+        header.dev = options_.dev;
+        header.fps = options_.fps;
+        if (rulesFile) {
+            std::ifstream in(*rulesFile);
+            auto rules = nlohmann::json::parse(in, nullptr, false);
+            if (!rules.is_discarded()) header.rules = rules;
+        }
+        PreferencesStore& prefs = PreferencesStore::Current();
+        for (const auto& [key, type] : InputLog::TrackedPreferences()) {
+            if (!prefs.HasKey(key)) continue;
+            if (type == 'i') header.prefs[key] = prefs.GetInt(key);
+            else header.prefs[key] = prefs.GetFloat(key);
+        }
+        recording_ = std::make_unique<InputLog>();
+        if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+    }
 
     if (options_.dev) {
         TournamentPlatform::Install(nullptr);
     } else {
         LocalTournamentOptions local;
         local.dataFolder = dataDir;
-        local.seed = options_.seed;
-        if (options_.rules) local.rulesFile = *options_.rules;
+        local.seed = seed_;
+        local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
         TournamentPlatform::Install(std::move(platform));
@@ -109,7 +171,28 @@ void Game::RegisterStateSections() {
 
 Input& Game::CurrentInput() { return events_->input(); }
 
-void Game::StepOnce() { engine_->Step(1.0 / options_.fps); }
+void Game::StepOnce() {
+    const int64_t next = engine_->FrameCount() + 1;
+    if (replay_) {
+        if (next > replay_->LastFrame()) {
+            finished_ = true;
+            return;
+        }
+        if (const InputLog::Frame* f = replay_->FrameFor(next)) {
+            if (f->appPaused) engine_->SetApplicationPaused(*f->appPaused);
+            for (const InputEvent& e : f->events) CurrentInput().Push(e);
+        }
+    }
+    engine_->Step(1.0 / options_.fps);
+    if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingAppPause_);
+    pendingAppPause_.reset();
+}
+
+void Game::SetApplicationPaused(bool paused) {
+    if (engine_->ApplicationPaused() == paused) return;
+    engine_->SetApplicationPaused(paused);
+    pendingAppPause_ = paused;
+}
 
 void Game::StepFrames(int64_t frames) {
     for (int64_t i = 0; i < frames && !finished_; ++i) StepOnce();
@@ -145,7 +228,7 @@ int Game::Run() {
 
 int Game::RunHeadless() {
     int64_t frames = options_.frames;
-    if (frames < 0) frames = options_.screenshot ? options_.atFrame : 600;
+    if (frames < 0) frames = replay_ ? replay_->LastFrame() : options_.screenshot ? options_.atFrame : 600;
     bool shot = false;
     while (engine_->FrameCount() < frames && !finished_) {
         StepOnce();
@@ -178,7 +261,7 @@ int Game::RunWindow() {
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));
     auto next = Clock::now();
     while (!finished_) {
-        if (!pump.Pump(CurrentInput(), *engine_)) break;
+        if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
         StepOnce();
         // In a window the screenshot is what the window itself shows.
         if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/InputLog.h"
 #include "app/Options.h"
 #include "app/StateReport.h"
 #include "platform/core/Vec2.h"
@@ -26,6 +29,7 @@ public:
     static constexpr int ReferenceWidth = 1080;
     static constexpr int ReferenceHeight = 1920;
 
+    // Throws std::runtime_error when a replay log cannot be read.
     explicit Game(Options options);
     ~Game();
     Game(const Game&) = delete;
@@ -49,6 +53,9 @@ public:
     // The run has reached its natural end (the requested frames, or the bot's match is over).
     bool Finished() const { return finished_; }
     void Finish() { finished_ = true; }
+    // The application sent to the background and back (recorded in the input log).
+    void SetApplicationPaused(bool paused);
+    uint64_t Seed() const { return seed_; }
 
 private:
     void SetUpServices();
@@ -65,6 +72,11 @@ private:
     std::unique_ptr<CanvasRenderer> canvas_;
     StateReport report_;
     bool finished_ = false;
+    uint64_t seed_ = 1;
+    std::unique_ptr<InputLog> recording_;
+    std::unique_ptr<InputLog> replay_;
+    std::optional<bool> pendingAppPause_;
+    std::filesystem::path sandbox_;  // replays keep everything they write here
 };
 
 }  // namespace tess

@@ -39,7 +39,7 @@ SdlEventPump::SdlEventPump(std::function<int()> windowHeight, std::function<int(
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 }
 
-bool SdlEventPump::Pump(Input& input, Engine& engine) {
+bool SdlEventPump::Pump(Input& input, const std::function<void(bool)>& onPause) {
     bool open = true;
     SDL_Event e;
     const auto flip = [this](float x, float y) { return Vec2(x, static_cast<float>(windowHeight_()) - y); };
@@ -73,13 +73,13 @@ bool SdlEventPump::Pump(Input& input, Engine& engine) {
                 break;
             case SDL_KEYUP: input.PushKey(InputAction::Up, KeyName(e.key.keysym.sym)); break;
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND: engine.SetApplicationPaused(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: engine.SetApplicationPaused(false); break;
+            case SDL_APP_DIDENTERBACKGROUND: onPause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: onPause(false); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
-                    engine.SetApplicationPaused(true);
+                    onPause(true);
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
-                    engine.SetApplicationPaused(false);
+                    onPause(false);
                 break;
             default: break;
         }

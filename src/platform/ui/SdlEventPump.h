@@ -15,8 +15,8 @@ public:
     // windowHeight gives the window's height in pixels, to flip SDL's top-left origin to bottom-left.
     explicit SdlEventPump(std::function<int()> windowHeight, std::function<int()> windowWidth);
 
-    // Drains the queue into input; returns false once the player closed the window.
-    bool Pump(Input& input, Engine& engine);
+    // Drains the queue into input; pause changes go to onPause. Returns false once the window closed.
+    bool Pump(Input& input, const std::function<void(bool paused)>& onPause);
 
 private:
     std::function<int()> windowHeight_;

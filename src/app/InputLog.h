@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/Input.h"
+
+namespace tess {
+
+class Engine;
+
+// The input log of a run (--record) and its playback (--replay). The first line is a header with what
+// the run depends on besides input: the seed, the mode, the frame rate, the rules and the stored
+// preferences the game reads. Then one line per frame that had input: the raw events applied in that
+// frame, and application pause/resume. The last line gives the frame the run ended on.
+class InputLog {
+public:
+    struct Header {
+        uint64_t seed = 1;
+        bool dev = false;
+        double fps = 60;
+        std::optional<nlohmann::json> rules;        // the rules file's content, if one was given
+        std::map<std::string, nlohmann::json> prefs;  // stored values the game reads at start
+    };
+    struct Frame {
+        int64_t frame = 0;
+        std::vector<InputEvent> events;
+        std::optional<bool> appPaused;  // applied before this frame
+    };
+
+    // The preference keys a run's behaviour depends on.
+    static const std::vector<std::pair<std::string, char>>& TrackedPreferences();
+
+    // Recording.
+    bool OpenForWriting(const std::filesystem::path& file, const Header& header);
+    void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
+    void Finish(int64_t lastFrame);
+
+    // Playback.
+    static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
+    const Header& GetHeader() const { return header_; }
+    // The frame about to run: its events and pause change, if any.
+    const Frame* FrameFor(int64_t frame) const;
+    int64_t LastFrame() const { return lastFrame_; }
+
+    static nlohmann::json ToJson(const InputEvent& e);
+    static std::optional<InputEvent> FromJson(const nlohmann::json& j);
+
+private:
+    Header header_;
+    std::ofstream out_;
+    std::vector<Frame> frames_;
+    size_t cursor_ = 0;
+    int64_t lastFrame_ = 0;
+};
+
+}  // namespace tess
