@@ -1,0 +1,56 @@
+#include "scenes/LabelTemplates.h"
+
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "score/MultiplierLabel.h"
+#include "score/ScoreLabel.h"
+#include "score/TextShadow.h"
+
+namespace tess {
+
+namespace {
+
+constexpr Color ScoreInk = Color::Hex(0xFFF7E0);        // warm white: readable on every tile colour
+constexpr Color MultiplierInk = Color::Hex(0xF0E442);   // the palette's yellow
+constexpr Color OutlineInk{0.05f, 0.06f, 0.15f, 0.7f};  // deep navy, a little see-through
+
+Text* MakeLabel(Engine& engine, GameObject* parent, const std::string& name, Vec2 size, int fontSize,
+                Color ink, float outlineWidth) {
+    GameObject* go = engine.CreateObject(name, parent);
+    go->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, size, {0, 0});
+    auto* text = go->AddComponent<Text>();
+    text->fontSize = fontSize;
+    text->fontStyle = FontStyle::Bold;
+    text->color = ink;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->horizontalOverflow = HorizontalWrapMode::Overflow;
+    text->verticalOverflow = VerticalWrapMode::Overflow;
+    // Labels float over the board and the tray: they must never catch a drag.
+    text->raycastTarget = false;
+    auto* shadow = go->AddComponent<TextShadow>();
+    shadow->outlineColor = OutlineInk;
+    shadow->outlineWidth = outlineWidth;
+    shadow->shadowOffset = {0, -outlineWidth * 2};
+    return text;
+}
+
+}  // namespace
+
+GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
+    Text* text = MakeLabel(engine, parent, "ScoreLabel", {420, 110}, 68, ScoreInk, 3.5f);
+    auto* label = text->gameObject().AddComponent<ScoreLabel>();
+    label->text = text;
+    return &text->gameObject();
+}
+
+GameObject* LabelTemplates::Multiplier(Engine& engine, GameObject* parent) {
+    Text* text = MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, 84, MultiplierInk, 4.0f);
+    auto* label = text->gameObject().AddComponent<MultiplierLabel>();
+    label->text = text;
+    return &text->gameObject();
+}
+
+}  // namespace tess

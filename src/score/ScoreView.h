@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/core/Routine.h"
+#include "score/StatView.h"
+
+namespace tess {
+
+// The running score of the match. With canUpdateUI it shows Data::Score on every change; the floating
+// score labels also count localScore up when they arrive (AddScore), so a view without canUpdateUI moves
+// only with the labels.
+class ScoreView : public StatView {
+public:
+    int localScore = 0;
+    bool canUpdateUI = true;  // set in the scene
+
+    void OnEnable() override;
+    void UpdateUI() override;
+    // Shows Data::Score; localScore is left alone.
+    void UpdateScore();
+    // Counts localScore up by number over duration seconds, as a routine of this view. Several count-ups
+    // may run at once: each adds and removes only its own part.
+    void AddScore(int number, float duration);
+
+private:
+    Routine Animate(int number, float duration);
+    void ShowLocalScore();
+};
+
+}  // namespace tess

@@ -1,0 +1,91 @@
+#include "screen/TimerView.h"
+
+#include <algorithm>
+
+#include "audio/SoundManager.h"
+#include "match/Data.h"
+#include "match/OverlayPanelView.h"
+#include "match/Scenes.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Text.h"
+#include "screen/MessageBox.h"
+
+namespace tess {
+
+std::string TimerView::Format(int seconds) {
+    // A match set up with no time at all still reads 0:00, never a negative clock.
+    seconds = std::max(seconds, 0);
+    return NumberFormat::Time(seconds / 60, seconds % 60);
+}
+
+std::string TimerView::Message(const std::string& name, int seconds) {
+    const std::string tag = MinutesTag;
+    const std::string minutes = std::to_string(seconds / 60);
+    std::string out;
+    size_t from = 0;
+    for (size_t at = name.find(tag); at != std::string::npos; at = name.find(tag, from)) {
+        out.append(name, from, at - from).append(minutes);
+        from = at + tag.size();
+    }
+    out.append(name, from, std::string::npos);
+    return out;
+}
+
+void TimerView::Start() {
+    StartCoroutine(Countdown(), "Countdown");
+}
+
+void TimerView::Init(int seconds) {
+    if (label) label->text = Format(seconds);
+}
+
+void TimerView::Display(int seconds, bool processTimedEvent, float additionalDuration) {
+    Init(seconds);
+    if (!processTimedEvent) return;
+    auto it = std::find_if(timedEvents.begin(), timedEvents.end(),
+                           [seconds](const TimedEvent& e) { return e.time == seconds; });
+    if (it == timedEvents.end()) return;
+    // Taken out of the list before its callback runs: a callback that edits the list cannot invalidate it.
+    TimedEvent event = std::move(*it);
+    timedEvents.erase(it);
+
+    SoundManager::PlaySound(SoundEvent::TimeLeft);
+    if (label) label->color = event.timerColor;
+    if (messageBox) {
+        messageBox->SetColor(event.color);
+        messageBox->SetPulse(event.shouldPulse);
+        messageBox->ShowMessage(Message(event.name, seconds), event.duration + additionalDuration);
+    }
+    event.onEvent.Invoke();
+}
+
+Routine TimerView::Countdown() {
+    Init(Data::TimeLeft());
+    if (messageBox) messageBox->SetLabelText("");
+    Display(Data::TimeLeft(), true, 0);
+    co_await NextFrame();
+    co_await WaitWhile([] { return Data::GamePaused(); });
+    co_await WaitForSeconds(1);
+    co_await WaitUntil([] { return Data::GameStarted(); });
+
+    while (Data::TimeLeft() > 0) {
+        co_await WaitForSeconds(1);
+        co_await WaitWhile([] { return Data::GamePaused(); });
+        Data::SetTimeLeft(Data::TimeLeft() - 1);
+        Display(Data::TimeLeft(), true, 0);
+    }
+
+    Display(Data::TimeLeft(), true, 0);
+    if (messageBox) {
+        messageBox->SetRed();
+        messageBox->ShowMessage(NoTimeLeft, 10);
+    }
+    Trace::Emit("gameover", {{"reason", NoTimeLeft}, {"score", Data::Score()}});
+    if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
+    co_await WaitForSeconds(3);
+    engine().LoadScene(static_cast<int>(Scenes::GameOver));
+}
+
+}  // namespace tess
