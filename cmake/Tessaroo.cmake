@@ -1,6 +1,7 @@
 # Shared build settings and helpers for the game's libraries, tests and benchmarks.
 
-set(TESS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# -Wrestrict is off: GCC 12 reports false overlaps in std::string concatenation at -O3 (GCC bug 105329).
+set(TESS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-restrict)
 if(TESS_WERROR)
   list(APPEND TESS_WARNINGS -Werror)
 endif()

@@ -53,25 +53,31 @@ std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j) {
     if (!j.is_object() || !j.contains("k") || !j["k"].is_string()) return std::nullopt;
     InputEvent e;
     const std::string k = j["k"];
-    auto action = j.contains("a") && j["a"].is_string() ? ActionFrom(j["a"]) : std::nullopt;
+    InputAction action = InputAction::Move;
+    bool hasAction = false;
+    if (j.contains("a") && j["a"].is_string())
+        if (auto a = ActionFrom(j["a"])) {
+            action = *a;
+            hasAction = true;
+        }
     auto number = [&](const char* key) -> std::optional<float> {
         if (!j.contains(key) || !j[key].is_number()) return std::nullopt;
         return j[key].get<float>();
     };
     if (k == "p" || k == "t") {
         auto x = number("x"), y = number("y");
-        if (!action || !x || !y) return std::nullopt;
+        if (!hasAction || !x || !y) return std::nullopt;
         e.kind = k == "p" ? InputEvent::Kind::Pointer : InputEvent::Kind::Touch;
-        e.action = *action;
+        e.action = action;
         e.position = {*x, *y};
         if (k == "t") {
             if (!j.contains("id") || !j["id"].is_number_integer()) return std::nullopt;
             e.fingerId = j["id"];
         }
     } else if (k == "k") {
-        if (!action || !j.contains("key") || !j["key"].is_string()) return std::nullopt;
+        if (!hasAction || !j.contains("key") || !j["key"].is_string()) return std::nullopt;
         e.kind = InputEvent::Kind::Key;
-        e.action = *action;
+        e.action = action;
         e.key = j["key"];
     } else if (k == "g") {
         if (!j.contains("q") || !j["q"].is_array() || j["q"].size() != 4) return std::nullopt;
