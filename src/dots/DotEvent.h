@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "dots/ArgEvent.h"
+#include "match/Dot.h"
+
+namespace tess {
+
+// Raised with one dot of the grid (the grid's own shared dot, so listeners can compare by identity).
+class DotEvent : public ArgEvent<std::shared_ptr<Dot>> {};
+
+}  // namespace tess

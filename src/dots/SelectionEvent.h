@@ -1,0 +1,11 @@
+#pragma once
+
+#include "dots/ArgEvent.h"
+#include "dots/Selection.h"
+
+namespace tess {
+
+// Raised with a chain of dots.
+class SelectionEvent : public ArgEvent<Selection> {};
+
+}  // namespace tess
