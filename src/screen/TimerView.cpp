@@ -82,7 +82,7 @@ Routine TimerView::Countdown() {
         messageBox->SetRed();
         messageBox->ShowMessage(NoTimeLeft, 10);
     }
-    Trace::Emit("gameover", {{"reason", NoTimeLeft}, {"score", Data::Score()}});
+    Trace::Emit("gameover", {{"reason", NoTimeLeft}});
     if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
     co_await WaitForSeconds(3);
     engine().LoadScene(static_cast<int>(Scenes::GameOver));

@@ -75,9 +75,10 @@ protected:
         Data::Init();
     }
 
+    // A rectangle centred `position` away from an anchor point of its parent (the canvas by default).
     GameObject* MakeRect(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 size, Vec2 position) {
         GameObject* go = engine.CreateObject(name, parent ? parent : Root());
-        go->AddComponent<RectTransform>()->Place(anchor, size, position);
+        go->AddComponent<RectTransform>()->Place(anchor, size, position, {0.5f, 0.5f});
         return go;
     }
 
