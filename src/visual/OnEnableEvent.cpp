@@ -1,0 +1,9 @@
+#include "visual/OnEnableEvent.h"
+
+namespace tess {
+
+void OnEnableEvent::OnEnable() {
+    onEnableEvent.Invoke();
+}
+
+}  // namespace tess

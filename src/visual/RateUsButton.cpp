@@ -1,0 +1,53 @@
+#include "visual/RateUsButton.h"
+
+#include "analytics/AnalyticsManager.h"
+#include "match/Links.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/io/PreferencesStore.h"
+#include "platform/io/SystemBrowser.h"
+#include "platform/sdk/DeviceInfo.h"
+#include "platform/ui/Button.h"
+
+namespace tess {
+
+namespace {
+
+bool OpenInSystemBrowser(const std::string& url) {
+    return SystemBrowser::Open(url);
+}
+
+}  // namespace
+
+std::function<bool(const std::string&)> RateUsButton::openUrl = OpenInSystemBrowser;
+
+void RateUsButton::ResetForTests() {
+    openUrl = OpenInSystemBrowser;
+}
+
+int RateUsButton::CountOfRateUsClicks() {
+    return PreferencesStore::Current().GetInt(CountOfRateUsClicksKey, 0);
+}
+
+void RateUsButton::SetCountOfRateUsClicks(int count) {
+    PreferencesStore::Current().SetInt(CountOfRateUsClicksKey, count);
+}
+
+void RateUsButton::Awake() {
+    if (DeviceInfo::Current().Platform() == "Android") {
+        gameObject().SetActive(false);
+        return;
+    }
+    if (Button* button = gameObject().GetComponent<Button>())
+        button->onClick.Subscribe(this, &RateUsButton::OnRateUsClick);
+    else
+        Log::Warning("RateUsButton " + gameObject().name + ": no button to listen to");
+}
+
+void RateUsButton::OnRateUsClick() {
+    const bool opened = openUrl && openUrl(Links::TessarooUrl);
+    if (!opened) Log::Error("Rate Us isn't supported on this platform.");
+    AnalyticsManager::OnRateUs();
+}
+
+}  // namespace tess

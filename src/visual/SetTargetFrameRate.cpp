@@ -1,0 +1,11 @@
+#include "visual/SetTargetFrameRate.h"
+
+#include "platform/core/Engine.h"
+
+namespace tess {
+
+void SetTargetFrameRate::Awake() {
+    engine().targetFrameRate = targetFrameRate;
+}
+
+}  // namespace tess
