@@ -1,0 +1,344 @@
+#include "board/Board.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "anim/Utils.h"
+#include "audio/SoundManager.h"
+#include "board/HexagonGrid.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/NativeCalls.h"
+#include "board/SpotView.h"
+#include "match/Data.h"
+#include "match/OverlayPanelView.h"
+#include "match/Scenes.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Trace.h"
+#include "screen/MessageBox.h"
+
+namespace tess {
+
+namespace {
+
+std::string Coordinates(Vec2 p) {
+    return "(" + std::to_string(static_cast<int>(p.x)) + ", " + std::to_string(static_cast<int>(p.y)) + ")";
+}
+
+}  // namespace
+
+// --- lifecycle -------------------------------------------------------------------------------------
+
+void Board::Awake() {
+    Data::Init();
+    engine().targetFrameRate = 60;
+    if (auto* tray = engine().FindObjectOfType<ItemViewManager>()) itemViewManager = tray;
+    if (auto* layout = gameObject().GetComponent<HexagonGrid>()) grid = layout;
+    SoundManager::PlaySound(SoundEvent::GameStart);
+}
+
+void Board::OnEnable() {
+    Data::OnTrashUsed().Subscribe(this, &Board::CheckAndHandleGameOver);
+    Data::OnShuffleUsed().Subscribe(this, &Board::CheckAndHandleGameOver);
+    Data::OnBombUsed().Subscribe(this, &Board::CheckAndHandleGameOver);
+}
+
+void Board::OnDisable() {
+    Data::OnTrashUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
+    Data::OnShuffleUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
+    Data::OnBombUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
+}
+
+int Board::Columns() const {
+    return grid ? grid->columns : 0;
+}
+int Board::Rows() const {
+    return grid ? grid->rows : 0;
+}
+
+SpotView* Board::SpotAt(int column, int row) const {
+    if (column < 0 || row < 0 || column >= Columns() || row >= Rows()) return nullptr;
+    const size_t index =
+        static_cast<size_t>(column) + static_cast<size_t>(row) * static_cast<size_t>(Columns());
+    return index < spots.size() ? spots[index] : nullptr;
+}
+
+// --- placement -------------------------------------------------------------------------------------
+
+SpotView* Board::GetSpotView(const ItemGroupView* itemGroup) const {
+    if (!itemGroup) return nullptr;
+    const Vec2 origin = itemGroup->transform().Position().XY();
+    SpotView* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (SpotView* spot : spots) {
+        if (!spot) continue;
+        const float distance = Vec2::Distance(spot->transform().Position().XY(), origin);
+        if (distance < best) {  // ties keep the earlier cell
+            best = distance;
+            nearest = spot;
+        }
+    }
+    return nearest;
+}
+
+std::vector<SpotView*> Board::GetDestinationSpots(const ItemGroupView* itemGroup,
+                                                  const SpotView* spot) const {
+    std::vector<SpotView*> destination;
+    if (!spot || !itemGroup) return destination;
+    std::vector<SpotView*> free;
+    free.reserve(spots.size());
+    for (SpotView* cell : spots)
+        if (cell && !cell->isBusy && !cell->isDisabled) free.push_back(cell);
+    const int parity = static_cast<int>(spot->position.x) % 2;
+    for (const ItemView* tile : itemGroup->items) {
+        if (!tile) continue;
+        const Vec2 target = spot->position + (parity == 1 ? tile->offset2 : tile->offset1);
+        for (SpotView* cell : free)
+            if (Vec2::Distance(cell->position, target) < 0.01f) destination.push_back(cell);
+    }
+    return destination;
+}
+
+bool Board::CanDropItemGroup(const ItemGroupView* itemGroup, const SpotView* spot) const {
+    // A piece without tiles (a broken template) fits nowhere rather than everywhere.
+    if (!itemGroup || itemGroup->items.empty()) return false;
+    return GetDestinationSpots(itemGroup, spot).size() == itemGroup->items.size();
+}
+
+void Board::HideHighlights() {
+    for (SpotView* spot : spots)
+        if (spot) spot->HideHighlight();
+}
+
+void Board::ClearPreview() {
+    for (SpotView* spot : spots)
+        if (spot) spot->canBeCollected = false;
+}
+
+void Board::HandleDragItem(ItemGroupView* itemGroup) {
+    HideHighlights();
+    SpotView* spot = GetSpotView(itemGroup);
+    if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
+    if (CanDropItemGroup(itemGroup, spot)) {
+        const std::vector<SpotView*> destination = GetDestinationSpots(itemGroup, spot);
+        for (size_t i = 0; i < destination.size(); ++i) destination[i]->ShowHighlight(itemGroup->items[i]);
+        CheckDropAndCollect(destination);
+    } else {
+        ClearPreview();
+    }
+}
+
+void Board::HandleDropItem(ItemGroupView* itemGroup) {
+    HideHighlights();
+    // The lift after the last drag step can move the piece off the previewed place; a preview left
+    // behind would keep its line pulsing with no piece in hand.
+    ClearPreview();
+    SpotView* spot = GetSpotView(itemGroup);
+    if (CanDropItemGroup(itemGroup, spot))
+        StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
+                       "HandleSuccessDrop");
+    else
+        HandleFailedDrop(itemGroup);
+    StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
+}
+
+void Board::HandleFailedDrop(ItemGroupView* itemGroup) {
+    if (itemGroup) StartCoroutine(itemGroup->MoveToPlace(), "MoveToPlace");
+}
+
+// --- lines -----------------------------------------------------------------------------------------
+
+std::vector<SpotView*> Board::GetColumn(int column) const {
+    std::vector<SpotView*> line;
+    for (int row = 0; row < Rows(); ++row)
+        if (SpotView* spot = SpotAt(column, row); spot && !spot->isDisabled) line.push_back(spot);
+    return line;
+}
+
+std::vector<SpotView*> Board::GetDiagonal(int diagonal, bool isClockwise) const {
+    std::vector<SpotView*> line;
+    const int columns = Columns();
+    for (int k = 0; k < columns; ++k) {
+        const int column = isClockwise ? k : columns - 1 - k;
+        const int row = diagonal + 2 - (k + 1) / 2;  // climbs one row at every odd step
+        if (SpotView* spot = SpotAt(column, row); spot && !spot->isDisabled) line.push_back(spot);
+    }
+    return line;
+}
+
+namespace {
+// A line with no playable cell is never complete; otherwise it would score on every placement.
+bool AllBusy(const std::vector<SpotView*>& line) {
+    if (line.empty()) return false;
+    for (const SpotView* spot : line)
+        if (!spot->isBusy) return false;
+    return true;
+}
+}  // namespace
+
+bool Board::IsColumnCompleted(int column) const {
+    return AllBusy(GetColumn(column));
+}
+
+bool Board::IsDiagonalCompleted(int diagonal, bool isClockwise) const {
+    return AllBusy(GetDiagonal(diagonal, isClockwise));
+}
+
+void Board::CollectColumn(int column) {
+    for (SpotView* spot : GetColumn(column)) spot->Collect();
+}
+
+void Board::CollectDiagonal(int diagonal, bool isClockwise) {
+    for (SpotView* spot : GetDiagonal(diagonal, isClockwise)) spot->Collect();
+}
+
+std::vector<int> Board::GetCompletedColumns() const {
+    std::vector<int> completed;
+    for (int column = 0; column < Columns(); ++column)
+        if (IsColumnCompleted(column)) completed.push_back(column);
+    return completed;
+}
+
+std::vector<Board::Diagonal> Board::GetCompletedDiagonals() const {
+    std::vector<Diagonal> completed;
+    for (bool isClockwise : {true, false})
+        for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
+            if (IsDiagonalCompleted(diagonal, isClockwise)) completed.emplace_back(diagonal, isClockwise);
+    return completed;
+}
+
+void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) {
+    ClearPreview();
+    // Pretend the piece is down for the line checks, then lift it again.
+    for (SpotView* spot : destinationSpots) spot->isBusy = true;
+    for (const SpotView* spot : destinationSpots) {
+        const int column = static_cast<int>(spot->position.x);
+        if (IsColumnCompleted(column))
+            for (SpotView* cell : GetColumn(column)) cell->PlayTestAnimation();
+    }
+    for (bool isClockwise : {true, false})
+        for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
+            if (IsDiagonalCompleted(diagonal, isClockwise))
+                for (SpotView* cell : GetDiagonal(diagonal, isClockwise)) cell->PlayTestAnimation();
+    for (SpotView* spot : destinationSpots) spot->isBusy = false;
+}
+
+// --- scoring ---------------------------------------------------------------------------------------
+
+Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
+    const Handle<ItemGroupView> piece(itemGroup);
+    Data::SetGameStarted(true);
+    SoundManager::PlaySound(SoundEvent::ItemDropped);
+    NativeCalls::Vibrate(0);
+
+    Vec3 accumPosition{};
+    RoutineHandle lastMove;
+    for (size_t i = 0; i < destSpots.size() && i < itemGroup->items.size(); ++i) {
+        ItemView* tile = itemGroup->items[i];
+        SpotView* cell = destSpots[i];
+        const Vec3 target = cell->transform().Position();
+        lastMove = StartCoroutine(Utils::MoveTo(tile->transform(), target, 0.075f));
+        cell->AddItem(tile);  // busy from this moment: a later drop sees the cell taken
+        accumPosition += target;
+    }
+    // A plain loop rather than a predicate wait: GCC 12 destroys a capturing temporary in a co_await twice.
+    while (lastMove.IsRunning()) co_await NextFrame();
+
+    for (SpotView* cell : destSpots) cell->AnimateAddItem();
+    int score = static_cast<int>(destSpots.size());
+    const std::vector<int> clearedColumns = GetCompletedColumns();
+    score += static_cast<int>(clearedColumns.size()) * Columns();
+    const std::vector<Diagonal> clearedDiagonals = GetCompletedDiagonals();
+    score += static_cast<int>(clearedDiagonals.size()) * Columns();
+    const int lines = static_cast<int>(clearedColumns.size() + clearedDiagonals.size());
+    if (lines > 0) {
+        SoundManager::PlaySound(SoundEvent::ItemCollected);
+        NativeCalls::Vibrate(1);
+    }
+    // A cell on two cleared lines is collected twice.
+    for (int column : clearedColumns) CollectColumn(column);
+    for (const auto& [diagonal, isClockwise] : clearedDiagonals) CollectDiagonal(diagonal, isClockwise);
+    if (lines > 0) co_await WaitForSeconds(0.2);
+
+    score *= 10;
+    Data::SetCollectionStreak(lines >= 1 ? Data::CollectionStreak() + 1 : 0);
+    const int multiplier = std::max(1, lines) * std::max(1, Data::CollectionStreak());
+    score *= multiplier;
+    Data::AddScore(score);
+
+    nlohmann::json cells = nlohmann::json::array();
+    for (const SpotView* cell : destSpots)
+        cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+    Trace::Emit("placement", {{"cells", cells},
+                              {"linesCleared", lines},
+                              {"points", score},
+                              {"multiplier", multiplier},
+                              {"streak", Data::CollectionStreak()}});
+
+    if (!destSpots.empty()) {
+        const Vec3 centre = accumPosition / static_cast<float>(destSpots.size());
+        if (multiplier > 1) SpawnMultiplier(centre + Vec3(0, 1, 0), multiplier);
+        SpawnScore(centre, score);
+    }
+    if (ItemGroupView* placed = piece.Get()) {
+        placed->gameObject().SetActive(false);
+        if (itemViewManager) itemViewManager->OnItemPlaced(placed);
+    }
+}
+
+void Board::SpawnScore(Vec3 position, int score) {
+    if (!scorePrefab) return;
+    GameObject* label = engine().Instantiate(scorePrefab, &gameObject());
+    if (!label) return;
+    label->transform.SetPosition(position);
+    label->transform.localRotation = Quat::Identity();
+    if (initScoreLabel) initScoreLabel(label, score);
+}
+
+void Board::SpawnMultiplier(Vec3 position, int multiplier) {
+    if (!multiplierPrefab) return;
+    GameObject* label = engine().Instantiate(multiplierPrefab, &gameObject());
+    if (!label) return;
+    label->transform.SetPosition(position);
+    label->transform.localRotation = Quat::Identity();
+    if (initMultiplierLabel) initMultiplierLabel(label, multiplier);
+}
+
+// --- end of moves ----------------------------------------------------------------------------------
+
+bool Board::CheckGameOver() const {
+    if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0) return false;
+    if (!itemViewManager) return true;
+    for (const ItemGroupView* piece : itemViewManager->items)
+        for (const SpotView* spot : spots)
+            if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
+    return true;
+}
+
+void Board::CheckAndHandleGameOver() {
+    // A trashed or shuffled-away piece never reports its drop, so its preview would stay on the board.
+    HideHighlights();
+    ClearPreview();
+    StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
+}
+
+Routine Board::CheckAndHandleGameOverProcessing() {
+    co_await WaitForSeconds(1.0);
+    if (!CheckGameOver()) co_return;
+    Trace::Emit("gameover", {{"reason", "No Moves Left"}});
+    if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {
+        box->SetRed();
+        box->ShowMessage("No Moves Left", 10);
+    }
+    if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
+    co_await WaitForSeconds(1.0);
+    for (SpotView* spot : spots)
+        if (spot && !spot->isDisabled) spot->OnGameOverAnimation(0.2f);
+    co_await WaitForSeconds(1.0);
+    engine().LoadScene(static_cast<int>(Scenes::GameOver));
+}
+
+}  // namespace tess

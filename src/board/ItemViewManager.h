@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Engine.h"
+
+namespace tess {
+
+class ItemGroupView;
+class Transform;
+
+// The tray below the board: three anchors, each holding one waiting piece. Fills once the board intro
+// allows it, refills an anchor as soon as its piece is placed or trashed, and replaces every piece on
+// shuffle. `items` is what the Board examines for moves left.
+//
+// Scene setup: `itemGroupPrefab` builds one piece (an ItemGroupView root); `anchors` are at least three
+// children of `container` (pieces are created under `container` and take an anchor's local position);
+// `spawnPosition` is where a copy is first put.
+class ItemViewManager : public Behaviour {
+public:
+    Template itemGroupPrefab;
+    std::vector<Transform*> anchors;
+    Transform* container = nullptr;
+    Transform* spawnPosition = nullptr;
+    // The pieces waiting in the tray, in order of creation (not anchor order).
+    std::vector<ItemGroupView*> items;
+
+    void Start() override;
+
+    void AllowSpawn();
+    bool CanSpawn() const { return canSpawn; }
+    void OnItemPlaced(ItemGroupView* groupView);
+    void OnTrashUsed(ItemGroupView* groupView);
+    void OnShuffleUsed();
+
+private:
+    void Spawn(int index);
+    Routine FirstFill();
+    void MoveToAnchors();
+
+    bool canSpawn = false;
+};
+
+}  // namespace tess

@@ -1,0 +1,7 @@
+#include "board/NativeCalls.h"
+
+namespace tess {
+
+void NativeCalls::Vibrate(int /*level*/) {}
+
+}  // namespace tess
