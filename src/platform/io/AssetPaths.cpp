@@ -30,4 +30,8 @@ fs::path AssetPaths::AudioDir() {
     return AssetsDir() / "audio";
 }
 
+fs::path AssetPaths::StreamingDir() {
+    return AssetsDir() / "streaming";
+}
+
 }  // namespace tess

@@ -13,6 +13,9 @@ public:
     static std::filesystem::path AssetsDir();
     // <assets>/audio
     static std::filesystem::path AudioDir();
+    // <assets>/streaming: raw files the game loads at run time (promotion artwork). When
+    // $TESS_ASSETS_DIR is a web address this is one too.
+    static std::filesystem::path StreamingDir();
     // The nearest assets/ folder in dir or one of its parents.
     static std::optional<std::filesystem::path> FindAbove(const std::filesystem::path& dir);
 };
