@@ -16,15 +16,18 @@ Routine LerpExtensions::Lerp(float duration, std::function<void(float)> action) 
 }
 
 Routine LerpExtensions::Lerp(Behaviour*, Vec3 from, Vec3 to, float duration, std::function<void(Vec3)> action) {
-    co_await Lerp(duration, [from, to, action](float progress) {
-        action(Vec3::Lerp(from, to, std::clamp(progress, 0.0f, 1.0f)));
+    // Named first: GCC 12 may destroy temporaries of a co_await expression twice.
+    Routine progress = Lerp(duration, [from, to, action](float p) {
+        action(Vec3::Lerp(from, to, std::clamp(p, 0.0f, 1.0f)));
     });
+    co_await progress;
 }
 
 Routine LerpExtensions::Lerp(Behaviour*, float from, float to, float duration, std::function<void(float)> action) {
-    co_await Lerp(duration, [from, to, action](float progress) {
-        action(from + (to - from) * std::clamp(progress, 0.0f, 1.0f));
+    Routine progress = Lerp(duration, [from, to, action](float p) {
+        action(from + (to - from) * std::clamp(p, 0.0f, 1.0f));
     });
+    co_await progress;
 }
 
 }  // namespace tess

@@ -86,9 +86,14 @@ struct WaitForSeconds {
 };
 
 // Goes on at once if the predicate already holds, otherwise in the first frame it holds.
+// GCC 12 may destroy a temporary awaitable twice (write `WaitUntil w(...); co_await w;` when the
+// predicate owns anything); the destructors leave the predicate empty so a second run is harmless.
 struct WaitUntil {
     std::function<bool()> predicate;
     explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+    ~WaitUntil() { predicate = nullptr; }
+    WaitUntil(const WaitUntil&) = default;
+    WaitUntil& operator=(const WaitUntil&) = default;
     bool await_ready() const { return predicate(); }
     void await_suspend(Routine::HandleType h);
     void await_resume() const noexcept {}
@@ -98,6 +103,9 @@ struct WaitUntil {
 struct WaitWhile {
     std::function<bool()> predicate;
     explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+    ~WaitWhile() { predicate = nullptr; }
+    WaitWhile(const WaitWhile&) = default;
+    WaitWhile& operator=(const WaitWhile&) = default;
     bool await_ready() const { return !predicate(); }
     void await_suspend(Routine::HandleType h);
     void await_resume() const noexcept {}
