@@ -1,6 +1,8 @@
 #include "app/Game.h"
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -32,6 +34,14 @@
 #include "platform/sdk/TournamentPlatform.h"
 #include "match/Data.h"
 #include "scenes/LocalPlatformView.h"
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "screen/MessageBox.h"
+#include "platform/ui/Canvas.h"
+#include "app/AutoplayBot.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/SdlEventPump.h"
@@ -161,6 +171,40 @@ void Game::RegisterStateSections() {
         s["gameStarted"] = Data::GameStarted();
         s["collectionStreak"] = Data::CollectionStreak();
     });
+    report_.Add("board", [this](nlohmann::json& s) {
+        Engine& engine = *engine_;
+        auto reference = [](Vec3 world) {
+            Vec2 r = Canvas::WorldToReference(world.XY());
+            return std::pair{std::round(r.x * 10) / 10, std::round(r.y * 10) / 10};
+        };
+        if (MessageBox* banner = engine.FindObjectOfType<MessageBox>()) s["message"] = banner->LabelText();
+        Board* board = engine.FindObjectOfType<Board>();
+        if (!board) return;
+        nlohmann::json cells = nlohmann::json::array();
+        for (SpotView* spot : board->spots) {
+            auto [x, y] = reference(spot->transform().Position());
+            cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
+                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y}});
+        }
+        s["cells"] = std::move(cells);
+        nlohmann::json tray = nlohmann::json::array();
+        if (board->itemViewManager)
+            for (ItemGroupView* piece : board->itemViewManager->items) {
+                if (!piece->gameObject().ActiveInHierarchy()) continue;
+                auto [x, y] = reference(piece->transform().Position());
+                nlohmann::json tiles = nlohmann::json::array();
+                std::string color;
+                for (ItemView* tile : piece->items) {
+                    tiles.push_back({{"offset1", {int(tile->offset1.x), int(tile->offset1.y)}},
+                                     {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
+                    color = std::to_string(tile->colorIndex);
+                }
+                tray.push_back({{"anchor", piece->spotIndex}, {"x", x}, {"y", y}, {"dragged", piece->IsActive()},
+                                {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
+                                {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
+            }
+        s["tray"] = std::move(tray);
+    });
     report_.Add("platform", [](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
         std::string screen = "none";
@@ -230,7 +274,13 @@ int Game::RunHeadless() {
     int64_t frames = options_.frames;
     if (frames < 0) frames = replay_ ? replay_->LastFrame() : options_.screenshot ? options_.atFrame : 600;
     bool shot = false;
+    std::unique_ptr<AutoplayBot> bot;
+    if (options_.autoplay) {
+        bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+        if (options_.frames < 0) frames = INT64_MAX;  // until the bot is done
+    }
     while (engine_->FrameCount() < frames && !finished_) {
+        if (bot && !bot->Tick(*this)) break;
         StepOnce();
         if (options_.screenshot && !shot && engine_->FrameCount() >= options_.atFrame) {
             if (!Screenshot(*options_.screenshot)) return 1;
@@ -238,7 +288,8 @@ int Game::RunHeadless() {
         }
     }
     if (options_.screenshot && !shot && !Screenshot(*options_.screenshot)) return 1;
-    std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName() << '\n';
+    std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName()
+              << ", high score " << Data::HighScore() << '\n';
     return 0;
 }
 
@@ -260,7 +311,10 @@ int Game::RunWindow() {
     using Clock = std::chrono::steady_clock;
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));
     auto next = Clock::now();
+    std::unique_ptr<AutoplayBot> bot;
+    if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
     while (!finished_) {
+        if (bot && !bot->Tick(*this)) bot.reset();
         if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
         StepOnce();
         // In a window the screenshot is what the window itself shows.

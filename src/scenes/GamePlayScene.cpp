@@ -1,43 +1,205 @@
 #include "scenes/GamePlayScene.h"
 
-#include "match/Data.h"
-#include "match/Scenes.h"
+#include <string>
+
+#include "board/Board.h"
+#include "board/HexagonGrid.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "score/HighScore.h"
+#include "score/MultiplierLabel.h"
+#include "score/ScoreLabel.h"
+#include "score/ScoreView.h"
+#include "scenes/LabelTemplates.h"
+#include "scenes/PieceTemplate.h"
+#include "scenes/Sprites.h"
 #include "scenes/UiFactory.h"
 #include "scenes/Widgets.h"
+#include "screen/BombView.h"
+#include "screen/MessageBox.h"
+#include "screen/ScalePingPong.h"
+#include "screen/ShuffleView.h"
+#include "screen/TimerView.h"
+#include "screen/TrashView.h"
 
 namespace tess {
 
 namespace {
-// Stands in for the board until it exists: scores on a press and ends the match on another.
-class PracticeMatch : public Behaviour {
+
+constexpr int Columns = 9;
+constexpr int Rows = 9;
+constexpr float CellSize = PieceTemplate::TileSize;  // centre to corner, reference pixels
+
+// Playable rows of each column: the 61-cell hexagon with five cells on a side.
+bool IsPlayable(int c, int r) {
+    static const int first[Columns] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
+    static const int last[Columns] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
+    return r >= first[c] && r <= last[c];
+}
+
+// Until the board intro takes over: lift the fader and the overlay and let the tray fill at once.
+class QuickStart : public Behaviour {
 public:
-    Text* scoreText = nullptr;
-    void Awake() override {
-        Data::Init();
+    ItemViewManager* tray = nullptr;
+    void Start() override {
         PersistentManager::StopLoading(true);
+        if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(false);
+        if (tray) tray->AllowSpawn();
     }
-    void Update() override { scoreText->text = NumberFormat::N0(Data::Score()); }
-    void Score() {
-        Data::SetGameStarted(true);
-        Data::AddScore(100);
-    }
-    void End() { engine().LoadScene(static_cast<int>(Scenes::GameOver)); }
 };
+
+Board* BuildBoard(GameObject* root) {
+    GameObject* boardObject = ui::Rect(root, "Board", {0.5f, 0}, {1000, 960}, {0, 1100}, {0.5f, 0.5f});
+    auto* grid = boardObject->AddComponent<HexagonGrid>();
+    grid->size = CellSize;
+    grid->columns = Columns;
+    grid->rows = Rows;
+    auto* board = boardObject->AddComponent<Board>();
+    board->scorePrefab = &LabelTemplates::Score;
+    board->multiplierPrefab = &LabelTemplates::Multiplier;
+    board->initScoreLabel = [](GameObject* label, int score) {
+        if (auto* l = label->GetComponent<ScoreLabel>()) l->Init(score);
+    };
+    board->initMultiplierLabel = [](GameObject* label, int multiplier) {
+        if (auto* l = label->GetComponent<MultiplierLabel>()) l->Init(multiplier);
+    };
+    const Vec2 cellSize{2 * CellSize, 1.75f * CellSize};
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Columns; ++c) {
+            GameObject* cell = ui::Rect(boardObject, "Spot " + std::to_string(c) + "," + std::to_string(r), {0, 1},
+                                        cellSize, {0, 0}, {0.5f, 0.5f});
+            ui::AddImage(cell, Sprites::Get(ArtId::HexCell))->raycastTarget = false;
+            auto* spot = cell->AddComponent<SpotView>();
+            spot->isDisabled = !IsPlayable(c, r);
+            GameObject* item = ui::Fill(cell, "Item");
+            spot->item = ui::AddImage(item, Sprites::Get(ArtId::HexTile), Color::Clear());
+            spot->item->raycastTarget = false;
+            GameObject* mark = ui::Rect(item, "Mark", {0.5f, 0.5f}, {44, 44}, {0, 0});
+            spot->mark = ui::AddImage(mark, nullptr, Color::Clear());
+            spot->mark->raycastTarget = false;
+            GameObject* highlight = ui::Fill(cell, "Highlight");
+            spot->highlight = ui::AddImage(highlight, Sprites::Get(ArtId::HexHighlight));
+            spot->highlight->raycastTarget = false;
+            grid->items.push_back(cell->GetComponent<RectTransform>());
+            board->spots.push_back(spot);
+        }
+    return board;
+}
+
+ItemViewManager* BuildTray(GameObject* root) {
+    GameObject* trayObject = ui::Rect(root, "Tray", {0, 0}, {1080, 440}, {0, 0}, {0, 0});
+    auto* tray = trayObject->AddComponent<ItemViewManager>();
+    tray->itemGroupPrefab = &PieceTemplate::Build;
+    tray->container = &trayObject->transform;
+    const float xs[3] = {200, 540, 880};
+    for (int i = 0; i < 3; ++i) {
+        GameObject* anchor = ui::Rect(trayObject, "Anchor" + std::to_string(i), {0, 0}, {10, 10}, {xs[i], 280});
+        tray->anchors.push_back(&anchor->transform);
+    }
+    GameObject* spawn = ui::Rect(trayObject, "Spawn", {0, 0}, {10, 10}, {540, -300});
+    tray->spawnPosition = &spawn->transform;
+    return tray;
+}
+
+// A control of the controls band: a round icon with its count in a small badge.
+template <class View>
+View* Control(GameObject* root, const char* name, float x, ArtId icon, Color color, bool clickable) {
+    GameObject* go = ui::Rect(root, name, {0, 0}, {130, 130}, {x, 535}, {0.5f, 0.5f});
+    Image* back = ui::AddImage(go, Sprites::Get(ArtId::Circle), color);
+    if (clickable) ui::AddButton(go, back);
+    GameObject* iconObject = ui::Rect(go, "Icon", {0.5f, 0.5f}, {76, 76}, {0, 0});
+    Image* iconImage = ui::AddImage(iconObject, Sprites::Get(icon), style::Ink);
+    GameObject* badge = ui::Rect(go, "Badge", {1, 1}, {62, 62}, {6, 6}, {0.5f, 0.5f});
+    ui::AddImage(badge, Sprites::Get(ArtId::Circle), style::Accent)->raycastTarget = false;
+    Text* count = ui::AddText(ui::Fill(badge, "Count"), "0", 38, style::Navy);
+    count->fontStyle = FontStyle::Bold;
+    auto* view = go->AddComponent<View>();
+    if constexpr (std::is_same_v<View, TrashView>) {
+        view->trashView = iconImage;
+        view->trashCountText = count;
+    } else {
+        view->view = iconImage;
+        view->countText = count;
+    }
+    return view;
+}
+
+void TimedWarning(TimerView* timer, const char* text, int time, Color color, bool pulse) {
+    TimedEvent e;
+    e.name = text;
+    e.time = time;
+    e.duration = 2.5f;
+    e.timerColor = color;
+    e.color = color;
+    e.shouldPulse = pulse;
+    timer->timedEvents.push_back(std::move(e));
+}
+
 }  // namespace
 
 void GamePlayScene::Build(Engine& engine) {
     GameObject* root = widgets::Screen(engine, "GamePlayCanvas");
-    auto* match = root->AddComponent<PracticeMatch>();
-    match->scoreText = widgets::Label(root, "Score", {0.5f, 1}, {1000, 200}, {0, -160}, "0", 120, style::Accent);
-    Button* add = widgets::PillButton(root, "score", {0.5f, 0.5f}, {560, 170}, {0, 100}, "+100", style::Play);
-    add->onClick.Subscribe(match, &PracticeMatch::Score);
-    Button* end = widgets::PillButton(root, "end", {0.5f, 0.5f}, {560, 170}, {0, -140}, "End match", style::Warm);
-    end->onClick.Subscribe(match, &PracticeMatch::End);
+
+    // Top bar: score in the centre with the best under it, the countdown on the right.
+    GameObject* scoreObject = ui::Rect(root, "Score", {0.5f, 1}, {560, 120}, {0, -60}, {0.5f, 1});
+    Text* scoreText = ui::AddText(scoreObject, "0", 104, style::Ink);
+    scoreText->fontStyle = FontStyle::Bold;
+    scoreObject->AddComponent<ScoreView>()->textMesh = scoreText;
+    GameObject* bestObject = ui::Rect(root, "Best", {0.5f, 1}, {560, 56}, {0, -176}, {0.5f, 1});
+    Text* bestText = ui::AddText(bestObject, "0", 40, style::Muted);
+    bestObject->AddComponent<HighScore>()->textMesh = bestText;
+    ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-150, -204}, {0.5f, 0.5f}),
+                 Sprites::Get(ArtId::IconTrophy), style::Muted)
+        ->raycastTarget = false;
+
+    GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {230, 100}, {-40, -70}, {1, 1});
+    Image* timerBack = widgets::Panel(timerBox, style::PanelColor);
+    timerBack->raycastTarget = false;
+    ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}), Sprites::Get(ArtId::IconClock),
+                 style::Muted)
+        ->raycastTarget = false;
+    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {150, 90}, {-16, 0}, {1, 0.5f}), "2:00", 56,
+                                  style::Ink, TextAnchor::MiddleRight);
+    timerText->fontStyle = FontStyle::Bold;
+
+    // Banner: one-line messages slide through this band.
+    GameObject* bannerBand = ui::Rect(root, "Banner", {0.5f, 0}, {1080, 100}, {0, 1650}, {0.5f, 0.5f});
+    GameObject* bannerText = ui::Fill(bannerBand, "BannerText");
+    Text* bannerLabel = ui::AddText(bannerText, "", 64, style::Banner);
+    bannerLabel->fontStyle = FontStyle::Bold;
+    auto* pulse = bannerText->AddComponent<ScalePingPong>();
+    pulse->SetEnabled(false);
+    auto* banner = bannerText->AddComponent<MessageBox>();
+    banner->scalePingPong = pulse;
+
+    Board* board = BuildBoard(root);
+    ItemViewManager* tray = BuildTray(root);
+    board->itemViewManager = tray;
+
+    // Controls: trash left, bomb centre (only when the rules give bombs), shuffle right.
+    Control<TrashView>(root, "trash", 200, ArtId::IconTrash, style::Warm, true);
+    Control<BombView>(root, "bomb", 540, ArtId::IconBomb, style::Slate, false);
+    auto* shuffle = Control<ShuffleView>(root, "shuffle", 880, ArtId::IconShuffle, style::Action, true);
+    shuffle->useButton = shuffle->gameObject().GetComponent<Button>();
+
+    auto* timer = timerBox->AddComponent<TimerView>();
+    timer->label = timerText;
+    timer->messageBox = banner;
+    TimedWarning(timer, "{minutes} minute left!", 60, style::Accent, false);
+    TimedWarning(timer, "10 seconds left!", 10, style::Banner, true);
+
+    // The overlay goes last so it lies over everything of the scene.
+    GameObject* overlayObject = ui::Fill(root, "Overlay");
+    auto* overlayImage = ui::AddImage(overlayObject, nullptr, Color::Clear());
+    overlayObject->AddComponent<OverlayPanelView>()->view = overlayImage;
+
+    root->AddComponent<QuickStart>()->tray = tray;
 }
 
 }  // namespace tess

@@ -38,6 +38,8 @@ Text* AddText(GameObject* object, const std::string& text, int fontSize, Color c
     label->color = color;
     label->alignment = alignment;
     label->raycastTarget = false;
+    // Scene labels never vanish because their box is a little short for the font.
+    label->verticalOverflow = VerticalWrapMode::Overflow;
     return label;
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Random.h"
+#include "platform/core/Vec2.h"
+
+namespace tess {
+
+class Game;
+
+// A player made of code. It reads the same state the control protocol reports (cells, tray, buttons)
+// and plays through the real pointer path: press on a piece, drag it so that it lands where it wants,
+// release; it drops a piece on the trash or presses shuffle when nothing fits. Through the menus it
+// presses play, enters tournament matches and submits, until the match is over and it is back Home.
+class AutoplayBot {
+public:
+    struct Cell {
+        int c = 0, r = 0;
+        bool busy = false, disabled = false;
+        Vec2 position;  // reference pixels
+    };
+    struct Piece {
+        int anchor = 0;
+        Vec2 origin;  // reference pixels
+        std::vector<std::pair<Vec2, Vec2>> offsets;  // per tile: offset1 (even landing column), offset2 (odd)
+    };
+    struct Move {
+        int piece = -1;   // index into the tray
+        int landing = -1;  // index into the cells
+        double value = 0;
+    };
+
+    explicit AutoplayBot(uint64_t seed) : random_(seed) {}
+
+    // One decision per frame: queues pointer input on the game. Returns false once the bot is done
+    // (the match was played and the game is back Home).
+    bool Tick(Game& game);
+
+    // The move planner on its own (tests): the best placement, or none when nothing fits.
+    static std::optional<Move> BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray);
+    static std::vector<Cell> ReadCells(const nlohmann::json& state);
+    static std::vector<Piece> ReadTray(const nlohmann::json& state);
+
+private:
+    struct Gesture {
+        std::vector<std::pair<int, Vec2>> steps;  // action (0 down, 1 move, 2 up) at a position, one per frame
+        size_t next = 0;
+        int waitFrames = 0;  // frames to hold after a step
+    };
+    void Click(Vec2 at);
+    void Drag(Vec2 from, Vec2 to);
+    void PlayGesture(Game& game);
+    bool PressButton(const nlohmann::json& state, const char* name);
+
+    Random random_;
+    Gesture gesture_;
+    int cooldown_ = 0;
+    bool playedMatch_ = false;
+    int64_t lastPlacementFrame_ = 0;
+};
+
+}  // namespace tess
