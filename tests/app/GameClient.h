@@ -8,6 +8,7 @@
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
+#include "platform/core/Vec2.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 
@@ -16,8 +17,10 @@ namespace tess::test {
 // Drives a whole headless game in-process through the control protocol, as an outside tool would.
 class GameClient {
 public:
-    explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7) {
+    explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7,
+                        std::optional<std::string> rules = std::nullopt) {
         Options o;
+        o.rules = rules;
         o.headless = o.control = true;
         o.dev = dev;
         o.seed = seed;
@@ -61,6 +64,20 @@ public:
         Step(1);
         Send({{"cmd", "pointer"}, {"action", "up"}, {"x", b["x"]}, {"y", b["y"]}});
         Step(1);
+    }
+    // Drags a tray piece by the real pointer path so that its origin lands on a cell: the drag starts 16
+    // pixels above the press, and the piece floats 1.5 world units (288 reference pixels) above the finger.
+    void DragPiece(Vec2 origin, Vec2 cell) {
+        auto at = [this](const char* action, Vec2 p) {
+            Send({{"cmd", "pointer"}, {"action", action}, {"x", p.x}, {"y", p.y}});
+            Step(1);
+        };
+        at("down", origin);
+        at("move", origin + Vec2(0, 16));
+        Vec2 release = cell + Vec2(0, 16 - 288);
+        for (int i = 1; i <= 6; ++i) at("move", Vec2::Lerp(origin + Vec2(0, 16), release, i / 6.0f));
+        Step(8);
+        at("up", release);
     }
     int TraceCount(const std::string& type) const {
         int n = 0;

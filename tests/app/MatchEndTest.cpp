@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "GameClient.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
+
+namespace tess::test {
+namespace {
+
+struct Cell {
+    int c, r;
+    bool free;
+    Vec2 at;
+};
+
+// The first placement, in board order, where every tile of some tray piece finds a free cell.
+std::optional<std::pair<Vec2, Vec2>> FirstFit(const nlohmann::json& state) {
+    std::map<std::pair<int, int>, Cell> cells;
+    for (const auto& j : state["cells"])
+        cells[{j["c"], j["r"]}] = {j["c"], j["r"], !j["busy"].get<bool>() && !j["disabled"].get<bool>(),
+                                   {j["x"].get<float>(), j["y"].get<float>()}};
+    for (const auto& piece : state["tray"]) {
+        for (const auto& [key, landing] : cells) {
+            bool fits = true;
+            for (const auto& tile : piece["tiles"]) {
+                const auto& o = (landing.c & 1) ? tile["offset2"] : tile["offset1"];
+                auto it = cells.find({landing.c + o[0].get<int>(), landing.r + o[1].get<int>()});
+                if (it == cells.end() || !it->second.free) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits) return std::pair{Vec2(piece["x"].get<float>(), piece["y"].get<float>()), landing.at};
+        }
+    }
+    return std::nullopt;
+}
+
+class MatchEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Data::ResetForTests();
+        GameParam::ResetForTests();
+    }
+    TempDir dir;
+};
+
+TEST_F(MatchEndTest, TheCountdownEndsAMatchWithNoTimeLeft) {
+    GameClient c(dir.path, true);
+    c.Seconds(1.2);
+    c.Click("play");
+    c.Seconds(1.5);
+    ASSERT_EQ(c.Scene(), "GamePlay");
+    auto state = c.State();
+    EXPECT_EQ(state["timeLeft"], 120);
+    ASSERT_EQ(state["tray"].size(), 3u);
+    auto move = FirstFit(state);
+    ASSERT_TRUE(move);
+    c.DragPiece(move->first, move->second);
+    c.Seconds(0.5);
+    EXPECT_TRUE(c.State()["gameStarted"]);
+    EXPECT_GT(c.State()["score"].get<int>(), 0);
+    c.Seconds(120);
+    state = c.State();
+    EXPECT_EQ(state["timeLeft"], 0);
+    EXPECT_EQ(state["message"], "No Time Left");
+    c.Seconds(3.1);
+    EXPECT_EQ(c.Scene(), "GameOver");
+}
+
+TEST_F(MatchEndTest, ACloggedBoardWithoutTrashOrShuffleEndsWithNoMovesLeft) {
+    auto rules = dir.path / "rules.json";
+    std::ofstream(rules) << R"({"time": 900, "trashes": 0, "shuffles": 0})";
+    GameClient c(dir.path, false, 11, rules.string());
+    c.Seconds(1.2);
+    c.Click("play");
+    c.Click("lobby_play");
+    c.Seconds(1.5);
+    ASSERT_EQ(c.Scene(), "GamePlay");
+    EXPECT_EQ(c.State()["trashesLeft"], 0);
+    bool ended = false;
+    for (int i = 0; i < 150 && !ended; ++i) {
+        auto state = c.State();
+        if (state["message"] == "No Moves Left") {
+            ended = true;
+            break;
+        }
+        if (auto move = FirstFit(state))
+            c.DragPiece(move->first, move->second);
+        c.Seconds(0.6);
+    }
+    ASSERT_TRUE(ended) << c.State().dump();
+    c.Seconds(2.2);
+    EXPECT_EQ(c.Scene(), "GameOver");
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(MatchEndTest, AnAutoplayedMatchReplaysToTheSameTrace) {
+    Options o;
+    o.headless = o.autoplay = o.dev = true;
+    o.seed = 7;
+    o.dataDir = dir.path.string();
+    o.trace = (dir.path / "played.jsonl").string();
+    o.record = (dir.path / "input.jsonl").string();
+    {
+        Game game(o);
+        ASSERT_EQ(game.Run(), 0);
+        EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
+    }
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options r;
+    r.headless = true;
+    r.replay = o.record;
+    r.trace = (dir.path / "replayed.jsonl").string();
+    {
+        Game game(r);
+        ASSERT_EQ(game.Run(), 0);
+    }
+    std::string played = ReadAll(*o.trace), replayed = ReadAll(*r.trace);
+    EXPECT_NE(played.find("\"type\":\"placement\""), std::string::npos);
+    EXPECT_NE(played.find("\"type\":\"gameover\""), std::string::npos);
+    EXPECT_NE(played.find("\"type\":\"submit\""), std::string::npos);
+    EXPECT_EQ(played, replayed);
+}
+
+}  // namespace
+}  // namespace tess::test
