@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ private:
     bool started_ = false;
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
     bool destroyNotified_ = false;
+    bool queuedForStart_ = false;  // in the engine's list of behaviours still waiting for Start
+    uint64_t order_ = 0;           // creation order
     std::vector<RoutineSlot*> routines_;
 };
 

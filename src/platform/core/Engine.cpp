@@ -67,7 +67,19 @@ void Engine::RunStarts() {
             b->Start();
         }
     }
-    std::erase_if(unstarted_, [](Behaviour* b) { return b->started_; });
+    std::erase_if(unstarted_, [](Behaviour* b) {
+        bool leave = b->started_ || !b->enabled_ || !b->gameObject().ActiveInHierarchy();
+        if (leave) b->queuedForStart_ = false;
+        return leave;
+    });
+}
+
+void Engine::QueueForStart(Behaviour& b) {
+    if (b.started_ || b.queuedForStart_ || b.destroyNotified_) return;
+    b.queuedForStart_ = true;
+    auto at = std::upper_bound(unstarted_.begin(), unstarted_.end(), b.order_,
+                               [](uint64_t order, const Behaviour* other) { return order < other->order_; });
+    unstarted_.insert(at, &b);
 }
 
 void Engine::RunUpdates() {
@@ -119,6 +131,8 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 
 void Engine::RegisterBehaviour(Behaviour& behaviour) {
     behaviours_.push_back(&behaviour);
+    behaviour.order_ = nextOrder_++;
+    behaviour.queuedForStart_ = true;
     unstarted_.push_back(&behaviour);
     if (buildDepth_ > 0)
         pendingCreation_.push_back(&behaviour);
@@ -137,6 +151,7 @@ void Engine::RunCreation(Behaviour& b) {
         b.enableNotified_ = true;
         b.OnEnable();
     }
+    if (b.enabled_ && go.ActiveInHierarchy()) QueueForStart(b);
 }
 
 void Engine::EndBuild() {
@@ -154,6 +169,7 @@ void Engine::OnBehaviourEnabledChanged(Behaviour& b) {
     if (b.enabled_ && !b.enableNotified_) {
         b.enableNotified_ = true;
         b.OnEnable();
+        QueueForStart(b);
     } else if (!b.enabled_ && b.enableNotified_) {
         b.enableNotified_ = false;
         b.OnDisable();

@@ -133,7 +133,11 @@ private:
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Handle<GameObject>> destroyQueue_;
     std::vector<Behaviour*> pendingCreation_;
-    std::vector<Behaviour*> unstarted_;  // creation order; only these are checked for Start
+    // Behaviours that may still need Start, in creation order. Hidden or switched-off ones leave it and
+    // come back when shown or switched on, so an idle frame does not walk every object ever hidden.
+    std::vector<Behaviour*> unstarted_;
+    uint64_t nextOrder_ = 0;
+    void QueueForStart(Behaviour& behaviour);
     std::vector<EngineStage*> stages_;
     int buildDepth_ = 0;
 

@@ -15,6 +15,8 @@ public:
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
 
+    unsigned Kind() const override { return KindGroup; }
+
     // Product of the alphas of the groups on the object and its ancestors.
     static float EffectiveAlpha(const GameObject& object);
     // False when a group on the object or an ancestor does not block raycasts (the object is skipped).

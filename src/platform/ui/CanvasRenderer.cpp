@@ -129,10 +129,13 @@ void CanvasRenderer::Walk(GameObject* object, const Affine& parent, float groupA
     Graphic* graphic = nullptr;
     for (const auto& c : object->Components()) {
         Component* comp = c.get();
-        if (auto* group = dynamic_cast<CanvasGroup*>(comp))
+        const unsigned kind = comp->Kind();
+        if (kind == Component::KindGroup) {
+            auto* group = static_cast<CanvasGroup*>(comp);
             groupAlpha = group->ignoreParentGroups ? group->alpha : groupAlpha * group->alpha;
-        else if (!graphic)
-            graphic = dynamic_cast<Graphic*>(comp);
+        } else if (!graphic && kind == Component::KindGraphic) {
+            graphic = static_cast<Graphic*>(comp);
+        }
     }
     if (graphic && graphic->Enabled()) Emit(*graphic, world, groupAlpha);
     for (GameObject* child : object->Children()) Walk(child, world, groupAlpha);

@@ -105,11 +105,14 @@ struct Raycaster {
         bool groupSeen = false;
         for (const auto& c : o->Components()) {
             Component* comp = c.get();
-            if (auto* r = dynamic_cast<RectTransform*>(comp)) {
-                if (!rect) rect = r;
-            } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            const unsigned kind = comp->Kind();
+            if (kind == Component::KindRect) {
+                if (!rect) rect = static_cast<RectTransform*>(comp);
+            } else if (kind == Component::KindGraphic) {
+                auto* g = static_cast<Graphic*>(comp);
                 if (g->raycastTarget && g->Enabled()) target = true;
-            } else if (auto* group = dynamic_cast<CanvasGroup*>(comp); group && !groupSeen) {
+            } else if (auto* group = kind == Component::KindGroup ? static_cast<CanvasGroup*>(comp) : nullptr;
+                       group && !groupSeen) {
                 // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
                 groupSeen = true;
                 blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;

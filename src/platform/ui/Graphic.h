@@ -28,6 +28,8 @@ public:
     Color color = Color::White();
     bool raycastTarget = true;
 
+    unsigned Kind() const override { return KindGraphic; }
+
     float DisplayAlpha() const { return displayAlpha_; }
     void SetDisplayAlpha(float alpha);
     // Moves the display alpha to target over duration seconds (at once for 0); replaces a running fade.

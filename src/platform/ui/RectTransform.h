@@ -28,6 +28,8 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 sizeDelta{100, 100};
 
+    unsigned Kind() const override { return KindRect; }
+
     // The rectangle in local space (pivot at the origin).
     Rect GetRect() const;
     Vec2 Size() const { return GetRect().Size(); }
