@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ControlServer.h"
@@ -13,6 +15,35 @@
 #include "platform/core/Trace.h"
 
 namespace tess::test {
+
+struct Cell {
+    int c, r;
+    bool free;
+    Vec2 at;
+};
+
+// The first placement, in board order, where every tile of some tray piece finds a free cell.
+inline std::optional<std::pair<Vec2, Vec2>> FirstFit(const nlohmann::json& state) {
+    std::map<std::pair<int, int>, Cell> cells;
+    for (const auto& j : state["cells"])
+        cells[{j["c"], j["r"]}] = {j["c"], j["r"], !j["busy"].get<bool>() && !j["disabled"].get<bool>(),
+                                   {j["x"].get<float>(), j["y"].get<float>()}};
+    for (const auto& piece : state["tray"]) {
+        for (const auto& [key, landing] : cells) {
+            bool fits = true;
+            for (const auto& tile : piece["tiles"]) {
+                const auto& o = (landing.c & 1) ? tile["offset2"] : tile["offset1"];
+                auto it = cells.find({landing.c + o[0].get<int>(), landing.r + o[1].get<int>()});
+                if (it == cells.end() || !it->second.free) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits) return std::pair{Vec2(piece["x"].get<float>(), piece["y"].get<float>()), landing.at};
+        }
+    }
+    return std::nullopt;
+}
 
 // Drives a whole headless game in-process through the control protocol, as an outside tool would.
 class GameClient {
@@ -78,6 +109,13 @@ public:
         for (int i = 1; i <= 6; ++i) at("move", Vec2::Lerp(origin + Vec2(0, 16), release, i / 6.0f));
         Step(8);
         at("up", release);
+    }
+    // Places the first tray piece that fits somewhere; false when none does.
+    bool PlaceAnyPiece() {
+        auto move = FirstFit(State());
+        if (!move) return false;
+        DragPiece(move->first, move->second);
+        return true;
     }
     int TraceCount(const std::string& type) const {
         int n = 0;

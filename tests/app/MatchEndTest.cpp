@@ -11,35 +11,6 @@
 namespace tess::test {
 namespace {
 
-struct Cell {
-    int c, r;
-    bool free;
-    Vec2 at;
-};
-
-// The first placement, in board order, where every tile of some tray piece finds a free cell.
-std::optional<std::pair<Vec2, Vec2>> FirstFit(const nlohmann::json& state) {
-    std::map<std::pair<int, int>, Cell> cells;
-    for (const auto& j : state["cells"])
-        cells[{j["c"], j["r"]}] = {j["c"], j["r"], !j["busy"].get<bool>() && !j["disabled"].get<bool>(),
-                                   {j["x"].get<float>(), j["y"].get<float>()}};
-    for (const auto& piece : state["tray"]) {
-        for (const auto& [key, landing] : cells) {
-            bool fits = true;
-            for (const auto& tile : piece["tiles"]) {
-                const auto& o = (landing.c & 1) ? tile["offset2"] : tile["offset1"];
-                auto it = cells.find({landing.c + o[0].get<int>(), landing.r + o[1].get<int>()});
-                if (it == cells.end() || !it->second.free) {
-                    fits = false;
-                    break;
-                }
-            }
-            if (fits) return std::pair{Vec2(piece["x"].get<float>(), piece["y"].get<float>()), landing.at};
-        }
-    }
-    return std::nullopt;
-}
-
 class MatchEndTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -41,22 +41,25 @@ TEST_F(MatchFlowTest, DevelopmentModeGoesInitHomeGamePlayGameOverHome) {
     c.Step(1);
     EXPECT_EQ(c.Scene(), "GamePlay");
     c.Seconds(1);
-    c.Click("score");
-    EXPECT_EQ(c.State()["score"], 100);
-    c.Click("end");
-    c.Step(1);
+    ASSERT_TRUE(c.PlaceAnyPiece());
+    c.Seconds(0.5);
+    const int score = c.State()["score"];
+    EXPECT_GT(score, 0);
+    c.Seconds(120 + 3);  // the countdown runs out
     EXPECT_EQ(c.Scene(), "GameOver");
-    EXPECT_EQ(c.State()["score"], 100);  // carried to the submission
-    c.Seconds(1.5 + 7.0 + 0.1);           // the wait, then the drain
+    EXPECT_EQ(c.State()["score"], score);  // carried to the submission
+    c.Seconds(1.5 + 7.0 + 0.1);             // the wait, then the drain
     EXPECT_EQ(c.Scene(), "Home");
     EXPECT_EQ(c.State()["score"], 0);
-    EXPECT_EQ(c.State()["highScore"], 100);
+    EXPECT_EQ(c.State()["highScore"], score);
     EXPECT_EQ(c.TraceCount("submit"), 1);
 }
 
 TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsTheMatch) {
     {
-        GameClient c(dir.path, false, 42);
+        auto rules = dir.path / "rules.json";
+        std::ofstream(rules) << R"({"time": 5})";
+        GameClient c(dir.path, false, 42, rules.string());
         c.Seconds(2.2);
         EXPECT_EQ(c.Scene(), "Home");
         c.Click("play");
@@ -69,10 +72,10 @@ TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsThe
         EXPECT_EQ(c.Scene(), "GamePlay");
         EXPECT_TRUE(c.State()["platform"]["matchInProgress"]);
         c.Seconds(1);
-        c.Click("score");
-        c.Click("score");
-        c.Click("end");
-        c.Step(2);
+        ASSERT_TRUE(c.PlaceAnyPiece());
+        c.Seconds(0.5);
+        ASSERT_TRUE(c.PlaceAnyPiece());
+        c.Seconds(5 + 3);
         EXPECT_EQ(c.Scene(), "GameOver");
         c.Click("submit");  // pressed during the wait: submits at once
         platform = c.State()["platform"];
@@ -96,7 +99,7 @@ TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsThe
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int64(st, 0), 42);
-    EXPECT_EQ(sqlite3_column_int(st, 1), 200);
+    EXPECT_GT(sqlite3_column_int(st, 1), 0);
     EXPECT_EQ(sqlite3_column_int(st, 2), 0);
     EXPECT_NE(sqlite3_column_text(st, 3), nullptr);
     sqlite3_finalize(st);
@@ -117,8 +120,8 @@ TEST_F(MatchFlowTest, OptionalHomeButtonsAppearAfterTheFirstPlayAndStayAfterARes
         EXPECT_TRUE(c.HasVisibleButton("sound"));
         c.Click("play");
         c.Seconds(1);  // the fader lifts
-        c.Click("end");
-        c.Step(2);
+        ASSERT_TRUE(c.PlaceAnyPiece());
+        c.Seconds(124);
         c.Click("submit");
         c.Step(2);
         EXPECT_EQ(c.Scene(), "Home");

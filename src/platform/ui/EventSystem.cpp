@@ -201,8 +201,11 @@ void EventSystem::Input(Engine&) {
     input_.BeginFrame();
     while (auto change = input_.ApplyNext()) Process(*change);
     // A pointer that stands still still sees the interface change under it (an overlay coming up).
+    // A hover needs no frame-exact answer, so a resting, unpressed pointer is looked at every fourth
+    // frame: the raycast is the biggest cost of an idle frame.
+    const bool refresh = engine_.FrameCount() % HoverRefreshFrames == 0;
     for (auto& [id, p] : pointers_)
-        if (p.present && !p.changedThisFrame) UpdateHover(p);
+        if (p.present && !p.changedThisFrame && (p.pressed || refresh)) UpdateHover(p);
     std::erase_if(pointers_, [](const auto& entry) { return entry.first != 0 && !entry.second.present; });
 }
 

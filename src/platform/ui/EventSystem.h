@@ -37,6 +37,8 @@ public:
 
     // Reference pixels a press has to move (at least) before the drag begins.
     float dragThreshold = 10.0f;
+    // A resting pointer that is not pressed is raycast again every this many frames.
+    static constexpr int HoverRefreshFrames = 4;
     // A second press on the same object within this many seconds counts as a double click.
     double doubleClickTime = 0.3;
 

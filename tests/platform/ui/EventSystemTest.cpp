@@ -227,10 +227,10 @@ TEST_F(PointerDispatchTest, HoverFollowsTheInterfaceUnderAStillPointer) {
     Step();
     TakeJournal();
     a->SetActive(false);
-    Step();
+    Step(EventSystem::HoverRefreshFrames);  // a resting pointer is looked at again within a few frames
     EXPECT_EQ(TakeJournal(), (Journal{"panel exit"}));  // a hidden object hears nothing, not even its exit
     a->SetActive(true);
-    Step();
+    Step(EventSystem::HoverRefreshFrames);
     EXPECT_EQ(TakeJournal(), (Journal{"a enter", "panel enter"}));
 }
 
@@ -287,7 +287,7 @@ TEST_F(PointerDispatchTest, HandlerLoadingASceneMidDispatchIsSafe) {
     Step();
     EXPECT_EQ(TakeJournal(), (Journal{"a enter", "panel enter", "a down", "a up", "a click"}));
     ASSERT_NE(fresh, nullptr);
-    Step();  // the still pointer now rests on the new scene's object
+    Step(EventSystem::HoverRefreshFrames);  // the still pointer now rests on the new scene's object
     EXPECT_EQ(TakeJournal(), (Journal{"fresh enter"}));
     Down({300, 300});
     Up({300, 300});
