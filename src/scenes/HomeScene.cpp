@@ -1,10 +1,15 @@
 #include "scenes/HomeScene.h"
 
 #include "analytics/AnalyticsManager.h"
+#include "score/TitleView.h"
+#include "streaming/StreamingImages.h"
+#include "visual/AndroidBackButton.h"
+#include "visual/RateUsButton.h"
 #include "audio/SoundToggleView.h"
 #include "match/HomeManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/Sprites.h"
@@ -14,13 +19,18 @@
 namespace tess {
 
 namespace {
-GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, const char* title) {
+GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, const char* title, const char* files) {
     GameObject* go = ui::Rect(parent, name, {0.5f, 0}, {400, 470}, {x, 130}, {0.5f, 0});
     widgets::Panel(go, style::PanelColor);
     auto* button = go->AddComponent<Button>();
     button->targetGraphic = Handle<Graphic>(go->GetComponent<Graphic>());
-    ui::AddImage(ui::Rect(go, "Art", {0.5f, 1}, {330, 330}, {0, -36}, {0.5f, 1}), Sprites::Get(art))->raycastTarget =
-        false;
+    Image* image = ui::AddImage(ui::Rect(go, "Art", {0.5f, 1}, {330, 330}, {0, -36}, {0.5f, 1}), Sprites::Get(art));
+    image->raycastTarget = false;
+    // The artwork cycles through the pictures shipped in the streamed-assets folder; the built-in art
+    // shows until they load, and stays if they are missing.
+    auto* cycle = image->gameObject().AddComponent<StreamingImages>();
+    for (int i = 1; i <= 3; ++i) cycle->paths.push_back(std::string(files) + "_" + std::to_string(i) + ".png");
+    cycle->delay = 0.6f;
     widgets::Label(go, "Name", {0.5f, 0}, {380, 70}, {0, 62}, title, 48, style::Ink)->raycastTarget = false;
     return go;
 }
@@ -29,10 +39,31 @@ GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, cons
 void HomeScene::Build(Engine& engine) {
     GameObject* root = widgets::Screen(engine, "HomeCanvas");
     auto* home = root->AddComponent<HomeManager>();
+    root->AddComponent<AndroidBackButton>();
 
     ui::AddImage(ui::Rect(root, "Logo", {0.5f, 1}, {300, 300}, {0, -170}, {0.5f, 1}), Sprites::Get(ArtId::LogoTessaroo));
-    Text* title = widgets::Label(root, "Title", {0.5f, 1}, {1000, 180}, {0, -560}, "Tessaroo", 150, style::Accent);
-    title->fontStyle = FontStyle::Bold;
+    // The title, one object per letter, so the letters can rise in a wave.
+    GameObject* title = ui::Rect(root, "Title", {0.5f, 1}, {1000, 180}, {0, -470}, {0.5f, 1});
+    auto* wave = title->AddComponent<TitleView>();
+    const std::string word = "Tessaroo";
+    std::vector<float> widths;
+    float total = 0;
+    auto font = Font::Get("", 150);
+    for (size_t i = 0; i < word.size(); ++i) {
+        float w = font ? float(font->Metrics(char32_t(word[i])).advance) : 80.0f;
+        if (font && i + 1 < word.size()) w += float(font->Kerning(char32_t(word[i]), char32_t(word[i + 1])));
+        widths.push_back(w);
+        total += w;
+    }
+    float x = -total / 2;
+    for (size_t i = 0; i < word.size(); ++i) {
+        GameObject* letter = ui::Rect(title, std::string("Letter") + word[i], {0.5f, 0.5f}, {widths[i] + 8, 180},
+                                      {x + widths[i] / 2, 0}, {0.5f, 0.5f});
+        ui::AddText(letter, std::string(1, word[i]), 150, style::Accent)->horizontalOverflow =
+            HorizontalWrapMode::Overflow;
+        wave->letters.push_back(letter->GetComponent<RectTransform>());
+        x += widths[i];
+    }
     widgets::Label(root, "Tagline", {0.5f, 1}, {1000, 80}, {0, -690}, "Fill the lines. Beat the clock.", 48,
                    style::Muted);
 
@@ -49,11 +80,11 @@ void HomeScene::Build(Engine& engine) {
     toggle->disabledState = Sprites::Get(ArtId::IconSoundOff);
     sound->onClick.Subscribe(toggle, &SoundToggleView::OnSoundClick);
     Button* rate = widgets::IconButton(root, "rate", {0.5f, 0.5f}, 150, {220, -300}, ArtId::IconStar, style::Warm);
-    rate->onClick.Subscribe(rate, [] { AnalyticsManager::OnRateUs(); });
+    rate->gameObject().AddComponent<RateUsButton>();
 
-    GameObject* pimlo = Promo(root, "promo1", -230, ArtId::PromoPimlo1, "Try Pimlo");
+    GameObject* pimlo = Promo(root, "promo1", -230, ArtId::PromoPimlo1, "Try Pimlo", "pimlo");
     pimlo->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryPimloClick);
-    GameObject* quorvel = Promo(root, "promo2", 230, ArtId::PromoQuorvel1, "Try Quorvel");
+    GameObject* quorvel = Promo(root, "promo2", 230, ArtId::PromoQuorvel1, "Try Quorvel", "quorvel");
     quorvel->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryQuorvelClick);
 
     home->pimloView = pimlo;
