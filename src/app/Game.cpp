@@ -42,6 +42,7 @@
 #include "screen/MessageBox.h"
 #include "platform/ui/Canvas.h"
 #include "app/AutoplayBot.h"
+#include "visual/AndroidBackButton.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/SdlEventPump.h"
@@ -69,9 +70,12 @@ Game::Game(Options options) : options_(std::move(options)) {
     SetUpServices();
     RegisterScenes();
     RegisterStateSections();
+    // The back key on Home leaves the game.
+    AndroidBackButton::quitApplication = [this] { Finish(); };
 }
 
 Game::~Game() {
+    AndroidBackButton::ResetForTests();
     if (recording_) recording_->Finish(engine_->FrameCount());
     Trace::Close();
     // Scenes first (their behaviours may still talk to services), then the services.
