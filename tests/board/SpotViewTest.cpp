@@ -4,6 +4,8 @@
 #include "board/ItemView.h"
 #include "board/SpotView.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "support/EngineFixture.h"
 
 namespace tess::test {
@@ -200,6 +202,27 @@ TEST_F(SpotViewTest, GameOverTurnEndsLookingTheSame) {
     Step(6);
     // 300 degrees is a 60 degree turn the short way, which leaves a hexagon looking unturned.
     EXPECT_NEAR(Quat::Angle(Quat::Identity(), spot->transform().localRotation), 60.0f, 0.1f);
+}
+
+TEST_F(SpotViewTest, DropInRaisesThePivotThenSlidesBackWhileFadingIn) {
+    auto* rect = spot->gameObject().GetComponent<RectTransform>();
+    auto* image = spot->gameObject().GetComponent<Image>();
+    spot->StartCoroutine(spot->PlayTestAnimation3(0.3f));
+    EXPECT_FLOAT_EQ(rect->pivot.y, 1.0f);  // shown half its height lower
+    EXPECT_FLOAT_EQ(image->DisplayAlpha(), 0.0f);
+    Step(60);
+    EXPECT_FLOAT_EQ(rect->pivot.y, 1.0f);
+    // Then a random wait of up to a second, and 18 frames of slide.
+    int frames = 0;
+    while (rect->pivot.y == 1.0f && frames < 61) {
+        Step();
+        ++frames;
+    }
+    ASSERT_LE(frames, 61);
+    Step(17);
+    EXPECT_FLOAT_EQ(rect->pivot.y, 0.5f);
+    Step();  // the fade started in the routine stage of the first slide frame: one frame behind
+    EXPECT_NEAR(image->DisplayAlpha(), 1.0f, 1e-5f);
 }
 
 TEST_F(SpotViewTest, StaggeredPopInWaitsBySharedCountModuloEight) {
