@@ -16,7 +16,8 @@ namespace {
 
 constexpr double FrameBudgetSeconds = 1.0 / 60.0;
 
-// Percent of a 60 fps frame one iteration takes: elapsed / (iterations x budget / 100).
+// Percent of a 60 fps frame one iteration takes: elapsed / (iterations x budget / 100). The library prints
+// inverted rates with a time unit; the number is the percentage ("0.18s" reads 0.18 %, "6.9ms" 0.0069 %).
 void ReportFrameShare(benchmark::State& state) {
     state.counters["frame_pct"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * FrameBudgetSeconds / 100.0,
