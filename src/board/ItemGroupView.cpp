@@ -1,5 +1,7 @@
 #include "board/ItemGroupView.h"
 
+#include "platform/ui/CanvasGroup.h"
+
 #include <algorithm>
 
 #include "anim/Utils.h"
@@ -92,6 +94,9 @@ void ItemGroupView::OnBeginDrag(PointerEventData& eventData) {
     StartCoroutine(Utils::ScaleTo(Rect(), Vec3::One(), 0.2f));
     SoundManager::PlaySound(SoundEvent::ItemSelected);
     gameObject().SetAsLastSibling();  // draw above the other pieces
+    // While carried the piece lets the pointer through, so a tall piece never hides the trash it is
+    // dropped on.
+    if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
 }
 
 void ItemGroupView::OnDrag(PointerEventData& /*eventData*/) {
@@ -101,6 +106,7 @@ void ItemGroupView::OnDrag(PointerEventData& /*eventData*/) {
 
 void ItemGroupView::OnEndDrag(PointerEventData& /*eventData*/) {
     isActive = false;
+    if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = true;
     if (board) board->HandleDropItem(this);
 }
 

@@ -1,5 +1,7 @@
 #include "scenes/PieceTemplate.h"
 
+#include "platform/ui/CanvasGroup.h"
+
 #include <string>
 
 #include "art/ArtLibrary.h"
@@ -108,6 +110,7 @@ GameObject* PieceTemplate::Build(Engine& engine, GameObject* parent) {
     GameObject* root = engine.CreateObject("Piece", parent);
     auto* rect = root->AddComponent<RectTransform>();
     rect->sizeDelta = {6 * TileSize, 6 * TileSize};
+    root->AddComponent<CanvasGroup>();  // lets the pointer through while the piece is carried
     auto* group = root->AddComponent<ItemGroupView>();
 
     const std::shared_ptr<Sprite> tileSprite = ArtSprite(ArtId::HexTile);

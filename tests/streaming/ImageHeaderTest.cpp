@@ -12,11 +12,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Png(uint32_t w, uint32_t h, const char* chunk = "IHDR") {
-    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
-    b.insert(b.end(), chunk, chunk + 4);
+    // Built in a fixed array first: GCC 12 at -O3 misreports bounds when inserting into a fresh vector.
+    uint8_t b[24] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    for (int i = 0; i < 4; ++i) b[12 + i] = uint8_t(chunk[i]);
+    int at = 16;
     for (uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
-    return b;
+        for (int shift = 24; shift >= 0; shift -= 8) b[at++] = uint8_t(v >> shift);
+    return Bytes(b, b + 24);
 }
 
 // SOI, an APP0 segment to skip, fill bytes, then a start-of-frame segment.

@@ -53,6 +53,7 @@ private:
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
     bool destroyNotified_ = false;
     bool queuedForStart_ = false;  // in the engine's list of behaviours still waiting for Start
+    bool inUpdateList_ = false;    // in the engine's list of switched-on behaviours
     uint64_t order_ = 0;           // creation order
     std::vector<RoutineSlot*> routines_;
 };

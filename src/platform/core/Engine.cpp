@@ -83,11 +83,24 @@ void Engine::QueueForStart(Behaviour& b) {
 }
 
 void Engine::RunUpdates() {
-    const size_t count = behaviours_.size();
+    const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
+        Behaviour* b = updating_[i];
+        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
     }
+    std::erase_if(updating_, [](Behaviour* b) {
+        bool leave = !b->enableNotified_ || b->destroyNotified_;
+        if (leave) b->inUpdateList_ = false;
+        return leave;
+    });
+}
+
+void Engine::AddToUpdates(Behaviour& b) {
+    if (b.inUpdateList_) return;
+    b.inUpdateList_ = true;
+    auto at = std::upper_bound(updating_.begin(), updating_.end(), b.order_,
+                               [](uint64_t order, const Behaviour* other) { return order < other->order_; });
+    updating_.insert(at, &b);
 }
 
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
@@ -149,6 +162,7 @@ void Engine::RunCreation(Behaviour& b) {
     }
     if (b.enabled_ && !b.enableNotified_ && go.ActiveInHierarchy()) {
         b.enableNotified_ = true;
+        AddToUpdates(b);
         b.OnEnable();
     }
     if (b.enabled_ && go.ActiveInHierarchy()) QueueForStart(b);
@@ -168,6 +182,7 @@ void Engine::OnBehaviourEnabledChanged(Behaviour& b) {
     if (!b.gameObject().ActiveInHierarchy() || !b.awoken_ || b.destroyNotified_) return;
     if (b.enabled_ && !b.enableNotified_) {
         b.enableNotified_ = true;
+        AddToUpdates(b);
         b.OnEnable();
         QueueForStart(b);
     } else if (!b.enabled_ && b.enableNotified_) {
@@ -238,6 +253,7 @@ void Engine::ProcessDestroys() {
         std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(pendingCreation_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(unstarted_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        std::erase_if(updating_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
     }

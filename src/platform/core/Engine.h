@@ -138,6 +138,11 @@ private:
     std::vector<Behaviour*> unstarted_;
     uint64_t nextOrder_ = 0;
     void QueueForStart(Behaviour& behaviour);
+    // Switched-on behaviours of shown objects, in creation order: the only ones Update walks, so objects
+    // kept hidden (pieces that left the tray) cost nothing per frame. Entries switched off since are
+    // dropped after the walk.
+    std::vector<Behaviour*> updating_;
+    void AddToUpdates(Behaviour& behaviour);
     std::vector<EngineStage*> stages_;
     int buildDepth_ = 0;
 
