@@ -70,6 +70,8 @@ Game::Game(Options options) : options_(std::move(options)) {
     SetUpServices();
     RegisterScenes();
     RegisterStateSections();
+    // Scene loads are where the preferences' disk work goes, unseen.
+    engine_->AddStage(&checkpoints_);
     // The back key on Home leaves the game.
     AndroidBackButton::quitApplication = [this] { Finish(); };
 }
@@ -80,6 +82,7 @@ Game::~Game() {
     Trace::Close();
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
+    engine_->RemoveStage(&checkpoints_);
     events_.reset();
     engine_.reset();
     backend_.reset();

@@ -11,6 +11,8 @@
 #include "app/InputLog.h"
 #include "app/Options.h"
 #include "app/StateReport.h"
+#include "platform/core/EngineStage.h"
+#include "platform/io/PreferencesStore.h"
 #include "platform/core/Vec2.h"
 #include "platform/ui/Input.h"
 
@@ -77,6 +79,9 @@ private:
     std::unique_ptr<InputLog> replay_;
     std::optional<bool> pendingAppPause_;
     std::filesystem::path sandbox_;  // replays keep everything they write here
+    struct PreferenceCheckpoints : EngineStage {
+        void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
+    } checkpoints_;
 };
 
 }  // namespace tess

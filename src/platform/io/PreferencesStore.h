@@ -25,6 +25,8 @@ public:
     virtual bool HasKey(std::string_view key) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
+    // Stores that batch their disk work do it here (between scenes); others do nothing.
+    virtual void Checkpoint() {}
 
     // The store the game reads and writes. Until one is installed this is a process-wide in-memory store.
     // The reference stays valid until the next Install().

@@ -197,6 +197,9 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
                      "); saving will be slower");
     if ((rc = sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, error(rc));
+    // No automatic checkpoint inside a write: it syncs the file and stalls the frame that saved the
+    // score. The game checkpoints between scenes instead (Checkpoint), and closing checkpoints too.
+    sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
 
     if (fresh && (rc = sqlite3_exec(db.get(), kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
         std::string why = error(rc);
@@ -386,6 +389,12 @@ void SqlitePreferencesStore::DeleteAll() {
     StatementScope scope(statements_.clear);
     if (sqlite3_step(statements_.clear) != SQLITE_DONE)
         Log::Error("Cannot delete all preferences in " + file_.string() + ": " + sqlite3_errmsg(db_));
+}
+
+void SqlitePreferencesStore::Checkpoint() {
+    if (!db_) return;
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::Error(std::string("Preferences checkpoint failed: ") + sqlite3_errstr(rc));
 }
 
 }  // namespace tess

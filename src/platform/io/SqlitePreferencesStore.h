@@ -39,6 +39,8 @@ public:
     const std::filesystem::path& File() const { return file_; }
     // True when the file could not be used and nothing will outlive this run.
     bool InMemory() const { return fallback_ != nullptr; }
+    // Moves the write-ahead log into the database file; called between scenes, where a pause is unseen.
+    void Checkpoint() override;
 
 private:
     struct Statements {
