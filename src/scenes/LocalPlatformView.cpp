@@ -16,7 +16,7 @@
 namespace tess {
 
 namespace {
-constexpr Color TournamentTint = Color::Hex(0x1d2550);
+constexpr Color TournamentTint = Color::Hex(0xe6ecff);  // the game's gradient, a shade cooler
 
 std::string Rule(const TournamentPlatform::Rules& rules, std::string_view key, const char* fallback) {
     auto it = rules.find(std::string(key));
