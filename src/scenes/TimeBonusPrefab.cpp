@@ -1,0 +1,51 @@
+#include "scenes/TimeBonusPrefab.h"
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/Sprites.h"
+#include "scenes/UiFactory.h"
+#include "scenes/Widgets.h"
+#include "screen/ScalePingPong.h"
+#include "screen/TimeBoosterEffect.h"
+
+namespace tess {
+
+TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* target) {
+    Engine& engine = canvasRoot->engine();
+    Engine::BuildScope scope(engine);
+
+    // The holder stays shown: hiding the badge at the end of a run must not stop the routine.
+    GameObject* holder = ui::Fill(canvasRoot, "TimeBonus");
+
+    // Home: over the upper half of the board. The trail comes first so it glows behind the badge.
+    constexpr Vec2 Home{0, 1260};
+    GameObject* trail = ui::Rect(holder, "TimeBonusTrail", {0.5f, 0}, {300, 300}, Home, {0.5f, 0.5f});
+    ui::AddImage(trail, Sprites::Get(ArtId::Sparkle), style::Ink.WithAlpha(0.9f))->raycastTarget = false;
+    auto* shimmer = trail->AddComponent<ScalePingPong>();
+    shimmer->minValue = 0.8f;
+    shimmer->length = 0.4f;
+    shimmer->speedScale = 1.5f;
+    trail->SetActive(false);
+
+    GameObject* badge = ui::Rect(holder, "TimeBonusBadge", {0.5f, 0}, {460, 150}, Home, {0.5f, 0.5f});
+    Image* pill = ui::AddImage(badge, Sprites::Get(ArtId::Pill), style::Accent);
+    pill->type = Image::Type::Sliced;
+    pill->raycastTarget = false;
+    Image* clock = ui::AddImage(ui::Rect(badge, "Clock", {0, 0.5f}, {96, 96}, {88, 0}, {0.5f, 0.5f}),
+                                Sprites::Get(ArtId::IconClock), style::Navy);
+    clock->raycastTarget = false;
+    Text* label = ui::AddText(ui::Rect(badge, "Label", {0, 0.5f}, {300, 120}, {148, 0}, {0, 0.5f}), "+0:00",
+                              72, style::Navy, TextAnchor::MiddleLeft);
+    label->fontStyle = FontStyle::Bold;
+    badge->SetActive(false);
+
+    auto* effect = holder->AddComponent<TimeBoosterEffect>();
+    effect->content = &badge->transform;
+    effect->label = label;
+    effect->particleEffect = &trail->transform;
+    effect->targetContent = target;
+    return effect;
+}
+
+}  // namespace tess

@@ -1,0 +1,92 @@
+#include "screen/PausePanel.h"
+
+#include <algorithm>
+
+#include "match/Data.h"
+#include "match/Scenes.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/TweenAnimation.h"
+
+namespace tess {
+
+namespace {
+// Game time adds up 1/60 s steps; a fade of 0.3 s must take exactly 18 of them.
+constexpr double TimeEpsilon = 1e-9;
+
+float Interpolate(float from, float to, double t) {
+    const float u = static_cast<float>(std::clamp(t, 0.0, 1.0));
+    return from + (to - from) * u;
+}
+}  // namespace
+
+void PausePanel::Show() {
+    StartCoroutine(EnablePopup(), "EnablePopup");
+}
+void PausePanel::Hide() {
+    StartCoroutine(DisablePopup(), "DisablePopup");
+}
+void PausePanel::OnContinueClick() {
+    StartCoroutine(DisablePopup(), "DisablePopup");
+}
+void PausePanel::OnCloseClick() {
+    StartCoroutine(DisablePopup(), "DisablePopup");
+}
+
+void PausePanel::OnEndGameClick() {
+    Trace::Emit("gameover", {{"reason", EndGameReason}});
+    // Straight to the results, without the banner, the overlay or the fader.
+    engine().LoadScene(static_cast<int>(Scenes::GameOver));
+}
+
+void PausePanel::OnApplicationPause(bool paused) {
+    // Coming back leaves the panel open: the player continues when ready.
+    if (paused) StartCoroutine(EnablePopup(), "EnablePopup");
+}
+
+bool PausePanel::Visible() const {
+    return canvasGroup && canvasGroup->alpha > 0.0f;
+}
+
+Routine PausePanel::EnablePopup() {
+    if (tweenAnimation) tweenAnimation->Restart();
+    if (!canvasGroup) co_return;
+    canvasGroup->interactable = true;
+    canvasGroup->blocksRaycasts = true;
+
+    const float from = canvasGroup->alpha;
+    double timer = 0;
+    do {
+        timer += engine().DeltaTime();
+        canvasGroup->alpha = Interpolate(from, 1.0f, timer / FadeDuration);
+        co_await NextFrame();
+    } while (timer < FadeDuration - TimeEpsilon);
+    // A close that ran alongside may have ended first and released the input; opening is the last word.
+    canvasGroup->interactable = true;
+    canvasGroup->blocksRaycasts = true;
+    Data::SetGamePaused(true);
+
+    co_await WaitForSeconds(CompleteDelay);
+    if (tweenAnimation) tweenAnimation->Complete();
+}
+
+Routine PausePanel::DisablePopup() {
+    if (tweenAnimation) tweenAnimation->PlayBackwards();
+    co_await WaitForSeconds(CloseDelay);
+    if (canvasGroup) {
+        canvasGroup->alpha = 1.0f;
+        double timer = 0;
+        do {
+            timer += engine().DeltaTime();
+            canvasGroup->alpha = Interpolate(1.0f, 0.0f, timer / FadeDuration);
+            co_await NextFrame();
+        } while (timer < FadeDuration - TimeEpsilon);
+        canvasGroup->interactable = false;
+        canvasGroup->blocksRaycasts = false;
+    }
+    if (tweenAnimation) tweenAnimation->Complete();
+    Data::SetGamePaused(false);
+}
+
+}  // namespace tess

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Routine.h"
+
+namespace tess {
+
+class CanvasGroup;
+class TweenAnimation;
+
+// The pause popup of the match screen. Opens from the pause button or when the application goes to the
+// background, and pauses the match once its fade-in is over; continue or close lets the match go on about a
+// second later (the authored animation plays back first); end game loads GameOver at once.
+//
+// Scene setup: on the panel's root object, which stays shown (alpha 0 hides it). `canvasGroup` fades the
+// whole panel and gates its input (start it at alpha 0, not interactable, not blocking); `tweenAnimation`
+// is the panel's authored show animation. Bind the buttons to Show, OnContinueClick, OnCloseClick and
+// OnEndGameClick.
+class PausePanel : public Behaviour {
+public:
+    static constexpr double FadeDuration = 0.3;
+    static constexpr double CompleteDelay = 0.5;  // after the match is paused, the animation is finished
+    static constexpr double CloseDelay = 0.7;     // the animation plays back before the panel fades out
+    static constexpr const char* EndGameReason = "End Game";
+
+    CanvasGroup* canvasGroup = nullptr;
+    TweenAnimation* tweenAnimation = nullptr;
+
+    void Show();
+    void Hide();
+    void OnContinueClick();
+    void OnCloseClick();
+    void OnEndGameClick();
+    void OnApplicationPause(bool paused) override;
+
+    // Drawn at all (opening, open or closing), for the state report.
+    bool Visible() const;
+
+private:
+    Routine EnablePopup();
+    Routine DisablePopup();
+};
+
+}  // namespace tess

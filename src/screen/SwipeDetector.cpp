@@ -1,0 +1,71 @@
+#include "screen/SwipeDetector.h"
+
+#include <cmath>
+
+#include "platform/ui/Input.h"
+
+namespace tess {
+
+ArgEvent<SwipeData>& SwipeDetector::OnSwipe() {
+    static ArgEvent<SwipeData> event;
+    return event;
+}
+
+Event& SwipeDetector::OnSwipeFailed() {
+    static Event event;
+    return event;
+}
+
+void SwipeDetector::ResetForTests() {
+    OnSwipe().RemoveAllListeners();
+    OnSwipeFailed().Clear();
+}
+
+void SwipeDetector::Update() {
+    const Input& input = Input::Current();
+    if (input.GetMouseButtonDown(0)) {
+        fingerUpPosition = input.MousePosition();
+        fingerDownPosition = input.MousePosition();
+    }
+    if (input.GetMouseButtonUp(0)) {
+        fingerDownPosition = input.MousePosition();
+        DetectSwipe();
+    }
+}
+
+void SwipeDetector::DetectSwipe() {
+    if (!SwipeDistanceCheckMet()) {
+        OnSwipeFailed().Invoke();
+        return;
+    }
+    if (IsVerticalSwipe()) {
+        SendSwipe(fingerDownPosition.y - fingerUpPosition.y > 0 ? SwipeDirection::Up : SwipeDirection::Down);
+    } else {
+        SendSwipe(fingerDownPosition.x - fingerUpPosition.x > 0 ? SwipeDirection::Right
+                                                                : SwipeDirection::Left);
+    }
+    fingerUpPosition = fingerDownPosition;
+}
+
+bool SwipeDetector::IsVerticalSwipe() const {
+    return VerticalMovementDistance() > HorizontalMovementDistance();
+}
+
+bool SwipeDetector::SwipeDistanceCheckMet() const {
+    return VerticalMovementDistance() > minDistanceForSwipe ||
+           HorizontalMovementDistance() > minDistanceForSwipe;
+}
+
+float SwipeDetector::VerticalMovementDistance() const {
+    return std::fabs(fingerDownPosition.y - fingerUpPosition.y);
+}
+
+float SwipeDetector::HorizontalMovementDistance() const {
+    return std::fabs(fingerDownPosition.x - fingerUpPosition.x);
+}
+
+void SwipeDetector::SendSwipe(SwipeDirection direction) {
+    OnSwipe().Invoke({fingerDownPosition, fingerUpPosition, direction});
+}
+
+}  // namespace tess
