@@ -40,6 +40,8 @@
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
 #include "screen/MessageBox.h"
+#include "screen/PausePanel.h"
+#include "screen/TutorialPanel.h"
 #include "platform/ui/Canvas.h"
 #include "app/AutoplayBot.h"
 #include "visual/AndroidBackButton.h"
@@ -211,6 +213,13 @@ void Game::RegisterStateSections() {
                                 {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
             }
         s["tray"] = std::move(tray);
+    });
+    report_.Add("panels", [this](nlohmann::json& s) {
+        TutorialPanel* tutorial = engine_->FindObjectOfType<TutorialPanel>();
+        s["tutorial"] = {{"visible", tutorial && tutorial->Visible()},
+                         {"slide", tutorial ? tutorial->CurrentSlideIndex() : 0}};
+        PausePanel* pause = engine_->FindObjectOfType<PausePanel>();
+        s["pause"] = {{"visible", pause && pause->Visible()}};
     });
     report_.Add("platform", [](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();

@@ -16,7 +16,14 @@
 #include "score/MultiplierLabel.h"
 #include "score/ScoreLabel.h"
 #include "score/ScoreView.h"
+#include "match/Data.h"
+#include "scenes/BoardIntroPrefab.h"
 #include "scenes/LabelTemplates.h"
+#include "scenes/PausePanelPrefab.h"
+#include "scenes/TimeBonusPrefab.h"
+#include "scenes/TutorialPrefab.h"
+#include "screen/AppearanceManager.h"
+#include "screen/TimeBoosterEffect.h"
 #include "scenes/PieceTemplate.h"
 #include "scenes/Sprites.h"
 #include "scenes/UiFactory.h"
@@ -43,14 +50,15 @@ bool IsPlayable(int c, int r) {
     return r >= first[c] && r <= last[c];
 }
 
-// Until the board intro takes over: lift the fader and the overlay and let the tray fill at once.
-class QuickStart : public Behaviour {
+// Once the intro has brought the board in, the badge flies the match's time to the clock.
+class ClockAnnouncer : public Behaviour {
 public:
-    ItemViewManager* tray = nullptr;
-    void Start() override {
-        PersistentManager::StopLoading(true);
-        if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(false);
-        if (tray) tray->AllowSpawn();
+    AppearanceManager* intro = nullptr;
+    TimeBoosterEffect* badge = nullptr;
+    void Start() override { StartCoroutine(Announce()); }
+    Routine Announce() {
+        while (intro && !intro->Finished()) co_await NextFrame();
+        if (badge && Data::TimeLeft() > 0) badge->Show(Data::TimeLeft());
     }
 };
 
@@ -178,6 +186,11 @@ void GamePlayScene::Build(Engine& engine) {
     auto* banner = bannerText->AddComponent<MessageBox>();
     banner->scalePingPong = pulse;
 
+    // A soft backdrop behind the cells; the intro fades it in.
+    GameObject* backdrop = ui::Rect(root, "BoardBackdrop", {0.5f, 0}, {1010, 1000}, {0, 1100}, {0.5f, 0.5f});
+    Image* backdropImage = ui::AddImage(backdrop, Sprites::Get(ArtId::HexGlow), style::NavyTop.WithAlpha(0.9f));
+    backdropImage->raycastTarget = false;
+
     Board* board = BuildBoard(root);
     ItemViewManager* tray = BuildTray(root);
     board->itemViewManager = tray;
@@ -194,12 +207,20 @@ void GamePlayScene::Build(Engine& engine) {
     TimedWarning(timer, "{minutes} minute left!", 60, style::Accent, false);
     TimedWarning(timer, "10 seconds left!", 10, style::Banner, true);
 
-    // The overlay goes last so it lies over everything of the scene.
+    TimeBoosterEffect* badge = TimeBonusPrefab::Build(root, &timerBox->transform);
+
+    // The overlay lies over the board and the controls; the pause button and the panels above it.
     GameObject* overlayObject = ui::Fill(root, "Overlay");
     auto* overlayImage = ui::AddImage(overlayObject, nullptr, Color::Clear());
     overlayObject->AddComponent<OverlayPanelView>()->view = overlayImage;
 
-    root->AddComponent<QuickStart>()->tray = tray;
+    PausePanelPrefab::Build(root);
+    // The tutorial before the intro: the intro looks once, on its first frame, whether it must wait.
+    TutorialPrefab::Build(root);
+    AppearanceManager* intro = BoardIntroPrefab::Build(root, backdropImage, board->spots, tray);
+    auto* announcer = root->AddComponent<ClockAnnouncer>();
+    announcer->intro = intro;
+    announcer->badge = badge;
 }
 
 }  // namespace tess

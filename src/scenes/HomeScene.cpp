@@ -2,6 +2,8 @@
 
 #include "analytics/AnalyticsManager.h"
 #include "score/TitleView.h"
+#include "scenes/TutorialPrefab.h"
+#include "screen/TutorialPanel.h"
 #include "streaming/StreamingImages.h"
 #include "visual/AndroidBackButton.h"
 #include "visual/RateUsButton.h"
@@ -86,6 +88,11 @@ void HomeScene::Build(Engine& engine) {
     pimlo->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryPimloClick);
     GameObject* quorvel = Promo(root, "promo2", 230, ArtId::PromoQuorvel1, "Try Quorvel", "quorvel");
     quorvel->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryQuorvelClick);
+
+    // The tutorial, on top of Home; the tutorial button opens it.
+    GameObject* tutorialPanel = TutorialPrefab::Build(root);
+    if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true))
+        tutorial->onClick.Subscribe(panel, &TutorialPanel::Show);
 
     home->pimloView = pimlo;
     home->quorvelView = quorvel;

@@ -110,6 +110,13 @@ public:
         Step(8);
         at("up", release);
     }
+    // The first match of a fresh install opens the tutorial: close it as a player would, then let the
+    // board's intro bring the tray in.
+    void CloseTutorialAndWaitForTheTray() {
+        Seconds(1);  // the panel opens by itself early in the match
+        if (State()["tutorial"]["visible"].get<bool>()) Click("tutorial_close");
+        Seconds(2.5);
+    }
     // Places the first tray piece that fits somewhere; false when none does.
     bool PlaceAnyPiece() {
         auto move = FirstFit(State());

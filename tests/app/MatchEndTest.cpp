@@ -24,8 +24,9 @@ TEST_F(MatchEndTest, TheCountdownEndsAMatchWithNoTimeLeft) {
     GameClient c(dir.path, true);
     c.Seconds(1.2);
     c.Click("play");
-    c.Seconds(1.5);
+    c.Step(2);
     ASSERT_EQ(c.Scene(), "GamePlay");
+    c.CloseTutorialAndWaitForTheTray();
     auto state = c.State();
     EXPECT_EQ(state["timeLeft"], 120);
     ASSERT_EQ(state["tray"].size(), 3u);
@@ -50,8 +51,9 @@ TEST_F(MatchEndTest, ACloggedBoardWithoutTrashOrShuffleEndsWithNoMovesLeft) {
     c.Seconds(1.2);
     c.Click("play");
     c.Click("lobby_play");
-    c.Seconds(1.5);
+    c.Step(2);
     ASSERT_EQ(c.Scene(), "GamePlay");
+    c.CloseTutorialAndWaitForTheTray();
     EXPECT_EQ(c.State()["trashesLeft"], 0);
     bool ended = false;
     for (int i = 0; i < 150 && !ended; ++i) {

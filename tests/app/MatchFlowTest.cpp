@@ -40,7 +40,7 @@ TEST_F(MatchFlowTest, DevelopmentModeGoesInitHomeGamePlayGameOverHome) {
     c.Click("play");
     c.Step(1);
     EXPECT_EQ(c.Scene(), "GamePlay");
-    c.Seconds(1);
+    c.CloseTutorialAndWaitForTheTray();
     ASSERT_TRUE(c.PlaceAnyPiece());
     c.Seconds(0.5);
     const int score = c.State()["score"];
@@ -71,7 +71,7 @@ TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsThe
         c.Step(1);
         EXPECT_EQ(c.Scene(), "GamePlay");
         EXPECT_TRUE(c.State()["platform"]["matchInProgress"]);
-        c.Seconds(1);
+        c.CloseTutorialAndWaitForTheTray();
         ASSERT_TRUE(c.PlaceAnyPiece());
         c.Seconds(0.5);
         ASSERT_TRUE(c.PlaceAnyPiece());
@@ -119,7 +119,7 @@ TEST_F(MatchFlowTest, OptionalHomeButtonsAppearAfterTheFirstPlayAndStayAfterARes
         EXPECT_TRUE(c.HasVisibleButton("play"));
         EXPECT_TRUE(c.HasVisibleButton("sound"));
         c.Click("play");
-        c.Seconds(1);  // the fader lifts
+        c.CloseTutorialAndWaitForTheTray();
         ASSERT_TRUE(c.PlaceAnyPiece());
         c.Seconds(124);
         c.Click("submit");
