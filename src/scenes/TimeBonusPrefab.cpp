@@ -11,6 +11,19 @@
 
 namespace tess {
 
+namespace {
+// The trail glows while it follows the badge, then fades out where the badge arrived.
+class TrailFade : public Behaviour {
+public:
+    Image* image = nullptr;
+    void OnEnable() override {
+        if (!image) return;
+        image->SetDisplayAlpha(1.0f);
+        image->CrossFadeAlpha(0.0f, 0.9f);
+    }
+};
+}  // namespace
+
 TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* target) {
     Engine& engine = canvasRoot->engine();
     Engine::BuildScope scope(engine);
@@ -21,7 +34,9 @@ TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* tar
     // Home: over the upper half of the board. The trail comes first so it glows behind the badge.
     constexpr Vec2 Home{0, 1260};
     GameObject* trail = ui::Rect(holder, "TimeBonusTrail", {0.5f, 0}, {300, 300}, Home, {0.5f, 0.5f});
-    ui::AddImage(trail, Sprites::Get(ArtId::Sparkle), style::Ink.WithAlpha(0.9f))->raycastTarget = false;
+    Image* trailImage = ui::AddImage(trail, Sprites::Get(ArtId::Sparkle), style::Ink.WithAlpha(0.9f));
+    trailImage->raycastTarget = false;
+    trail->AddComponent<TrailFade>()->image = trailImage;
     auto* shimmer = trail->AddComponent<ScalePingPong>();
     shimmer->minValue = 0.8f;
     shimmer->length = 0.4f;
