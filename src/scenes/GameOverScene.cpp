@@ -33,7 +33,7 @@ void GameOverScene::Build(Engine& engine) {
     back->type = Image::Type::Sliced;
     Button* button = ui::AddButton(submit, back);
     GameObject* fillObject = ui::Fill(submit, "Fill");
-    Image* fill = ui::AddImage(fillObject, nullptr, style::Play);
+    Image* fill = ui::AddImage(fillObject, Sprites::Get(ArtId::RoundedRect), style::Play);
     fill->type = Image::Type::Filled;
     fill->fillMethod = Image::FillMethod::Horizontal;
     fill->fillAmount = 1.0f;
