@@ -10,6 +10,7 @@
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/io/PreferencesStore.h"
 
 namespace tess {
 namespace {
@@ -67,8 +68,9 @@ void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
     o.seed = 3;
     o.dataDir = (Folder() / "drag").string();
     Game game(o);
+    PreferencesStore::Current().SetInt("ShouldShowTutorialOnStart", 0);  // straight into the match
     game.GetEngine().LoadSceneNow(2);
-    game.StepFrames(60);
+    game.StepFrames(150);  // the board's intro, then the tray fills
     auto tray = game.State()["tray"];
     Vec2 origin{tray[0]["x"].get<float>(), tray[0]["y"].get<float>()};
     game.PushPointer(InputAction::Down, origin);

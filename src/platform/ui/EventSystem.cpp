@@ -65,9 +65,17 @@ struct Affine {
     // The same mapping as Transform::TransformPoint: scale, then rotate, then translate.
     Affine Then(const Transform& t) const {
         Affine out;
-        out.c[0] = Direction(t.localRotation * Vec3{t.localScale.x, 0, 0});
-        out.c[1] = Direction(t.localRotation * Vec3{0, t.localScale.y, 0});
-        out.c[2] = Direction(t.localRotation * Vec3{0, 0, t.localScale.z});
+        const Quat& q = t.localRotation;
+        if (q.x == 0 && q.y == 0 && q.z == 0) {
+            // Most UI objects are not rotated: skip the quaternion work.
+            out.c[0] = c[0] * t.localScale.x;
+            out.c[1] = c[1] * t.localScale.y;
+            out.c[2] = c[2] * t.localScale.z;
+        } else {
+            out.c[0] = Direction(q * Vec3{t.localScale.x, 0, 0});
+            out.c[1] = Direction(q * Vec3{0, t.localScale.y, 0});
+            out.c[2] = Direction(q * Vec3{0, 0, t.localScale.z});
+        }
         out.c[3] = Point(t.localPosition);
         return out;
     }
