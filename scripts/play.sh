@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tessaroo
+cmake --build --preset release -j "$(nproc)" --target tessaroo tess_sounds tess_art_assets
 exec build/release/src/app/tessaroo "$@"

@@ -322,7 +322,8 @@ int Game::RunWindow() {
     CanvasRenderer* canvas = canvas_.get();
     CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
                                      [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
-    SdlEventPump pump([win] { return win->Height(); }, [win] { return win->Width(); });
+    SdlEventPump pump([win] { return win->Height(); }, [win] { return win->Width(); },
+                      [win] { return win->PixelsPerPoint(); });
 
     using Clock = std::chrono::steady_clock;
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));

@@ -32,8 +32,11 @@ std::string KeyName(SDL_Keycode code) {
 }
 }  // namespace
 
-SdlEventPump::SdlEventPump(std::function<int()> windowHeight, std::function<int()> windowWidth)
-    : windowHeight_(std::move(windowHeight)), windowWidth_(std::move(windowWidth)) {
+SdlEventPump::SdlEventPump(std::function<int()> windowHeight, std::function<int()> windowWidth,
+                           std::function<float()> pixelsPerPoint)
+    : windowHeight_(std::move(windowHeight)),
+      windowWidth_(std::move(windowWidth)),
+      pixelsPerPoint_(std::move(pixelsPerPoint)) {
     // Touches arrive as touches; without this SDL would also send them as mouse events.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -43,6 +46,8 @@ bool SdlEventPump::Pump(Input& input, const std::function<void(bool)>& onPause) 
     bool open = true;
     SDL_Event e;
     const auto flip = [this](float x, float y) { return Vec2(x, static_cast<float>(windowHeight_()) - y); };
+    const float k = pixelsPerPoint_ ? pixelsPerPoint_() : 1.0f;
+    const auto mouse = [&](int x, int y) { return flip(static_cast<float>(x) * k, static_cast<float>(y) * k); };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: open = false; break;
@@ -50,11 +55,11 @@ bool SdlEventPump::Pump(Input& input, const std::function<void(bool)>& onPause) 
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 input.PushPointer(e.type == SDL_MOUSEBUTTONDOWN ? InputAction::Down : InputAction::Up,
-                                  flip(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                                  mouse(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                input.PushPointer(InputAction::Move, flip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                input.PushPointer(InputAction::Move, mouse(e.motion.x, e.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
