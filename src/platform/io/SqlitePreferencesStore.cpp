@@ -13,6 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/MemoryPreferencesStore.h"
+#include "platform/io/SqliteFile.h"
 
 namespace fs = std::filesystem;
 
@@ -79,74 +80,7 @@ int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-// Runs a constant single-row query and returns its first column.
-int QueryInt(sqlite3* db, const char* sql, int& out) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            out = sqlite3_column_int(statement, 0);
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
-int QueryText(sqlite3* db, const char* sql, std::string& out) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            out = text ? text : "";
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Journals go with the moved file: the WAL may hold the latest writes, and under the matching name SQLite
-// can still open the pair for inspection.
-void MoveSidecar(const fs::path& from, const fs::path& to) {
-    if (!Exists(from)) return;
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) Log::Error("Cannot move " + from.string() + " aside: " + ec.message());
-}
-
-// Moves file to <file>.corrupt-<n> (first free n) and returns where it went; on failure returns nothing
-// and sets ec.
-std::optional<fs::path> MoveAside(const fs::path& file, std::error_code& ec) {
-    fs::path target;
-    for (int n = 1;; ++n) {
-        target = file;
-        target += ".corrupt-" + std::to_string(n);
-        if (!Exists(target)) break;
-    }
-    fs::rename(file, target, ec);
-    if (ec) return std::nullopt;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fs::path from = file, to = target;
-        from += suffix;
-        to += suffix;
-        MoveSidecar(from, to);
-    }
-    // The shared-memory index is rebuilt from the WAL; it holds nothing worth keeping.
-    fs::path shm = file;
-    shm += "-shm";
-    std::error_code ignored;
-    fs::remove(shm, ignored);
-    return target;
-}
+using Sql = SqliteFile;
 
 }  // namespace
 
@@ -180,9 +114,9 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
 
     // The first read of the header is where garbage files fail ("file is not a database").
     int applicationId = 0, version = 0, objects = 0;
-    if ((rc = QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
-        (rc = QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
-        (rc = QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
+    if ((rc = Sql::QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
+        (rc = Sql::QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
+        (rc = Sql::QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
         return fail(rc, error(rc));
     const bool fresh = applicationId == 0 && version == 0 && objects == 0;
     if (!fresh && applicationId != kApplicationId) return fail(SQLITE_FORMAT, "not a preferences database");
@@ -190,7 +124,7 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
         return fail(SQLITE_FORMAT, "unsupported preferences version " + std::to_string(version));
 
     std::string journal;
-    if ((rc = QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
+    if ((rc = Sql::QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
         return fail(rc, error(rc));
     if (journal != "wal")
         Log::Warning("Preferences file " + file.string() + " cannot use WAL (journal mode " + journal +
@@ -209,7 +143,7 @@ SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& 
 
     // Catches a damaged page now rather than as a failed read in the middle of a game; the file is small.
     std::string check;
-    if ((rc = QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
+    if ((rc = Sql::QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
     if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
 
     Statements statements;
@@ -243,9 +177,9 @@ std::unique_ptr<SqlitePreferencesStore> SqlitePreferencesStore::Open(const fs::p
             // Most likely another copy of the game holds it: the file is fine and must not be moved.
             Log::Error("Preferences file " + name + " is in use (" + first.why +
                        "); settings will not be saved this session");
-        } else if (Exists(file)) {
+        } else if (Sql::Exists(file)) {
             std::error_code ec;
-            if (auto aside = MoveAside(file, ec)) {
+            if (auto aside = Sql::MoveAside(file, ec)) {
                 Log::Error("Preferences file " + name + " is unusable (" + first.why + "); kept it as " +
                            aside->string() + " and starting over with default settings");
                 Attempt second = TryOpen(file);

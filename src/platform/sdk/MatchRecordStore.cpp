@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/io/SqliteFile.h"
 
 namespace fs = std::filesystem;
 
@@ -107,63 +108,7 @@ uint64_t SeedFromColumn(int64_t stored) {
     return seed;
 }
 
-int QueryInt(sqlite3* db, const char* sql, int& out) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            out = sqlite3_column_int(statement, 0);
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
-int QueryText(sqlite3* db, const char* sql, std::string& out) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            out = ColumnText(statement, 0);
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Moves the file (and its journals, which may hold the latest writes) to <file>.corrupt-<n>.
-std::optional<fs::path> MoveAside(const fs::path& file, std::error_code& ec) {
-    fs::path target;
-    for (int n = 1;; ++n) {
-        target = file;
-        target += ".corrupt-" + std::to_string(n);
-        if (!Exists(target)) break;
-    }
-    fs::rename(file, target, ec);
-    if (ec) return std::nullopt;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fs::path from = file, to = target;
-        from += suffix;
-        to += suffix;
-        std::error_code moveError;
-        if (Exists(from)) fs::rename(from, to, moveError);
-        if (moveError) Log::Error("Cannot move " + from.string() + " aside: " + moveError.message());
-    }
-    fs::path shm = file;
-    shm += "-shm";
-    std::error_code ignored;
-    fs::remove(shm, ignored);
-    return target;
-}
+using Sql = SqliteFile;
 
 }  // namespace
 
@@ -214,9 +159,9 @@ MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool i
     if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
 
     int applicationId = 0, version = 0, objects = 0;
-    if ((rc = QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
-        (rc = QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
-        (rc = QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
+    if ((rc = Sql::QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
+        (rc = Sql::QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
+        (rc = Sql::QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
         return fail(rc, error(rc));
     const bool fresh = applicationId == 0 && version == 0 && objects == 0;
     if (!fresh && applicationId != ApplicationId) return fail(SQLITE_FORMAT, "not a match database");
@@ -225,7 +170,7 @@ MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool i
 
     if (!inMemory) {
         std::string journal;
-        if ((rc = QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
+        if ((rc = Sql::QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
             return fail(rc, error(rc));
         if (journal != "wal")
             Log::Warning("Match database " + name + " cannot use WAL (journal mode " + journal + ")");
@@ -241,7 +186,7 @@ MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool i
     }
 
     std::string check;
-    if ((rc = QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
+    if ((rc = Sql::QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
     if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
 
     auto statements = std::make_unique<Statements>();
@@ -275,9 +220,9 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
             // Another copy of the game has it open: the file is fine and stays where it is.
             Log::Error("Match database " + name + " is in use (" + first.why +
                        "); matches are recorded for this run only");
-        } else if (Exists(file)) {
+        } else if (Sql::Exists(file)) {
             std::error_code ec;
-            if (auto aside = MoveAside(file, ec)) {
+            if (auto aside = Sql::MoveAside(file, ec)) {
                 Log::Error("Match database " + name + " is unusable (" + first.why + "); kept it as " +
                            aside->string() + " and starting a new one");
                 Attempt second = TryOpen(file, false);
