@@ -11,20 +11,6 @@ namespace tess {
 
 namespace {
 
-float AlignmentFactor(TextAnchor a) {
-    switch (a) {
-        case TextAnchor::UpperCenter:
-        case TextAnchor::MiddleCenter:
-        case TextAnchor::LowerCenter:
-            return 0.5f;
-        case TextAnchor::UpperRight:
-        case TextAnchor::MiddleRight:
-        case TextAnchor::LowerRight:
-            return 1.0f;
-        default:
-            return 0.0f;
-    }
-}
 
 // One byte per code point so that match positions are character positions. Tags are ASCII; anything
 // else only has to match "any character" (and line separators not to).
@@ -126,7 +112,7 @@ void LetterSpacing::ModifyVertices(std::vector<UIVertex>& verts) {
 
     const float letterOffset = m_spacing * float(text->fontSize) / 100.0f;
     const bool rich = useRichText && text->richText;
-    const float alignmentFactor = AlignmentFactor(text->alignment);
+    const float alignmentFactor = Text::HorizontalFactor(text->alignment);
 
     size_t glyph = 0;
     for (const std::u32string& line : SplitLines(str)) {

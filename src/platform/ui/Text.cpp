@@ -28,20 +28,6 @@ int StyleFlags(FontStyle s) {
     }
 }
 
-float HorizontalFactor(TextAnchor a) {
-    switch (a) {
-        case TextAnchor::UpperCenter:
-        case TextAnchor::MiddleCenter:
-        case TextAnchor::LowerCenter:
-            return 0.5f;
-        case TextAnchor::UpperRight:
-        case TextAnchor::MiddleRight:
-        case TextAnchor::LowerRight:
-            return 1.0f;
-        default:
-            return 0.0f;
-    }
-}
 
 int VerticalBand(TextAnchor a) {
     return int(a) / 3;
@@ -277,6 +263,21 @@ void Text::PopulateMesh(std::vector<UIVertex>& quads) {
         quads.push_back({{right, topY, 0}, c, {u1, v0}});
         quads.push_back({{right, bottom, 0}, c, {u1, v1}});
         quads.push_back({{left, bottom, 0}, c, {u0, v1}});
+    }
+}
+
+float Text::HorizontalFactor(TextAnchor a) {
+    switch (a) {
+        case TextAnchor::UpperCenter:
+        case TextAnchor::MiddleCenter:
+        case TextAnchor::LowerCenter:
+            return 0.5f;
+        case TextAnchor::UpperRight:
+        case TextAnchor::MiddleRight:
+        case TextAnchor::LowerRight:
+            return 1.0f;
+        default:
+            return 0.0f;
     }
 }
 

@@ -61,6 +61,8 @@ public:
 
     // The layout for the current fields (computed now if they changed).
     const TextLayout& Layout();
+    // Where a line sits in the rectangle across: 0 left, 0.5 centre, 1 right.
+    static float HorizontalFactor(TextAnchor alignment);
     float PreferredWidth() { return Layout().preferredWidth; }
     float PreferredHeight() { return Layout().preferredHeight; }
 
