@@ -11,7 +11,6 @@ namespace tess {
 
 namespace {
 
-
 // One byte per code point so that match positions are character positions. Tags are ASCII; anything
 // else only has to match "any character" (and line separators not to).
 std::string OneBytePerCharacter(const std::u32string& line) {
