@@ -1,5 +1,6 @@
 // Cost of a single preferences write and read. The score is saved on every change, so a write has to stay
 // far below a frame.
+#include "support/TempFolder.h"
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -15,21 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tess-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
+using tess::test::TempFolder;
 
-private:
-    fs::path path_;
-};
 
 void BM_SqliteSetInt(benchmark::State& state) {
     TempFolder folder;

@@ -1,5 +1,6 @@
 // Cost of the local tournament platform on the game's hot paths: a fair random draw (49 per grid, two
 // per piece), a running-score report (one SQLite commit per placement) and a whole short match.
+#include "support/TempFolder.h"
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -15,21 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tess-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
+using tess::test::TempFolder;
 
-private:
-    fs::path path_;
-};
 
 class NullDelegate : public tess::MatchDelegate {
 public:

@@ -11,6 +11,7 @@
 #include "app/ControlServer.h"
 #include "app/Game.h"
 #include "platform/core/Vec2.h"
+#include "support/TempFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 
@@ -135,18 +136,6 @@ public:
     std::unique_ptr<ControlServer> server;
 };
 
-class TempDir {
-public:
-    TempDir() : path(std::filesystem::temp_directory_path() / ("tess_" + std::to_string(::getpid()) + "_" +
-                                                                std::to_string(counter++))) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-
-private:
-    static inline int counter = 0;
-};
+using TempDir = TempFolder;
 
 }  // namespace tess::test

@@ -10,7 +10,7 @@ namespace {
 
 TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     TempDir dir;
-    auto file = dir.path / "log.jsonl";
+    auto file = dir.Path() / "log.jsonl";
     {
         InputLog log;
         InputLog::Header h;
@@ -65,7 +65,7 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        auto file = dir.path / "bad.jsonl";
+        auto file = dir.Path() / "bad.jsonl";
         std::ofstream(file) << c.text;
         std::string error;
         EXPECT_FALSE(InputLog::Load(file, error)) << c.text;

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(MatchEndTest, TheCountdownEndsAMatchWithNoTimeLeft) {
-    GameClient c(dir.path, true);
+    GameClient c(dir.Path(), true);
     c.Seconds(1.2);
     c.Click("play");
     c.Step(2);
@@ -45,9 +45,9 @@ TEST_F(MatchEndTest, TheCountdownEndsAMatchWithNoTimeLeft) {
 }
 
 TEST_F(MatchEndTest, ACloggedBoardWithoutTrashOrShuffleEndsWithNoMovesLeft) {
-    auto rules = dir.path / "rules.json";
+    auto rules = dir.Path() / "rules.json";
     std::ofstream(rules) << R"({"time": 900, "trashes": 0, "shuffles": 0})";
-    GameClient c(dir.path, false, 11, rules.string());
+    GameClient c(dir.Path(), false, 11, rules.string());
     c.Seconds(1.2);
     c.Click("play");
     c.Click("lobby_play");
@@ -82,9 +82,9 @@ TEST_F(MatchEndTest, AnAutoplayedMatchReplaysToTheSameTrace) {
     Options o;
     o.headless = o.autoplay = o.dev = true;
     o.seed = 7;
-    o.dataDir = dir.path.string();
-    o.trace = (dir.path / "played.jsonl").string();
-    o.record = (dir.path / "input.jsonl").string();
+    o.dataDir = dir.Path().string();
+    o.trace = (dir.Path() / "played.jsonl").string();
+    o.record = (dir.Path() / "input.jsonl").string();
     {
         Game game(o);
         ASSERT_EQ(game.Run(), 0);
@@ -95,7 +95,7 @@ TEST_F(MatchEndTest, AnAutoplayedMatchReplaysToTheSameTrace) {
     Options r;
     r.headless = true;
     r.replay = o.record;
-    r.trace = (dir.path / "replayed.jsonl").string();
+    r.trace = (dir.Path() / "replayed.jsonl").string();
     {
         Game game(r);
         ASSERT_EQ(game.Run(), 0);

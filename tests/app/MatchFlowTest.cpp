@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(MatchFlowTest, DevelopmentModeGoesInitHomeGamePlayGameOverHome) {
-    GameClient c(dir.path, true);
+    GameClient c(dir.Path(), true);
     EXPECT_EQ(c.Scene(), "Init");
     c.Seconds(1.1);
     EXPECT_EQ(c.Scene(), "Home");
@@ -57,9 +57,9 @@ TEST_F(MatchFlowTest, DevelopmentModeGoesInitHomeGamePlayGameOverHome) {
 
 TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsTheMatch) {
     {
-        auto rules = dir.path / "rules.json";
+        auto rules = dir.Path() / "rules.json";
         std::ofstream(rules) << R"({"time": 5})";
-        GameClient c(dir.path, false, 42, rules.string());
+        GameClient c(dir.Path(), false, 42, rules.string());
         c.Seconds(2.2);
         EXPECT_EQ(c.Scene(), "Home");
         c.Click("play");
@@ -88,12 +88,12 @@ TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsThe
         EXPECT_EQ(c.Scene(), "Home");
         EXPECT_EQ(c.State()["platform"]["screen"], "none");
     }
-    std::string events = ReadAll(dir.path / "events.jsonl");
+    std::string events = ReadAll(dir.Path() / "events.jsonl");
     EXPECT_NE(events.find("\"Game\""), std::string::npos);  // isCash absent: not a "Pro Game"
     EXPECT_NE(events.find("match_False_"), std::string::npos);
 
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path / "tournament.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((dir.Path() / "tournament.db").string().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT seed, final_score, flagged, ended_at FROM matches", -1, &st, nullptr),
               SQLITE_OK);
@@ -113,7 +113,7 @@ TEST_F(MatchFlowTest, LocalPlatformGoesHomeLobbyMatchResultsAndBackAndRecordsThe
 TEST_F(MatchFlowTest, OptionalHomeButtonsAppearAfterTheFirstPlayAndStayAfterARestart) {
     const char* optional[] = {"promo1", "promo2", "tutorial", "rate"};
     {
-        GameClient c(dir.path, true);
+        GameClient c(dir.Path(), true);
         c.Seconds(2);
         for (const char* name : optional) EXPECT_FALSE(c.HasVisibleButton(name)) << name;
         EXPECT_TRUE(c.HasVisibleButton("play"));
@@ -127,17 +127,17 @@ TEST_F(MatchFlowTest, OptionalHomeButtonsAppearAfterTheFirstPlayAndStayAfterARes
         EXPECT_EQ(c.Scene(), "Home");
         for (const char* name : optional) EXPECT_TRUE(c.HasVisibleButton(name)) << name;
     }
-    GameClient restarted(dir.path, true);
+    GameClient restarted(dir.Path(), true);
     restarted.Seconds(2);
     for (const char* name : optional) EXPECT_TRUE(restarted.HasVisibleButton(name)) << name;
 }
 
 TEST_F(MatchFlowTest, AStoredHighScoreShowsTheOptionalButtonsWithoutAPlay) {
     {
-        GameClient c(dir.path, true);
+        GameClient c(dir.Path(), true);
         PreferencesStore::Current().SetInt("HighScore", 250);
     }
-    GameClient c(dir.path, true);
+    GameClient c(dir.Path(), true);
     c.Seconds(2);
     EXPECT_TRUE(c.HasVisibleButton("promo1"));
     EXPECT_TRUE(c.HasVisibleButton("rate"));

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(PanelsFlowTest, TheFirstMatchOpensTheTutorialAndHoldsTheIntroAndCountdownUntilItCloses) {
-    GameClient c(dir.path, true);
+    GameClient c(dir.Path(), true);
     EnterFirstMatch(c);
     c.Seconds(1);
     auto state = c.State();
@@ -50,7 +50,7 @@ TEST_F(PanelsFlowTest, TheFirstMatchOpensTheTutorialAndHoldsTheIntroAndCountdown
 }
 
 TEST_F(PanelsFlowTest, BackgroundOpensThePauseHoldingTheCountdownAndEndGoesToGameOverWithTheScore) {
-    GameClient c(dir.path, true);
+    GameClient c(dir.Path(), true);
     EnterFirstMatch(c);
     c.CloseTutorialAndWaitForTheTray();
     ASSERT_TRUE(c.PlaceAnyPiece());

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "platform/io/DataFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,8 @@ namespace fs = std::filesystem;
 namespace tess {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tess-data-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
+using test::TempFolder;
 
-private:
-    fs::path path_;
-};
 
 // Sets (or unsets, with nullopt) an environment variable for the scope and puts the old value back.
 class ScopedEnv {

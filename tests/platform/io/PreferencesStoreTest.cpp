@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "platform/io/PreferencesStore.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,8 @@ using namespace std::string_literals;
 namespace tess {
 namespace {
 
-// A fresh folder under the system temp dir, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tess-prefs-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
+using test::TempFolder;
 
-private:
-    fs::path path_;
-};
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

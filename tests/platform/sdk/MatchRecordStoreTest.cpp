@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/core/Log.h"
 
 namespace tess::test {

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace tess::test {
 
-// A fresh folder under the system temp dir, removed with everything in it.
+// A fresh folder under the system temp dir, removed with everything in it (tests and benchmarks).
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-sdk-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        std::string pattern = (std::filesystem::temp_directory_path() / "tess-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
         path_ = pattern;
     }
     ~TempFolder() {
