@@ -9,17 +9,9 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/TweenAnimation.h"
 
+#include "screen/GroupFade.h"
+
 namespace tess {
-
-namespace {
-// Game time adds up 1/60 s steps; a fade of 0.3 s must take exactly 18 of them.
-constexpr double TimeEpsilon = 1e-9;
-
-float Interpolate(float from, float to, double t) {
-    const float u = static_cast<float>(std::clamp(t, 0.0, 1.0));
-    return from + (to - from) * u;
-}
-}  // namespace
 
 void PausePanel::Show() {
     StartCoroutine(EnablePopup(), "EnablePopup");
@@ -56,12 +48,8 @@ Routine PausePanel::EnablePopup() {
     canvasGroup->blocksRaycasts = true;
 
     const float from = canvasGroup->alpha;
-    double timer = 0;
-    do {
-        timer += engine().DeltaTime();
-        canvasGroup->alpha = Interpolate(from, 1.0f, timer / FadeDuration);
-        co_await NextFrame();
-    } while (timer < FadeDuration - TimeEpsilon);
+    Routine fade = GroupFade::Run(canvasGroup, from, 1.0f, FadeDuration);
+    co_await fade;
     // A close that ran alongside may have ended first and released the input; opening is the last word.
     canvasGroup->interactable = true;
     canvasGroup->blocksRaycasts = true;
@@ -76,12 +64,8 @@ Routine PausePanel::DisablePopup() {
     co_await WaitForSeconds(CloseDelay);
     if (canvasGroup) {
         canvasGroup->alpha = 1.0f;
-        double timer = 0;
-        do {
-            timer += engine().DeltaTime();
-            canvasGroup->alpha = Interpolate(1.0f, 0.0f, timer / FadeDuration);
-            co_await NextFrame();
-        } while (timer < FadeDuration - TimeEpsilon);
+        Routine fade = GroupFade::Run(canvasGroup, 1.0f, 0.0f, FadeDuration);
+        co_await fade;
         canvasGroup->interactable = false;
         canvasGroup->blocksRaycasts = false;
     }

@@ -12,17 +12,9 @@
 #include "screen/PausePanel.h"
 #include "screen/SwipeDetector.h"
 
+#include "screen/GroupFade.h"
+
 namespace tess {
-
-namespace {
-// Game time adds up 1/60 s steps; a fade of 0.3 s must take exactly 18 of them.
-constexpr double TimeEpsilon = 1e-9;
-
-float Interpolate(float from, float to, double t) {
-    const float u = static_cast<float>(std::clamp(t, 0.0, 1.0));
-    return from + (to - from) * u;
-}
-}  // namespace
 
 bool TutorialPanel::ShouldShowTutorialOnStart() {
     return PreferencesStore::Current().GetInt(ShouldShowTutorialOnStartKey, 1) == 1;
@@ -126,12 +118,8 @@ Routine TutorialPanel::EnablePopup(bool immediately) {
     }
 
     const float from = canvasGroup->alpha;
-    double timer = 0;
-    do {
-        timer += engine().DeltaTime();
-        canvasGroup->alpha = Interpolate(from, 1.0f, timer / FadeDuration);
-        co_await NextFrame();
-    } while (timer < FadeDuration - TimeEpsilon);
+    Routine fade = GroupFade::Run(canvasGroup, from, 1.0f, FadeDuration);
+    co_await fade;
     canvasGroup->alpha = 1.0f;
     // A fade-out that ran alongside may have ended first and released the input; shown is the last word.
     canvasGroup->interactable = true;
@@ -146,12 +134,8 @@ Routine TutorialPanel::DisablePopup() {
     }
     isProcessing = true;
     canvasGroup->alpha = 1.0f;
-    double timer = 0;
-    do {
-        timer += engine().DeltaTime();
-        canvasGroup->alpha = Interpolate(1.0f, 0.0f, timer / FadeDuration);
-        co_await NextFrame();
-    } while (timer < FadeDuration - TimeEpsilon);
+    Routine fade = GroupFade::Run(canvasGroup, 1.0f, 0.0f, FadeDuration);
+    co_await fade;
     canvasGroup->alpha = 0.0f;
     canvasGroup->interactable = false;
     canvasGroup->blocksRaycasts = false;
