@@ -304,12 +304,16 @@ void Engine::DoSceneLoad() {
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {
     std::vector<GameObject*> out;
-    out.reserve(roots_.size());
+    RootsInDrawOrder(out);
+    return out;
+}
+
+void Engine::RootsInDrawOrder(std::vector<GameObject*>& out) const {
+    out.clear();
     for (GameObject* r : roots_)
         if (r->sceneId_ != PersistentSceneId) out.push_back(r);
     for (GameObject* r : roots_)
         if (r->sceneId_ == PersistentSceneId) out.push_back(r);
-    return out;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

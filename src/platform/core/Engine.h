@@ -76,6 +76,8 @@ public:
 
     // Roots of the loaded scenes in drawing order: the active scene's, then the persistent ones.
     std::vector<GameObject*> RootsInDrawOrder() const;
+    // The same into a caller's buffer, so a frame that draws or raycasts allocates nothing.
+    void RootsInDrawOrder(std::vector<GameObject*>& out) const;
 
     template <class T>
     T* FindObjectOfType() const {

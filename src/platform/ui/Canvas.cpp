@@ -30,10 +30,18 @@ void CollectCanvases(GameObject* o, std::vector<Canvas*>& out) {
 
 std::vector<Canvas*> Canvas::InDrawOrder(const Engine& engine) {
     std::vector<Canvas*> out;
-    for (GameObject* root : engine.RootsInDrawOrder()) CollectCanvases(root, out);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<GameObject*> roots;
+    InDrawOrder(engine, out, roots);
     return out;
+}
+
+void Canvas::InDrawOrder(const Engine& engine, std::vector<Canvas*>& out, std::vector<GameObject*>& roots) {
+    out.clear();
+    engine.RootsInDrawOrder(roots);
+    for (GameObject* root : roots) CollectCanvases(root, out);
+    // Stable insertion sort: a handful of canvases, and std::stable_sort would allocate every frame.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
 }
 
 Vec2 Canvas::ReferenceToWorld(Vec2 reference) {

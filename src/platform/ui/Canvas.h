@@ -28,6 +28,8 @@ public:
     // The shown top-level canvases (no canvas above them) in drawing order: by sortingOrder, then by
     // root order (Engine::RootsInDrawOrder), then hierarchy order. Raycasts walk it backwards.
     static std::vector<Canvas*> InDrawOrder(const Engine& engine);
+    // The same into caller-owned buffers (the renderer and the event system reuse theirs every frame).
+    static void InDrawOrder(const Engine& engine, std::vector<Canvas*>& out, std::vector<GameObject*>& roots);
 
     // Reference pixels (origin bottom left, y up) to world units and back.
     static Vec2 ReferenceToWorld(Vec2 reference);

@@ -57,15 +57,6 @@ CanvasRenderer::Affine CanvasRenderer::Local(const GameObject& object) {
     return a;
 }
 
-void CanvasRenderer::CollectCanvases(GameObject* object) {
-    if (!object->ActiveInHierarchy() || object->IsDestroyed()) return;
-    for (const auto& c : object->Components())
-        if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
-            canvases_.push_back(canvas);
-            return;
-        }
-    for (GameObject* child : object->Children()) CollectCanvases(child);
-}
 
 void CanvasRenderer::Render(Engine& engine) {
     screen_.SetSize(backend_.Width(), backend_.Height());
@@ -79,12 +70,7 @@ void CanvasRenderer::Render(Engine& engine) {
     toScreenX_ = box.x + screen_.Scale() * Canvas::ReferenceWidth * 0.5f;
     toScreenY_ = float(screen_.Height()) - (box.y + screen_.Scale() * Canvas::ReferenceHeight * 0.5f);
 
-    canvases_.clear();
-    for (GameObject* root : engine.RootsInDrawOrder()) CollectCanvases(root);
-    // Stable insertion sort: a handful of canvases, and std::stable_sort would allocate every frame.
-    for (size_t i = 1; i < canvases_.size(); ++i)
-        for (size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
-            std::swap(canvases_[j], canvases_[j - 1]);
+    Canvas::InDrawOrder(engine, canvases_, roots_);
 
     // A text that adds glyphs can grow its atlas, which moves the texture coordinates of texts built
     // earlier in the same frame; build again then (they only look their glyphs up the second time).

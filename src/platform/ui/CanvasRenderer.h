@@ -52,7 +52,6 @@ private:
     };
 
     static Affine Local(const GameObject& object);
-    void CollectCanvases(GameObject* object);
     void BuildFrame();
     void Walk(GameObject* object, const Affine& parent, float groupAlpha);
     void Emit(Graphic& graphic, const Affine& world, float alpha);
@@ -61,6 +60,7 @@ private:
     Screen screen_;
     FrameStats stats_;
     std::vector<Canvas*> canvases_;
+    std::vector<GameObject*> roots_;
     std::vector<Vertex2D> vertices_;
     std::vector<int> indices_;
     std::vector<Batch> batches_;

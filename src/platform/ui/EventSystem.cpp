@@ -138,8 +138,12 @@ struct Raycaster {
         return false;
     }
 
+    std::vector<Canvas*>* canvasBuffer = nullptr;  // reused between raycasts
+    std::vector<GameObject*>* rootBuffer = nullptr;
+
     void Run(const Engine& engine) {
-        std::vector<Canvas*> canvases = Canvas::InDrawOrder(engine);
+        std::vector<Canvas*>& canvases = *canvasBuffer;
+        Canvas::InDrawOrder(engine, canvases, *rootBuffer);
         for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
             GameObject& root = (*it)->gameObject();
             Affine above;
@@ -182,6 +186,8 @@ EventSystem* EventSystem::Current() {
 GameObject* EventSystem::Raycast(Vec2 reference) const {
     Raycaster r;
     r.point = Canvas::ReferenceToWorld(reference);
+    r.canvasBuffer = &canvasBuffer_;
+    r.rootBuffer = &rootBuffer_;
     r.Run(engine_);
     return r.hits.empty() ? nullptr : r.hits.front();
 }
@@ -190,6 +196,8 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 reference) const {
     Raycaster r;
     r.point = Canvas::ReferenceToWorld(reference);
     r.all = true;
+    r.canvasBuffer = &canvasBuffer_;
+    r.rootBuffer = &rootBuffer_;
     r.Run(engine_);
     return r.hits;
 }

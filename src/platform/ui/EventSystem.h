@@ -12,6 +12,7 @@
 namespace tess {
 
 class Behaviour;
+class Canvas;
 class Engine;
 class GameObject;
 
@@ -78,6 +79,8 @@ private:
     Engine& engine_;
     tess::Input input_;
     std::map<int, PointerState> pointers_;
+    mutable std::vector<Canvas*> canvasBuffer_;  // raycast scratch, kept to avoid allocating per frame
+    mutable std::vector<GameObject*> rootBuffer_;
 };
 
 }  // namespace tess
