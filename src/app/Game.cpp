@@ -39,6 +39,7 @@
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
@@ -187,13 +188,15 @@ void Game::RegisterStateSections() {
             return std::pair{std::round(r.x * 10) / 10, std::round(r.y * 10) / 10};
         };
         if (MessageBox* banner = engine.FindObjectOfType<MessageBox>()) s["message"] = banner->LabelText();
+        if (ScoreView* score = engine.FindObjectOfType<ScoreView>()) s["scoreShown"] = score->ShownScore();
         Board* board = engine.FindObjectOfType<Board>();
         if (!board) return;
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
             cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y}});
+                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
+                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
@@ -208,7 +211,8 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"anchor", piece->spotIndex}, {"x", x}, {"y", y}, {"dragged", piece->IsActive()},
+                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                                {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
                                 {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
             }

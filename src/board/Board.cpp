@@ -230,6 +230,7 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
+    const int pieceId = itemGroup->pieceId;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -272,7 +273,13 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     nlohmann::json cells = nlohmann::json::array();
     for (const SpotView* cell : destSpots)
         cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+    nlohmann::json cleared = nlohmann::json::array();
+    for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
+    for (const auto& [diagonal, isClockwise] : clearedDiagonals)
+        cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
     Trace::Emit("placement", {{"cells", cells},
+                              {"piece", pieceId},
+                              {"lines", std::move(cleared)},
                               {"linesCleared", lines},
                               {"points", score},
                               {"multiplier", multiplier},

@@ -77,7 +77,7 @@ void ItemGroupView::Init(int initialSpotIndex) {
         tile->transform().localScale = Vec3::Zero();
     }
     Rect().localScale = initScale;
-    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}});
+    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}, {"piece", pieceId}});
 }
 
 void ItemGroupView::SetInitPosition(Vec3 pos) {

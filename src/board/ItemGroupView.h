@@ -34,6 +34,9 @@ public:
     std::vector<ItemView*> items;
     int spotIndex = 0;     // tray anchor (0, 1 or 2)
     int configIndex = -1;  // the drawn shape, for the state report and the trace
+    // Unique within the match (the tray numbers its pieces 1, 2, 3 ... in spawn order), so the same input
+    // gives the same ids on a replay; 0 for a piece made outside a tray.
+    int pieceId = 0;
 
     ItemGroupView();
 

@@ -6,6 +6,7 @@
 #include "board/ItemGroupView.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 namespace tess {
 
@@ -34,6 +35,7 @@ void ItemViewManager::Spawn(int index) {
         return;
     }
     if (spawnPosition) copy->transform.SetPosition(spawnPosition->Position());
+    piece->pieceId = ++lastPieceId_;
     piece->Init(index);
     items.push_back(piece);
     // Straight to the anchor in the same step: the piece is never seen at the spawn position.
@@ -49,6 +51,7 @@ void ItemViewManager::OnItemPlaced(ItemGroupView* groupView) {
 
 void ItemViewManager::OnTrashUsed(ItemGroupView* groupView) {
     if (!groupView) return;
+    Trace::Emit("trash", {{"piece", groupView->pieceId}, {"anchor", groupView->spotIndex}});
     Spawn(groupView->spotIndex);
     // The trashed piece is still shown while it shrinks into the trash.
     std::erase_if(items, [groupView](ItemGroupView* piece) {
@@ -58,6 +61,9 @@ void ItemViewManager::OnTrashUsed(ItemGroupView* groupView) {
 
 void ItemViewManager::OnShuffleUsed() {
     const std::vector<ItemGroupView*> previous = items;
+    nlohmann::json ids = nlohmann::json::array();
+    for (const ItemGroupView* piece : previous) ids.push_back(piece->pieceId);
+    Trace::Emit("shuffle", {{"pieces", std::move(ids)}});
     for (ItemGroupView* piece : previous) StartCoroutine(piece->OnShuffleUsed());
     Spawn(0);
     Spawn(1);

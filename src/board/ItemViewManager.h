@@ -40,6 +40,7 @@ private:
     void MoveToAnchors();
 
     bool canSpawn = false;
+    int lastPieceId_ = 0;  // ids handed out in this match
 };
 
 }  // namespace tess
