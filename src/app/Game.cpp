@@ -202,7 +202,8 @@ void Game::RegisterStateSections() {
         nlohmann::json tray = nlohmann::json::array();
         if (board->itemViewManager)
             for (ItemGroupView* piece : board->itemViewManager->items) {
-                if (!piece->gameObject().ActiveInHierarchy()) continue;
+                // A piece handed to the board is no longer the player's, though shown until it lands.
+                if (!piece->gameObject().ActiveInHierarchy() || !piece->InTray()) continue;
                 auto [x, y] = reference(piece->transform().Position());
                 nlohmann::json tiles = nlohmann::json::array();
                 std::string color;

@@ -119,6 +119,7 @@ void Board::ClearPreview() {
 }
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
@@ -132,15 +133,20 @@ void Board::HandleDragItem(ItemGroupView* itemGroup) {
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
+    // A piece that has left the tray (placed, trashed, shuffled away) is never dropped again.
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     // The lift after the last drag step can move the piece off the previewed place; a preview left
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot))
+    if (CanDropItemGroup(itemGroup, spot)) {
+        // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
+        // up, trashed or shuffled.
+        itemGroup->Retire(ItemGroupView::Fate::Placed);
         StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
                        "HandleSuccessDrop");
-    else
+    } else
         HandleFailedDrop(itemGroup);
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }

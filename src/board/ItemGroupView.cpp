@@ -99,6 +99,13 @@ void ItemGroupView::OnBeginDrag(PointerEventData& eventData) {
     if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
 }
 
+void ItemGroupView::Retire(Fate fate) {
+    if (fate_ != Fate::InTray || fate == Fate::InTray) return;
+    fate_ = fate;
+    SetEnabled(false);  // no per-frame lift either: the piece stays where it was let go
+    if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
+}
+
 void ItemGroupView::OnDrag(PointerEventData& /*eventData*/) {
     UpdatePosition();
     if (board) board->HandleDragItem(this);
