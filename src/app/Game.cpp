@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
@@ -90,6 +91,7 @@ Game::~Game() {
     engine_.reset();
     backend_.reset();
     AudioBackend::Install(nullptr);
+    ImageDecoder::SetDeferDecoding(false);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -163,6 +165,8 @@ void Game::SetUpServices() {
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
         TournamentPlatform::Install(std::move(platform));
     }
+    // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
+    ImageDecoder::SetDeferDecoding(options_.headless);
     AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
                                             : SdlMixerAudio::OpenOrSilent());
 }
