@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
@@ -41,6 +42,7 @@
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
@@ -91,6 +93,7 @@ Game::~Game() {
     engine_.reset();
     backend_.reset();
     AudioBackend::Install(nullptr);
+    ImageDecoder::SetDeferDecoding(false);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -182,6 +185,8 @@ void Game::SetUpServices() {
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
         TournamentPlatform::Install(std::move(platform));
     }
+    // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
+    ImageDecoder::SetDeferDecoding(options_.headless);
     AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
                                             : SdlMixerAudio::OpenOrSilent());
 }
@@ -207,19 +212,22 @@ void Game::RegisterStateSections() {
             return std::pair{std::round(r.x * 10) / 10, std::round(r.y * 10) / 10};
         };
         if (MessageBox* banner = engine.FindObjectOfType<MessageBox>()) s["message"] = banner->LabelText();
+        if (ScoreView* score = engine.FindObjectOfType<ScoreView>()) s["scoreShown"] = score->ShownScore();
         Board* board = engine.FindObjectOfType<Board>();
         if (!board) return;
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
             cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y}});
+                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
+                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
         if (board->itemViewManager)
             for (ItemGroupView* piece : board->itemViewManager->items) {
-                if (!piece->gameObject().ActiveInHierarchy()) continue;
+                // A piece handed to the board is no longer the player's, though shown until it lands.
+                if (!piece->gameObject().ActiveInHierarchy() || !piece->InTray()) continue;
                 auto [x, y] = reference(piece->transform().Position());
                 nlohmann::json tiles = nlohmann::json::array();
                 std::string color;
@@ -228,7 +236,8 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"anchor", piece->spotIndex}, {"x", x}, {"y", y}, {"dragged", piece->IsActive()},
+                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                                {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
                                 {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
             }
