@@ -176,9 +176,10 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         SqliteHandle reader = SqliteFile::OpenForReading(file, Schema(nullptr));
         auto store = OpenCopyInMemory(reader.get());
         store->file_ = file;
-        Log::Error("Match database " + name + " cannot be used (" + opened.why + "); " +
-                   (reader ? "showing the matches recorded so far, but " : "") +
-                   "new matches are recorded for this run only");
+        Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
+                   (store->baseline_.empty() ? std::string("matches are recorded for this run only")
+                                             : std::string("playing on with the matches recorded so far, and "
+                                                           "saving new ones once it can be written")));
         return store;
     } catch (const std::exception& e) {
         Log::Error("Cannot open match database " + name + ": " + e.what());
