@@ -30,6 +30,12 @@ std::string ErrorText(sqlite3* db, int code) {
 
 // Reads the header: the first read is where a file that is not a database fails ("file is not a
 // database"), and where a file that cannot be read right now (lock, I/O error) shows it.
+const char* UpgradeFrom(const SqliteSchema& schema, int version) {
+    for (const auto& [from, sql] : schema.upgrades)
+        if (from == version) return sql;
+    return nullptr;
+}
+
 int CheckHeader(sqlite3* db, const SqliteSchema& schema, bool& fresh, std::string& why) {
     int applicationId = 0, version = 0, objects = 0;
     int rc;
@@ -45,7 +51,7 @@ int CheckHeader(sqlite3* db, const SqliteSchema& schema, bool& fresh, std::strin
         why = "not a " + schema.kind;
         return SQLITE_FORMAT;
     }
-    if (version != schema.version) {
+    if (version != schema.version && !UpgradeFrom(schema, version)) {
         why = "unsupported " + schema.kind + " version " + std::to_string(version);
         return SQLITE_FORMAT;
     }
@@ -102,6 +108,8 @@ Attempt TryOpen(const fs::path& file, const SqliteSchema& schema, int busyTimeou
         if (schema.pragmas && (rc = sqlite3_exec(db, schema.pragmas, nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc, ErrorText(db, rc));
     }
+
+    if (!fresh && (rc = SqliteFile::Upgrade(db, schema, why)) != SQLITE_OK) return fail(rc, std::move(why));
 
     if (fresh && schema.createSql) {
         if ((rc = sqlite3_exec(db, schema.createSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
@@ -196,6 +204,26 @@ SqliteHandle SqliteFile::OpenForReading(const fs::path& file, const SqliteSchema
         if (header == SQLITE_OK || IsBroken(header)) return nullptr;  // nothing of ours to read
     }
     return nullptr;
+}
+
+int SqliteFile::Upgrade(sqlite3* db, const SqliteSchema& schema, std::string& why) {
+    int version = 0;
+    int rc = QueryInt(db, "PRAGMA user_version", version);
+    if (rc != SQLITE_OK) {
+        why = ErrorText(db, rc);
+        return rc;
+    }
+    if (version == schema.version) return SQLITE_OK;
+    const char* sql = UpgradeFrom(schema, version);
+    if (!sql) {
+        why = "unsupported " + schema.kind + " version " + std::to_string(version);
+        return SQLITE_FORMAT;
+    }
+    if ((rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        why = "cannot bring the " + schema.kind + " up to date: " + ErrorText(db, rc);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
 }
 
 bool SqliteFile::IsBroken(int code) {

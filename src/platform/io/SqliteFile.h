@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -23,6 +25,9 @@ struct SqliteSchema {
     int applicationId = 0;    // PRAGMA application_id; tells our file apart from any other SQLite database
     int version = 0;          // PRAGMA user_version
     const char* createSql = nullptr;  // run on a fresh file, as one transaction; sets the two pragmas above
+    // SQL that brings a file of an earlier version up to `version`, as one transaction, by the version it
+    // starts from. A file of any other version is not one this game can use.
+    std::vector<std::pair<int, const char*>> upgrades;
     const char* pragmas = nullptr;    // extra settings for a writable file (after WAL is on)
     bool serialized = true;           // false when the owner serialises every use of the connection itself
     // Prepares the owner's statements on an opened connection; any failure means the tables are not laid
@@ -52,6 +57,10 @@ public:
     // A read-only view of whatever `file` holds now; null when nothing can be read or it is not one of
     // ours. Never changes or moves the file.
     static SqliteHandle OpenForReading(const std::filesystem::path& file, const SqliteSchema& schema);
+
+    // Brings a connection's database of an earlier version up to date (a copy in memory of a file that
+    // cannot be written, for example); an SQLite result code.
+    static int Upgrade(sqlite3* db, const SqliteSchema& schema, std::string& why);
 
     // True for the result codes that mean the file is not a usable database of ours, as opposed to one
     // that cannot be reached or written right now.

@@ -115,5 +115,62 @@ TEST(MatchStoreRetryTest, ACopyIsNotWrittenBackOverAFileSomeoneElseChangedMeanwh
     EXPECT_EQ(Scores(*next), (std::vector<int>{30, 10}));
 }
 
+// A file written by the game's first release: no input logs, replayed scores or abandonment yet.
+void WriteFirstLayout(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL;"
+                           "CREATE TABLE matches(id INTEGER PRIMARY KEY, seed INTEGER NOT NULL, rules TEXT NOT NULL,"
+                           "  started_at TEXT NOT NULL, ended_at TEXT, final_score INTEGER,"
+                           "  flagged INTEGER NOT NULL DEFAULT 0, flag_reason TEXT);"
+                           "CREATE TABLE running_scores(match_id INTEGER NOT NULL REFERENCES matches(id),"
+                           "  sequence INTEGER NOT NULL, score INTEGER NOT NULL,"
+                           "  PRIMARY KEY(match_id, sequence)) WITHOUT ROWID;"
+                           "CREATE INDEX matches_ranked ON matches(final_score)"
+                           "  WHERE ended_at IS NOT NULL AND flagged = 0;"
+                           "INSERT INTO matches(seed, rules, started_at, ended_at, final_score) VALUES(7, '{}', 't0', 't1', 70);"
+                           "PRAGMA application_id = 1414349140;"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+struct LayoutCase {
+    const char* name;
+    bool writable;
+};
+
+class MatchStoreFirstLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(MatchStoreFirstLayoutTest, AFileOfTheFirstLayoutIsBroughtUpToDateAndKeepsItsMatches) {
+    FaultyVfs vfs;
+    TempFolder folder;
+    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    WriteFirstLayout(place.file);
+    if (!GetParam().writable) faults::ReadOnlyFile().apply(place);
+
+    auto store = MatchRecordStore::Open(place.file);
+    EXPECT_TRUE(faults::SetAside(place.file).empty());
+    EXPECT_EQ(store->InMemory(), !GetParam().writable);
+    EXPECT_EQ(Scores(*store), (std::vector<int>{70}));
+    const int64_t id = store->BeginMatch(8, "{}", "t2");
+    ASSERT_GT(id, 0);
+    store->FinishMatch(id, 80, "t3", std::string("log"));
+    EXPECT_EQ(store->Load(id)->inputLog, std::optional<std::string>("log"));
+
+    faults::ReadOnlyFile().heal(place);
+    store.reset();
+    auto next = MatchRecordStore::Open(place.file);
+    EXPECT_FALSE(next->InMemory());
+    EXPECT_EQ(Scores(*next), (std::vector<int>{80, 70}));
+    EXPECT_EQ(next->Load(id)->inputLog, std::optional<std::string>("log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MatchStoreFirstLayoutTest,
+                         testing::Values(LayoutCase{"Writable", true}, LayoutCase{"ReadOnly", false}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tess::test
