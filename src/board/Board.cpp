@@ -119,6 +119,7 @@ void Board::ClearPreview() {
 }
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
@@ -132,15 +133,20 @@ void Board::HandleDragItem(ItemGroupView* itemGroup) {
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
+    // A piece that has left the tray (placed, trashed, shuffled away) is never dropped again.
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     // The lift after the last drag step can move the piece off the previewed place; a preview left
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot))
+    if (CanDropItemGroup(itemGroup, spot)) {
+        // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
+        // up, trashed or shuffled.
+        itemGroup->Retire(ItemGroupView::Fate::Placed);
         StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
                        "HandleSuccessDrop");
-    else
+    } else
         HandleFailedDrop(itemGroup);
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
@@ -230,6 +236,7 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
+    const int pieceId = itemGroup->pieceId;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -272,7 +279,13 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     nlohmann::json cells = nlohmann::json::array();
     for (const SpotView* cell : destSpots)
         cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+    nlohmann::json cleared = nlohmann::json::array();
+    for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
+    for (const auto& [diagonal, isClockwise] : clearedDiagonals)
+        cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
     Trace::Emit("placement", {{"cells", cells},
+                              {"piece", pieceId},
+                              {"lines", std::move(cleared)},
                               {"linesCleared", lines},
                               {"points", score},
                               {"multiplier", multiplier},
