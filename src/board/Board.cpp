@@ -237,6 +237,7 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
     const int pieceId = itemGroup->pieceId;
+    ++placementsRunning_;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -300,6 +301,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
     }
+    --placementsRunning_;
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
@@ -326,8 +328,9 @@ bool Board::CheckGameOver() const {
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0) return false;
     if (!itemViewManager) return true;
     for (const ItemGroupView* piece : itemViewManager->items)
-        for (const SpotView* spot : spots)
-            if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
+        if (piece->InTray())
+            for (const SpotView* spot : spots)
+                if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
     return true;
 }
 
@@ -338,8 +341,17 @@ void Board::CheckAndHandleGameOver() {
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
 
+bool Board::Settled() const {
+    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+}
+
 Routine Board::CheckAndHandleGameOverProcessing() {
     co_await WaitForSeconds(1.0);
+    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
+    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
+    // its own, due after it ends: that one judges. A tray still filling is waited for.
+    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
+    if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "GameClient.h"
+#include "board/Board.h"
+#include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/ui/Image.h"
 
 namespace tess::test {
 namespace {
@@ -256,6 +260,105 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
     }
+}
+
+// Every playable cell busy except `keep`, set on the real board as if earlier pieces had landed there.
+void Clog(GameClient& c, const std::set<std::pair<int, int>>& keep) {
+    Board* board = c.game->GetEngine().FindObjectOfType<Board>();
+    ASSERT_NE(board, nullptr);
+    for (SpotView* spot : board->spots) {
+        if (spot->isDisabled || keep.count({int(spot->position.x), int(spot->position.y)})) continue;
+        spot->AddItem(nullptr);
+        spot->item->color = Color::Hex(0xE69F00);
+    }
+}
+
+std::set<std::pair<int, int>> Targets(const nlohmann::json& state, const nlohmann::json& tiles,
+                                      Vec2 landing) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& cell : state["cells"]) {
+        if (Vec2(cell["x"].get<float>(), cell["y"].get<float>()) != landing) continue;
+        const int c = cell["c"], r = cell["r"];
+        for (const auto& tile : tiles) {
+            const auto& o = (c & 1) ? tile["offset2"] : tile["offset1"];
+            out.insert({c + o[0].get<int>(), r + o[1].get<int>()});
+        }
+        break;
+    }
+    return out;
+}
+
+// The cell farthest from every cell of `from`.
+Vec2 FarCell(const nlohmann::json& state, const std::set<std::pair<int, int>>& from) {
+    Vec2 best;
+    float bestDistance = -1;
+    for (const auto& cell : state["cells"]) {
+        if (cell["disabled"].get<bool>()) continue;
+        float nearest = 1e9f;
+        for (auto [c, r] : from)
+            nearest = std::min(nearest,
+                               std::hypot(float(c - cell["c"].get<int>()), float(r - cell["r"].get<int>())));
+        if (nearest > bestDistance) {
+            bestDistance = nearest;
+            best = {cell["x"].get<float>(), cell["y"].get<float>()};
+        }
+    }
+    return best;
+}
+
+// With no trash and no shuffle left, a failed drop's check falls four frames into a later placement that
+// fills the board's last free cells: the lines it completes are not cleared yet and its refill has not
+// spawned, but that board is not the one the player will face. The check leaves the judgement to the
+// placement's own check, which finds the cleared lines and plays on.
+TEST_F(PlacementRaceTest, AnEndOfMovesCheckInsideALaterPlacementDoesNotEndTheMatch) {
+    auto c = Match(R"({"time": 900, "trashes": 0, "shuffles": 0})");
+    auto state = c->State();
+    const std::vector<Piece> tray = Tray(state);
+    const Piece& last = tray[1];
+    const Piece& missed = tray[0];
+    auto landing = Landing(state, last);
+    ASSERT_TRUE(landing);
+    const auto cells = Targets(state, last.tiles, *landing);
+    ASSERT_EQ(cells.size(), last.tiles.size());
+    Clog(*c, cells);
+    state = c->State();
+
+    // A drop where the piece cannot fit: it goes home, and its check is due in 60 frames.
+    Carry(*c, missed.at, OverCell(FarCell(state, cells)));
+    const int missedAt = c->State()["frame"];
+    // The last free cells taken 56 frames later; the placement clears its lines 18 frames after that.
+    c->Step(56 - 17);
+    Carry(*c, last.at, OverCell(*landing));
+    ASSERT_EQ(c->State()["frame"].get<int>(), missedAt + 56);
+    ASSERT_EQ(PlacementsOf(last.id), 0);
+    c->Step(4);  // the failed drop's check
+    c->Seconds(0.5);
+    EXPECT_EQ(PlacementsOf(last.id), 1);
+    ASSERT_GE(Events("placement").at(0)["linesCleared"].get<int>(), 1);
+
+    c->Seconds(4);
+    state = c->State();
+    EXPECT_TRUE(Events("gameover").empty()) << Events("gameover").at(0).dump();
+    EXPECT_NE(state["message"], "No Moves Left");
+    ASSERT_EQ(c->Scene(), "GamePlay");
+    EXPECT_TRUE(FirstFit(state).has_value());  // and a move is indeed left
+}
+
+// On a board that has settled the check keeps its timing: one second after the drop.
+TEST_F(PlacementRaceTest, ASettledBoardWithoutMovesEndsOneSecondAfterTheDrop) {
+    auto c = Match(R"({"time": 900, "trashes": 0, "shuffles": 0})");
+    Clog(*c, {});
+    auto state = c->State();
+    ASSERT_FALSE(FirstFit(state).has_value());
+    const Piece missed = Tray(state)[0];
+    Carry(*c, missed.at, OverCell(FarCell(state, {{4, 4}})));
+    const int droppedAt = c->State()["frame"];
+    c->Seconds(1.1);
+    ASSERT_EQ(Events("gameover").size(), 1u);
+    EXPECT_EQ(Events("gameover")[0]["reason"], "No Moves Left");
+    EXPECT_EQ(Events("gameover")[0]["frame"], droppedAt + 60);
+    c->Seconds(2);
+    EXPECT_EQ(c->Scene(), "GameOver");
 }
 
 }  // namespace
