@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "app/InvariantChecker.h"
+#include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
@@ -134,7 +136,8 @@ void Game::SetUpServices() {
         DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
     }
     if (options_.trace) Trace::Open(*options_.trace);
-    if (options_.record) {
+    if (options_.checkInvariants) checker_ = std::make_unique<InvariantChecker>();
+    {
         InputLog::Header header;
         header.seed = seed_;
         header.dev = options_.dev;
@@ -150,8 +153,14 @@ void Game::SetUpServices() {
             if (type == 'i') header.prefs[key] = prefs.GetInt(key);
             else header.prefs[key] = prefs.GetFloat(key);
         }
-        recording_ = std::make_unique<InputLog>();
-        if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        if (options_.record) {
+            recording_ = std::make_unique<InputLog>();
+            if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        }
+        if (!replay_) {
+            session_ = std::make_unique<InputLog>();
+            session_->OpenInMemory(header);
+        }
     }
 
     if (options_.dev) {
@@ -159,7 +168,18 @@ void Game::SetUpServices() {
     } else {
         LocalTournamentOptions local;
         local.dataFolder = dataDir;
-        local.seed = seed_;
+        // Without --seed every match draws a fresh seed; a replay plays the seeds its log recorded.
+        local.seed = options_.seed;
+        if (replay_) local.recordedSeeds = replay_->MatchSeeds();
+        local.onMatchSeed = [this](uint64_t seed) {
+            if (recording_) recording_->RecordMatchSeed(seed);
+            if (session_) session_->RecordMatchSeed(seed);
+        };
+        if (session_) local.matchLog = [this] { return SessionLog(); };
+        if (!replay_ && !options_.verifierBinary.empty())
+            local.verifier = [binary = options_.verifierBinary](const std::string& log) {
+                return Verifier::ScoreInSubprocess(binary, log);
+            };
         local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
@@ -252,9 +272,27 @@ void Game::StepOnce() {
             for (const InputEvent& e : f->events) CurrentInput().Push(e);
         }
     }
+    inStep_ = true;
     engine_->Step(1.0 / options_.fps);
+    inStep_ = false;
     if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingAppPause_);
+    if (session_) session_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingAppPause_);
     pendingAppPause_.reset();
+    if (checker_ && !violation_)
+        if (auto v = checker_->AfterFrame(*engine_)) {
+            violation_ = "invariant violated at " + *v;
+            Log::Error(*violation_);
+            finished_ = true;
+        }
+}
+
+std::string Game::SessionLog() const {
+    if (!session_) return {};
+    // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
+    if (!inStep_) return session_->Snapshot(engine_->FrameCount());
+    return session_->Snapshot(engine_->FrameCount(), InputLog::FrameLine(engine_->FrameCount(),
+                                                                         events_->input().FrameEvents(),
+                                                                         pendingAppPause_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -288,11 +326,14 @@ bool Game::Screenshot(const std::string& path) {
 
 int Game::Run() {
     engine_->LoadSceneNow(0);
+    int code = 0;
     if (options_.control) {
         ControlServer server(*this);
-        return server.Serve(std::cin, std::cout);
+        code = server.Serve(std::cin, std::cout);
+    } else {
+        code = options_.headless ? RunHeadless() : RunWindow();
     }
-    return options_.headless ? RunHeadless() : RunWindow();
+    return violation_ ? 3 : code;
 }
 
 int Game::RunHeadless() {
