@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/Game.h"
+#include "art/ArtAtlas.h"
 #include "art/ArtLibrary.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
@@ -22,6 +23,7 @@ TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
     Data::ResetForTests();
     GameParam::ResetForTests();
     ArtLibrary::Clear();
+    ArtAtlas::Clear();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;
@@ -35,14 +37,14 @@ TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
         game.GetEngine().LoadSceneNow(2);
         game.StepFrames(150);
         ASSERT_EQ(game.GetEngine().ActiveSceneName(), "GamePlay");
-        for (ArtId id : {ArtId::HexCell, ArtId::HexTile, ArtId::BackgroundGradient, ArtId::IconPause,
-                         ArtId::LogoTessaroo})
+        for (ArtId id : {ArtId::BackgroundGradient, ArtId::IconPause, ArtId::LogoTessaroo})
             EXPECT_FALSE(ArtLibrary::Get(id)->HasPixels()) << ArtLibrary::Name(id);
+        EXPECT_FALSE(ArtAtlas::BoardTexture()->HasPixels()) << "the board's cells, tiles and marks";
 
         const auto shot = dir.Path() / "shot.png";
         ASSERT_TRUE(game.Screenshot(shot.string()));
-        EXPECT_TRUE(ArtLibrary::Get(ArtId::HexCell)->HasPixels());
-        EXPECT_TRUE(ArtLibrary::Get(ArtId::HexTile)->HasPixels());
+        EXPECT_TRUE(ArtAtlas::BoardTexture()->HasPixels());
+        EXPECT_TRUE(ArtLibrary::Get(ArtId::BackgroundGradient)->HasPixels());
         // The board's empty cells are drawn: slate pixels at the board's centre cell.
         auto image = PngFile::Read(shot.string());
         ASSERT_TRUE(image);
