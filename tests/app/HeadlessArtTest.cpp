@@ -3,6 +3,13 @@
 #include <filesystem>
 
 #include "app/Game.h"
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "platform/render/RecordingRenderer.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "art/ArtAtlas.h"
 #include "art/ArtLibrary.h"
 #include "match/Data.h"
@@ -54,6 +61,46 @@ TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
         EXPECT_GT(int(centre[0]), 0x30);
     }
     EXPECT_FALSE(ImageDecoder::DeferDecoding()) << "a finished game leaves decoding as it found it";
+}
+
+// Every cell showing a tile with its mark: the whole board (cells, tiles, marks, highlights) draws from
+// one texture in one batch instead of two or three draw calls per cell.
+TEST(HeadlessArtTest, AFullBoardDrawsInAHandfulOfDrawCalls) {
+    TempFolder dir;
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o;
+    o.headless = o.dev = true;
+    o.seed = 3;
+    o.dataDir = dir.Path().string();
+    Game game(o);
+    PreferencesStore::Current().SetInt("ShouldShowTutorialOnStart", 0);
+    game.GetEngine().LoadSceneNow(2);
+    game.StepFrames(150);
+    Board* board = game.GetEngine().FindObjectOfType<Board>();
+    ASSERT_TRUE(board && board->itemViewManager && !board->itemViewManager->items.empty());
+    const ItemView* tile = board->itemViewManager->items.front()->items.front();
+    int cells = 0;
+    for (SpotView* spot : board->spots)
+        if (!spot->isDisabled) {
+            spot->AddItem(tile);
+            ++cells;
+        }
+    ASSERT_EQ(cells, 61);
+    game.StepOnce();
+
+    RecordingRenderer recorder(1080, 1920);
+    CanvasRenderer renderer(recorder);
+    renderer.Render(game.GetEngine());
+    int boardCalls = 0, boardQuads = 0;
+    for (const auto& call : recorder.Calls())
+        if (call.texture == ArtAtlas::BoardTexture().get()) {
+            ++boardCalls;
+            boardQuads += int(call.vertices.size() / 4);
+        }
+    EXPECT_GE(boardQuads, 61 * 3) << "a cell, a tile and a mark per cell";
+    EXPECT_LE(boardCalls, 3);
+    EXPECT_LE(recorder.Calls().size(), 30u) << "the whole screen";
 }
 
 }  // namespace
