@@ -127,6 +127,9 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
     ++uploads_;
+    // A GPU renderer keeps its own copy; the software one reads the pixels again for its stretched
+    // copies, so they stay.
+    if (!software_) texture.ReleasePixels();
     return &entry;
 }
 
