@@ -1,5 +1,6 @@
 #include "board/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -120,16 +121,21 @@ void Board::ClearPreview() {
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
     if (!itemGroup || !itemGroup->InTray()) return;
-    HideHighlights();
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
-    if (CanDropItemGroup(itemGroup, spot)) {
-        const std::vector<SpotView*> destination = GetDestinationSpots(itemGroup, spot);
-        for (size_t i = 0; i < destination.size(); ++i) destination[i]->ShowHighlight(itemGroup->items[i]);
-        CheckDropAndCollect(destination);
-    } else {
+    dragDestination_.clear();
+    if (CanDropItemGroup(itemGroup, spot)) dragDestination_ = GetDestinationSpots(itemGroup, spot);
+    // Runs on every frame the piece moves: cells that stay under it keep their highlight as it is, the
+    // ones it has left go dark, new ones light up.
+    for (SpotView* cell : spots)
+        if (cell && cell->IsHighlighted() &&
+            std::find(dragDestination_.begin(), dragDestination_.end(), cell) == dragDestination_.end())
+            cell->HideHighlight();
+    for (size_t i = 0; i < dragDestination_.size(); ++i) dragDestination_[i]->ShowHighlight(itemGroup->items[i]);
+    if (!dragDestination_.empty())
+        CheckDropAndCollect(dragDestination_);
+    else
         ClearPreview();
-    }
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
@@ -217,19 +223,31 @@ std::vector<Board::Diagonal> Board::GetCompletedDiagonals() const {
 }
 
 void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) {
-    ClearPreview();
+    // Which cells belong to a line the drop would complete; a cell that already pulses for one keeps its
+    // cycle, the others stop after theirs.
+    previewFlags_.assign(spots.size(), 0);
+    auto flag = [this](const std::vector<SpotView*>& line) {
+        for (SpotView* cell : line)
+            for (size_t i = 0; i < spots.size(); ++i)
+                if (spots[i] == cell) previewFlags_[i] = 1;
+    };
     // Pretend the piece is down for the line checks, then lift it again.
     for (SpotView* spot : destinationSpots) spot->isBusy = true;
     for (const SpotView* spot : destinationSpots) {
         const int column = static_cast<int>(spot->position.x);
-        if (IsColumnCompleted(column))
-            for (SpotView* cell : GetColumn(column)) cell->PlayTestAnimation();
+        if (IsColumnCompleted(column)) flag(GetColumn(column));
     }
     for (bool isClockwise : {true, false})
         for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
-            if (IsDiagonalCompleted(diagonal, isClockwise))
-                for (SpotView* cell : GetDiagonal(diagonal, isClockwise)) cell->PlayTestAnimation();
+            if (IsDiagonalCompleted(diagonal, isClockwise)) flag(GetDiagonal(diagonal, isClockwise));
     for (SpotView* spot : destinationSpots) spot->isBusy = false;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        if (previewFlags_[i])
+            spots[i]->PlayTestAnimation();  // nothing new for a cell already pulsing
+        else
+            spots[i]->canBeCollected = false;
+    }
 }
 
 // --- scoring ---------------------------------------------------------------------------------------
@@ -237,6 +255,7 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
     const int pieceId = itemGroup->pieceId;
+    ++placementsRunning_;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -300,6 +319,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
     }
+    --placementsRunning_;
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
@@ -326,8 +346,9 @@ bool Board::CheckGameOver() const {
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0) return false;
     if (!itemViewManager) return true;
     for (const ItemGroupView* piece : itemViewManager->items)
-        for (const SpotView* spot : spots)
-            if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
+        if (piece->InTray())
+            for (const SpotView* spot : spots)
+                if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
     return true;
 }
 
@@ -338,8 +359,17 @@ void Board::CheckAndHandleGameOver() {
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
 
+bool Board::Settled() const {
+    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+}
+
 Routine Board::CheckAndHandleGameOverProcessing() {
     co_await WaitForSeconds(1.0);
+    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
+    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
+    // its own, due after it ends: that one judges. A tray still filling is waited for.
+    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
+    if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {

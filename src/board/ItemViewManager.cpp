@@ -44,7 +44,20 @@ void ItemViewManager::Spawn(int index) {
 }
 
 bool ItemViewManager::Holds(const ItemGroupView* groupView) const {
-    return groupView && groupView->InTray() && std::find(items.begin(), items.end(), groupView) != items.end();
+    return groupView && groupView->InTray() &&
+           std::find(items.begin(), items.end(), groupView) != items.end();
+}
+
+bool ItemViewManager::IsFull() const {
+    const size_t anchorCount = std::min<size_t>(anchors.size(), 3);
+    for (size_t anchor = 0; anchor < anchorCount; ++anchor) {
+        const bool held = std::any_of(items.begin(), items.end(), [anchor](const ItemGroupView* piece) {
+            return piece->InTray() && piece->spotIndex == static_cast<int>(anchor) &&
+                   piece->gameObject().ActiveSelf();
+        });
+        if (!held) return false;
+    }
+    return true;
 }
 
 void ItemViewManager::OnItemPlaced(ItemGroupView* groupView) {

@@ -32,6 +32,8 @@ public:
     bool CanSpawn() const { return canSpawn; }
     // The piece waits in this tray: it can be trashed or shuffled.
     bool Holds(const ItemGroupView* groupView) const;
+    // Every anchor holds a waiting piece.
+    bool IsFull() const;
     // Both refill only for a piece of this tray (`items`); a piece already replaced (a shuffle during its
     // placement) leaves its anchor to the replacement.
     void OnItemPlaced(ItemGroupView* groupView);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "GameClient.h"
+#include "board/Board.h"
+#include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/ui/Image.h"
 
 namespace tess::test {
 namespace {
@@ -256,6 +260,220 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
     }
+}
+
+// Every playable cell busy except `keep`, set on the real board as if earlier pieces had landed there.
+void Clog(GameClient& c, const std::set<std::pair<int, int>>& keep) {
+    Board* board = c.game->GetEngine().FindObjectOfType<Board>();
+    ASSERT_NE(board, nullptr);
+    for (SpotView* spot : board->spots) {
+        if (spot->isDisabled || keep.count({int(spot->position.x), int(spot->position.y)})) continue;
+        spot->AddItem(nullptr);
+        spot->item->color = Color::Hex(0xE69F00);
+    }
+}
+
+std::set<std::pair<int, int>> Targets(const nlohmann::json& state, const nlohmann::json& tiles,
+                                      Vec2 landing) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& cell : state["cells"]) {
+        if (Vec2(cell["x"].get<float>(), cell["y"].get<float>()) != landing) continue;
+        const int c = cell["c"], r = cell["r"];
+        for (const auto& tile : tiles) {
+            const auto& o = (c & 1) ? tile["offset2"] : tile["offset1"];
+            out.insert({c + o[0].get<int>(), r + o[1].get<int>()});
+        }
+        break;
+    }
+    return out;
+}
+
+// The cell farthest from every cell of `from`.
+Vec2 FarCell(const nlohmann::json& state, const std::set<std::pair<int, int>>& from) {
+    Vec2 best;
+    float bestDistance = -1;
+    for (const auto& cell : state["cells"]) {
+        if (cell["disabled"].get<bool>()) continue;
+        float nearest = 1e9f;
+        for (auto [c, r] : from)
+            nearest = std::min(nearest,
+                               std::hypot(float(c - cell["c"].get<int>()), float(r - cell["r"].get<int>())));
+        if (nearest > bestDistance) {
+            bestDistance = nearest;
+            best = {cell["x"].get<float>(), cell["y"].get<float>()};
+        }
+    }
+    return best;
+}
+
+// With no trash and no shuffle left, a failed drop's check falls four frames into a later placement that
+// fills the board's last free cells: the lines it completes are not cleared yet and its refill has not
+// spawned, but that board is not the one the player will face. The check leaves the judgement to the
+// placement's own check, which finds the cleared lines and plays on.
+TEST_F(PlacementRaceTest, AnEndOfMovesCheckInsideALaterPlacementDoesNotEndTheMatch) {
+    auto c = Match(R"({"time": 900, "trashes": 0, "shuffles": 0})");
+    auto state = c->State();
+    const std::vector<Piece> tray = Tray(state);
+    const Piece& last = tray[1];
+    const Piece& missed = tray[0];
+    auto landing = Landing(state, last);
+    ASSERT_TRUE(landing);
+    const auto cells = Targets(state, last.tiles, *landing);
+    ASSERT_EQ(cells.size(), last.tiles.size());
+    Clog(*c, cells);
+    state = c->State();
+
+    // A drop where the piece cannot fit: it goes home, and its check is due in 60 frames.
+    Carry(*c, missed.at, OverCell(FarCell(state, cells)));
+    const int missedAt = c->State()["frame"];
+    // The last free cells taken 56 frames later; the placement clears its lines 18 frames after that.
+    c->Step(56 - 17);
+    Carry(*c, last.at, OverCell(*landing));
+    ASSERT_EQ(c->State()["frame"].get<int>(), missedAt + 56);
+    ASSERT_EQ(PlacementsOf(last.id), 0);
+    c->Step(4);  // the failed drop's check
+    c->Seconds(0.5);
+    EXPECT_EQ(PlacementsOf(last.id), 1);
+    ASSERT_GE(Events("placement").at(0)["linesCleared"].get<int>(), 1);
+
+    c->Seconds(4);
+    state = c->State();
+    EXPECT_TRUE(Events("gameover").empty()) << Events("gameover").at(0).dump();
+    EXPECT_NE(state["message"], "No Moves Left");
+    ASSERT_EQ(c->Scene(), "GamePlay");
+    EXPECT_TRUE(FirstFit(state).has_value());  // and a move is indeed left
+}
+
+// On a board that has settled the check keeps its timing: one second after the drop.
+TEST_F(PlacementRaceTest, ASettledBoardWithoutMovesEndsOneSecondAfterTheDrop) {
+    auto c = Match(R"({"time": 900, "trashes": 0, "shuffles": 0})");
+    Clog(*c, {});
+    auto state = c->State();
+    ASSERT_FALSE(FirstFit(state).has_value());
+    const Piece missed = Tray(state)[0];
+    Carry(*c, missed.at, OverCell(FarCell(state, {{4, 4}})));
+    const int droppedAt = c->State()["frame"];
+    c->Seconds(1.1);
+    ASSERT_EQ(Events("gameover").size(), 1u);
+    EXPECT_EQ(Events("gameover")[0]["reason"], "No Moves Left");
+    EXPECT_EQ(Events("gameover")[0]["frame"], droppedAt + 60);
+    c->Seconds(2);
+    EXPECT_EQ(c->Scene(), "GameOver");
+}
+
+// Where a release would land now: the cell nearest to the carried piece's origin (ties to the first in
+// board order), and the cells its tiles would cover there if all of them are free.
+std::set<std::pair<int, int>> LandingNow(const nlohmann::json& state) {
+    const nlohmann::json* carried = nullptr;
+    for (const auto& piece : state["tray"])
+        if (piece["dragged"].get<bool>()) carried = &piece;
+    if (!carried) return {};
+    const Vec2 origin((*carried)["x"].get<float>(), (*carried)["y"].get<float>());
+    Vec2 nearest;
+    float best = 1e9f;
+    std::map<std::pair<int, int>, bool> free;
+    for (const auto& cell : state["cells"]) {
+        const Vec2 at(cell["x"].get<float>(), cell["y"].get<float>());
+        free[{cell["c"], cell["r"]}] = !cell["busy"].get<bool>() && !cell["disabled"].get<bool>();
+        if (Vec2::Distance(at, origin) < best) {
+            best = Vec2::Distance(at, origin);
+            nearest = at;
+        }
+    }
+    auto cells = Targets(state, (*carried)["tiles"], nearest);
+    for (auto cell : cells)
+        if (!free[cell]) return {};
+    return cells;
+}
+
+std::set<std::pair<int, int>> Flagged(const nlohmann::json& state, const char* flag) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& cell : state["cells"])
+        if (cell[flag].get<bool>()) out.insert({cell["c"].get<int>(), cell["r"].get<int>()});
+    return out;
+}
+
+// The cells of every line that would be complete with `landing` taken.
+std::set<std::pair<int, int>> WouldClear(const nlohmann::json& state,
+                                         const std::set<std::pair<int, int>>& landing) {
+    std::map<std::pair<int, int>, bool> taken;
+    for (const auto& cell : state["cells"])
+        if (!cell["disabled"].get<bool>()) taken[{cell["c"], cell["r"]}] = cell["busy"].get<bool>();
+    for (auto cell : landing) taken[cell] = true;
+    std::set<std::pair<int, int>> out;
+    if (landing.empty()) return out;
+    for (const auto& line : BoardLines()) {
+        std::vector<std::pair<int, int>> cells;
+        bool full = true;
+        for (auto cell : line)
+            if (taken.count(cell)) {
+                cells.push_back(cell);
+                full = full && taken[cell];
+            }
+        if (full && !cells.empty()) out.insert(cells.begin(), cells.end());
+    }
+    return out;
+}
+
+// A quick drag ends while the piece is still rising above the finger. Every frame, the lit cells are
+// where a release would land, the pulsing cells are the lines that release would clear, and a cell the
+// piece has left shows far fainter than the landing cells while it fades out.
+TEST_F(PlacementRaceTest, TheLandingPreviewFollowsThePieceEveryFrame) {
+    auto c = Match();
+    auto state = c->State();
+    std::optional<Piece> piece;
+    std::optional<Vec2> landing;
+    for (const Piece& p : Tray(state))
+        if (!piece && (landing = Landing(state, p))) piece = p;
+    ASSERT_TRUE(piece);
+    const auto cells = Targets(state, piece->tiles, *landing);
+    // The rest of a diagonal through the landing is full, so that the drop there would clear it.
+    const auto [c0, r0] = *cells.begin();
+    const int diagonal = r0 - 2 + (c0 + 1) / 2;
+    Board* board = c->game->GetEngine().FindObjectOfType<Board>();
+    for (int k = 0; k < 9; ++k) {
+        const int row = diagonal + 2 - (k + 1) / 2;
+        if (row < 0 || row > 8 || cells.count({k, row})) continue;
+        SpotView* spot = board->spots[static_cast<size_t>(row * 9 + k)];
+        if (!spot->isDisabled) spot->AddItem(nullptr);
+    }
+
+    Pointer(*c, "down", piece->at);
+    std::set<std::pair<int, int>> everLit;
+    // Frames 0 and 1 carry the two moves; the piece rises for several frames after them.
+    for (int frame = -1; frame < 10; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame == -1)
+            Pointer(*c, "move", piece->at + Vec2(0, 16));
+        else if (frame < 2)
+            Pointer(*c, "move", Vec2::Lerp(piece->at + Vec2(0, 16), OverCell(*landing), (frame + 1) / 2.0f));
+        else
+            c->Step(1);
+        state = c->State();
+        const auto now = LandingNow(state);
+        EXPECT_EQ(Flagged(state, "highlight"), now);
+        EXPECT_EQ(Flagged(state, "preview"), WouldClear(state, now));
+        everLit.insert(now.begin(), now.end());
+        for (SpotView* spot : board->spots) {
+            const float shown = spot->highlight->color.a * spot->highlight->DisplayAlpha();
+            if (now.count({int(spot->position.x), int(spot->position.y)})) {
+                EXPECT_GE(shown, 0.5f);
+            } else {
+                EXPECT_LE(shown, 0.3f) << spot->position.x << "," << spot->position.y;
+            }
+        }
+    }
+    state = c->State();
+    EXPECT_EQ(LandingNow(state), cells);                        // risen fully, over the cell aimed at
+    EXPECT_GT(Flagged(state, "preview").size(), cells.size());  // the diagonal pulses
+    EXPECT_GT(everLit.size(), cells.size());                    // and it passed over others on the way
+    Pointer(*c, "up", OverCell(*landing));
+    c->Seconds(0.5);
+    ASSERT_EQ(Events("placement").size(), 1u);
+    std::set<std::pair<int, int>> placed;
+    const nlohmann::json placement = Events("placement")[0];
+    for (const auto& cell : placement["cells"]) placed.insert({cell[0].get<int>(), cell[1].get<int>()});
+    EXPECT_EQ(placed, cells);
 }
 
 }  // namespace
