@@ -96,7 +96,7 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 EOF
 
 declare -A kills=() failures_by=() duration_ms=() score_lines=()
-failures=0 completed=0 restarts_failed=0
+failures=0 completed=0 restarts_failed=0 failed_trial=0
 fail_log=$work/failures.txt
 : >"$fail_log"
 
@@ -118,10 +118,14 @@ phase_of() {
   esac
 }
 
+# A trial fails once, whatever it finds; every finding is listed.
 fail() {
   local trial=$1 mode=$2 phase=$3 what=$4
-  failures=$((failures + 1))
-  failures_by[$phase]=$(( ${failures_by[$phase]:-0} + 1 ))
+  if [ "$failed_trial" != "$trial" ]; then
+    failed_trial=$trial
+    failures=$((failures + 1))
+    failures_by[$phase]=$(( ${failures_by[$phase]:-0} + 1 ))
+  fi
   echo "trial $trial ($mode, killed in $phase): $what" | tee -a "$fail_log" >&2
 }
 
@@ -141,13 +145,21 @@ check_data() {
   [ -e "$dir/preferences.db" ] &&
     stored=$(sqlite3 "$dir/preferences.db" "SELECT value FROM preferences WHERE key = 'HighScore'" 2>/dev/null)
   stored=${stored:-0}
-  [ "$stored" -ge "$best" ] || fail "$trial" "$mode" "$phase" "high score $stored, but $best was traced"
+  if [ "$stored" -lt "$best" ]; then
+    fail "$trial" "$mode" "$phase" "high score $stored, but $best was traced"
+    echo "$stored" >"$expect/high"  # reported once, not again by every later trial
+  fi
 
   if [ -s "$expect/submitted" ]; then
     local missing
     missing=$(comm -23 <(sort "$expect/submitted") \
       <(sqlite3 "$dir/tournament.db" "SELECT final_score FROM matches WHERE ended_at IS NOT NULL" 2>/dev/null | sort))
-    [ -z "$missing" ] || fail "$trial" "$mode" "$phase" "submitted scores not stored: $(echo $missing)"
+    if [ -n "$missing" ]; then
+      fail "$trial" "$mode" "$phase" "submitted scores not stored: $(echo $missing)"
+      # Reported once, not again by every later trial.
+      local score
+      for score in $missing; do sed -i "0,/^$score\$/{/^$score\$/d}" "$expect/submitted"; done
+    fi
   fi
 }
 
@@ -234,11 +246,11 @@ echo "trials: $trials (kills: $((trials - completed)): at a random time ${ways[t
   "line ${ways[score]:-0}, right after an end event ${ways[end]:-0}; runs that ended before the kill: $completed)"
 echo "kills by phase:"
 for phase in start match game-over after-submit home-after-match finished; do
-  printf '  %-17s %4d  failures %d\n' "$phase" "${kills[$phase]:-0}" "${failures_by[$phase]:-0}"
+  printf '  %-17s %4d  failed %d\n' "$phase" "${kills[$phase]:-0}" "${failures_by[$phase]:-0}"
 done
 echo "stored: dev high score $(cat "$work/dev/expect/high"), tournament high score" \
   "$(cat "$work/tournament/expect/high"), tournament results traced $(wc -l <"$work/tournament/expect/submitted")"
-echo "failures: $failures (next start failed: $restarts_failed)"
+echo "failed trials: $failures (next start failed: $restarts_failed)"
 if [ "$failures" -gt 0 ]; then
   echo "details: $fail_log; data kept in $work"
   exit 1
