@@ -52,8 +52,6 @@ void InvariantChecker::NewMatch(Engine& engine) {
     placements_ = trashesUsed_ = piecesLeft_ = 0;
     tray_.clear();
     gone_.clear();
-    busy_.clear();
-    pending_.clear();
     usedPieces_.clear();
     (void)engine;
 }
@@ -62,8 +60,10 @@ std::optional<std::string> InvariantChecker::CheckNoMovesLeft(Engine& engine) co
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0)
         return "\"No Moves Left\" with " + std::to_string(Data::TrashesLeft()) + " trashes and " +
                std::to_string(Data::ShufflesLeft()) + " shuffles left";
-    if (!pending_.empty())
-        return "\"No Moves Left\" while a placement is under way (cell " + CellText(*pending_.begin()) + ")";
+    // A piece handed to the board stays shown until its placement has scored and refilled the tray.
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
+        if (piece->GetFate() == ItemGroupView::Fate::Placed)
+            return "\"No Moves Left\" while a placement is under way (piece " + std::to_string(piece->pieceId) + ")";
     Board* board = engine.FindObjectOfType<Board>();
     if (!board || !board->itemViewManager) return std::nullopt;
     const auto& items = board->itemViewManager->items;
@@ -86,9 +86,6 @@ std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const st
     } else if (type == "placement") {
         ++placements_;
         points_ += event.value("points", 0);
-        if (event.contains("cells") && event["cells"].is_array())
-            for (const auto& c : event["cells"])
-                if (c.is_array() && c.size() == 2) pending_.erase({c[0].get<int>(), c[1].get<int>()});
     } else if (type == "submit") {
         points_ = 0;
     } else if (type == "gameover" && event.value("reason", "") == "No Moves Left") {
@@ -112,16 +109,7 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
         return std::optional<std::string>("frame " + std::to_string(engine.FrameCount()) + ": " + what);
     };
 
-    // Cells a drop took this frame stay pending until their placement is scored.
     Board* board = engine.FindObjectOfType<Board>();
-    std::set<Cell> busy;
-    if (board)
-        for (const SpotView* spot : board->spots)
-            if (spot && spot->isBusy) busy.insert({int(spot->position.x), int(spot->position.y)});
-    for (const Cell& c : busy)
-        if (!busy_.count(c)) pending_.insert(c);
-    busy_ = std::move(busy);
-
     const auto& trace = Trace::Captured();
     for (; cursor_ < trace.size(); ++cursor_)
         if (auto v = CheckEvent(engine, trace[cursor_])) return fail(*v);

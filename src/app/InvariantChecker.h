@@ -32,7 +32,6 @@ public:
                                                     const std::vector<std::string>& replayed);
 
 private:
-    using Cell = std::pair<int, int>;
     void NewMatch(Engine& engine);
     std::optional<std::string> CheckEvent(Engine& engine, const std::string& line);
     std::optional<std::string> CheckNoMovesLeft(Engine& engine) const;
@@ -48,8 +47,6 @@ private:
     int piecesLeft_ = 0;  // pieces that have left the tray this match
     std::vector<Handle<ItemGroupView>> tray_;
     std::set<const ItemGroupView*> gone_;
-    std::set<Cell> busy_;
-    std::set<Cell> pending_;  // taken by a drop whose placement has not been scored yet
     std::set<int64_t> usedPieces_;
 };
 

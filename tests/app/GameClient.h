@@ -67,9 +67,11 @@ inline std::vector<std::vector<std::pair<int, int>>> BoardLines() {
 // Drives a whole headless game in-process through the control protocol, as an outside tool would.
 class GameClient {
 public:
+    // The match invariants are checked after every frame unless a test breaks them on purpose.
     explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7,
-                        std::optional<std::string> rules = std::nullopt) {
+                        std::optional<std::string> rules = std::nullopt, bool checkInvariants = true) {
         Options o;
+        o.checkInvariants = checkInvariants;
         o.rules = rules;
         o.headless = o.control = true;
         o.dev = dev;
@@ -82,6 +84,7 @@ public:
         server = std::make_unique<ControlServer>(*game);
     }
     ~GameClient() {
+        if (game && game->Violation()) ADD_FAILURE() << *game->Violation();
         server.reset();
         game.reset();
         Trace::ResetForTests();
