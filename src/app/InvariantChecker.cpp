@@ -155,15 +155,16 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
 }
 
 std::optional<std::string> InvariantChecker::CompareTraces(const std::vector<std::string>& played,
-                                                           const std::vector<std::string>& replayed) {
+                                                           const std::vector<std::string>& replayed,
+                                                           const char* first, const char* second) {
     const size_t n = std::min(played.size(), replayed.size());
     for (size_t i = 0; i < n; ++i)
         if (played[i] != replayed[i])
-            return "the replay's trace differs at line " + std::to_string(i + 1) + ": played " + played[i] +
-                   ", replayed " + replayed[i];
+            return "the traces differ at line " + std::to_string(i + 1) + ": " + first + " " + played[i] + ", " +
+                   second + " " + replayed[i];
     if (played.size() != replayed.size())
-        return "the replay's trace has " + std::to_string(replayed.size()) + " lines, the run's " +
-               std::to_string(played.size());
+        return "the traces differ in length: " + std::string(first) + " " + std::to_string(played.size()) +
+               " lines, " + second + " " + std::to_string(replayed.size());
     return std::nullopt;
 }
 

@@ -29,7 +29,8 @@ public:
 
     // The first difference between a run's trace and its replay's, or nothing when they are the same.
     static std::optional<std::string> CompareTraces(const std::vector<std::string>& played,
-                                                    const std::vector<std::string>& replayed);
+                                                    const std::vector<std::string>& replayed,
+                                                    const char* first = "played", const char* second = "replayed");
 
 private:
     void NewMatch(Engine& engine);
