@@ -17,6 +17,7 @@
 #include "score/ScoreLabel.h"
 #include "score/ScoreView.h"
 #include "match/Data.h"
+#include "match/GameOverManager.h"
 #include "scenes/BoardIntroPrefab.h"
 #include "scenes/LabelTemplates.h"
 #include "scenes/PausePanelPrefab.h"
@@ -30,6 +31,9 @@
 #include "scenes/Widgets.h"
 #include "screen/BombView.h"
 #include "screen/MessageBox.h"
+#include "screen/PausePanel.h"
+#include "screen/TutorialPanel.h"
+#include "visual/AndroidBackButton.h"
 #include "screen/ScalePingPong.h"
 #include "screen/ShuffleView.h"
 #include "screen/TimerView.h"
@@ -214,13 +218,25 @@ void GamePlayScene::Build(Engine& engine) {
     auto* overlayImage = ui::AddImage(overlayObject, nullptr, Color::Clear());
     overlayObject->AddComponent<OverlayPanelView>()->view = overlayImage;
 
-    PausePanelPrefab::Build(root);
+    GameObject* pauseRoot = PausePanelPrefab::Build(root);
     // The tutorial before the intro: the intro looks once, on its first frame, whether it must wait.
-    TutorialPrefab::Build(root);
+    GameObject* tutorialRoot = TutorialPrefab::Build(root);
     AppearanceManager* intro = BoardIntroPrefab::Build(root, backdropImage, board->spots, tray);
     auto* announcer = root->AddComponent<ClockAnnouncer>();
     announcer->intro = intro;
     announcer->badge = badge;
+
+    // Back closes the panel on top (the tutorial lies over the pause panel); in play it pauses.
+    auto* back = root->AddComponent<AndroidBackButton>();
+    Handle<TutorialPanel> tutorial(tutorialRoot->GetComponent<TutorialPanel>());
+    Handle<PausePanel> pause(pauseRoot->GetComponent<PausePanel>());
+    back->layers.push_back([tutorial] { return tutorial && tutorial->OnBackKey(); });
+    back->layers.push_back([pause] { return pause && pause->OnBackKey(); });
+    back->onBack = [pause] {
+        if (pause) pause->Show();
+    };
+
+    GameOverManager::NoteMatchStart(Data::HighScore());
 }
 
 }  // namespace tess

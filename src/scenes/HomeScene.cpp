@@ -41,7 +41,8 @@ GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, cons
 void HomeScene::Build(Engine& engine) {
     GameObject* root = widgets::Screen(engine, "HomeCanvas");
     auto* home = root->AddComponent<HomeManager>();
-    root->AddComponent<AndroidBackButton>();
+    // Back closes the tutorial when it is up, and otherwise leaves the game.
+    auto* back = root->AddComponent<AndroidBackButton>();
 
     ui::AddImage(ui::Rect(root, "Logo", {0.5f, 1}, {300, 300}, {0, -170}, {0.5f, 1}), Sprites::Get(ArtId::LogoTessaroo));
     // The title, one object per letter, so the letters can rise in a wave.
@@ -91,8 +92,10 @@ void HomeScene::Build(Engine& engine) {
 
     // The tutorial, on top of Home; the tutorial button opens it.
     GameObject* tutorialPanel = TutorialPrefab::Build(root);
-    if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true))
+    if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true)) {
         tutorial->onClick.Subscribe(panel, &TutorialPanel::Show);
+        back->layers.push_back([h = Handle<TutorialPanel>(panel)] { return h && h->OnBackKey(); });
+    }
 
     home->pimloView = pimlo;
     home->quorvelView = quorvel;

@@ -12,6 +12,7 @@
 #include "scenes/Sprites.h"
 #include "scenes/UiFactory.h"
 #include "scenes/Widgets.h"
+#include "visual/AndroidBackButton.h"
 
 namespace tess {
 
@@ -51,7 +52,16 @@ void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, fl
 }  // namespace
 
 LocalPlatformView::LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform)
-    : engine_(engine), platform_(platform) {}
+    : engine_(engine), platform_(platform) {
+    // The lobby and the results lie over every scene: back leaves them for Home before a scene sees it.
+    AndroidBackButton::aboveScenes = [this] {
+        if (platform_.CurrentScreen() == LocalTournamentPlatform::ScreenState::None) return false;
+        platform_.Leave();
+        return true;
+    };
+}
+
+LocalPlatformView::~LocalPlatformView() { AndroidBackButton::aboveScenes = nullptr; }
 
 GameObject* LocalPlatformView::Root() {
     if (GameObject* root = root_.Get()) return root;
