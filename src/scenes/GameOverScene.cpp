@@ -23,26 +23,26 @@ void GameOverScene::Build(Engine& engine) {
         if (GameOverManager* m = h.Get()) m->OnSubmitScoreClick();
     };
 
-    GameObject* card = ui::Rect(root, "Card", {0.5f, 0.5f}, {860, 1000}, {0, 200});
+    GameObject* card = ui::Rect(root, "Card", {0.5f, 0.5f}, {860, 940}, {0, 200});
     widgets::Panel(card);
     // Why the match ended, in the banner's colour, where the eye lands first.
-    Text* reason = widgets::Label(card, "EndReason", {0.5f, 1}, {800, 90}, {0, -60},
+    Text* reason = widgets::Label(card, "EndReason", {0.5f, 1}, {800, 90}, {0, -95},
                                   GameOverManager::EndReasonText(), 62, style::Banner);
     reason->fontStyle = FontStyle::Bold;
-    widgets::Label(card, "Heading", {0.5f, 1}, {800, 80}, {0, -175}, "Score", 56, style::Muted);
-    Text* score = widgets::Label(card, "FinalScore", {0.5f, 1}, {800, 220}, {0, -255},
+    widgets::Label(card, "Heading", {0.5f, 1}, {800, 80}, {0, -200}, "Score", 56, style::Muted);
+    Text* score = widgets::Label(card, "FinalScore", {0.5f, 1}, {800, 220}, {0, -345},
                                  NumberFormat::N0(Data::Score()), 170, style::Accent);
     score->fontStyle = FontStyle::Bold;
     if (GameOverManager::IsNewBest()) {
-        GameObject* badge = ui::Rect(card, "NewBest", {0.5f, 1}, {360, 86}, {0, -490});
+        GameObject* badge = ui::Rect(card, "NewBest", {0.5f, 1}, {360, 86}, {0, -470});
         Image* pill = ui::AddImage(badge, Sprites::Get(ArtId::Pill), style::Accent);
         pill->type = Image::Type::Sliced;
         pill->raycastTarget = false;
         Text* label = ui::AddText(ui::Fill(badge, "Label"), "New best!", 50, style::Navy);
         label->fontStyle = FontStyle::Bold;
     }
-    widgets::Label(card, "HighScoreHeading", {0.5f, 0}, {800, 70}, {0, 190}, "High score", 50, style::Muted);
-    widgets::Label(card, "HighScore", {0.5f, 0}, {800, 110}, {0, 80}, NumberFormat::N0(Data::HighScore()), 84,
+    widgets::Label(card, "HighScoreHeading", {0.5f, 0}, {800, 70}, {0, 215}, "High score", 50, style::Muted);
+    widgets::Label(card, "HighScore", {0.5f, 0}, {800, 110}, {0, 110}, NumberFormat::N0(Data::HighScore()), 84,
                    style::Ink);
 
     // The submit button; the bar inside it drains while the automatic submission counts down.

@@ -63,17 +63,19 @@ GameObject* PausePanelPrefab::Build(GameObject* canvasRoot) {
                                          style::Play, 60);
     Button* end =
         widgets::PillButton(card, "pause_end", {0.5f, 0}, {560, 130}, {0, 130}, "End game", style::Warm, 52);
+    // Drawn over the card's corner, so the confirmation below would not cover it: it hides it instead.
+    GameObject* closeCorner = ui::Fill(card, "CloseCorner");
     Button* close =
-        widgets::IconButton(card, "pause_close", {1, 1}, 110, {-70, -70}, ArtId::IconClose, style::Slate);
+        widgets::IconButton(closeCorner, "pause_close", {1, 1}, 110, {-70, -70}, ArtId::IconClose, style::Slate);
 
     // In a tournament match ending early submits the score so far: the card asks first.
     GameObject* confirm = ui::Fill(card, "EndConfirmation");
     widgets::Panel(confirm)->raycastTarget = true;  // covers the card's own buttons
     Text* question =
-        widgets::Label(confirm, "Question", {0.5f, 1}, {700, 110}, {0, -200}, "End this match?", 72, style::Ink);
+        widgets::Label(confirm, "Question", {0.5f, 1}, {700, 110}, {0, -250}, "End this match?", 72, style::Ink);
     question->fontStyle = FontStyle::Bold;
     question->raycastTarget = false;
-    Text* detail = widgets::Label(confirm, "Detail", {0.5f, 1}, {660, 150}, {0, -330},
+    Text* detail = widgets::Label(confirm, "Detail", {0.5f, 1}, {660, 150}, {0, -390},
                                   "Your score so far is submitted to the tournament.", 42, style::Muted);
     detail->raycastTarget = false;
     Button* keep = widgets::PillButton(confirm, "pause_end_cancel", {0.5f, 0}, {560, 150}, {0, 300}, "Keep playing",
@@ -92,6 +94,7 @@ GameObject* PausePanelPrefab::Build(GameObject* canvasRoot) {
     panel->canvasGroup = group;
     panel->tweenAnimation = tween;
     panel->endConfirmation = confirm;
+    panel->hiddenWhileConfirming = closeCorner;
 
     pause->onClick.Subscribe(panel, &PausePanel::Show);
     resume->onClick.Subscribe(panel, &PausePanel::OnContinueClick);

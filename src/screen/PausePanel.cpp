@@ -32,6 +32,7 @@ void PausePanel::OnCloseClick() {
 void PausePanel::OnEndGameRequest() {
     if (endConfirmation && TournamentPlatform::Current().MatchInProgress()) {
         endConfirmation->SetActive(true);
+        if (hiddenWhileConfirming) hiddenWhileConfirming->SetActive(false);
         return;
     }
     OnEndGameClick();
@@ -43,6 +44,7 @@ bool PausePanel::ConfirmationShown() const { return endConfirmation && endConfir
 
 void PausePanel::HideConfirmation() {
     if (endConfirmation) endConfirmation->SetActive(false);
+    if (hiddenWhileConfirming) hiddenWhileConfirming->SetActive(true);
 }
 
 bool PausePanel::OnBackKey() {

@@ -29,6 +29,8 @@ public:
     TweenAnimation* tweenAnimation = nullptr;
     // Shown over the card before a tournament match is ended; hidden otherwise.
     GameObject* endConfirmation = nullptr;
+    // Controls the confirmation does not cover (optional).
+    GameObject* hiddenWhileConfirming = nullptr;
 
     void Show();
     void Hide();
