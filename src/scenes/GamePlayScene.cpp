@@ -233,7 +233,7 @@ void GamePlayScene::Build(Engine& engine) {
     back->layers.push_back([tutorial] { return tutorial && tutorial->OnBackKey(); });
     back->layers.push_back([pause] { return pause && pause->OnBackKey(); });
     back->onBack = [pause] {
-        if (pause) pause->Show();
+        if (pause) pause->ShowByBackKey();
     };
 
     GameOverManager::NoteMatchStart(Data::HighScore());

@@ -27,7 +27,7 @@ LabelSpace::Box LabelSpace::BoxOf(const Behaviour& label, Text* text, float scal
 bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, const std::vector<Box>& path) {
     auto covers = [&](const Box& other) {
         for (const Box& b : path)
-            if (b.Overlaps(other, 0)) return true;
+            if (b.Overlaps(other, MovingMargin)) return true;
         return false;
     };
     for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>())

@@ -52,6 +52,7 @@ public:
     static constexpr float Dimmed = 0.15f;
     static constexpr float MaxAlphaStep = 0.85f;  // under Readable within the frame it is seen in the way
     static constexpr float RecoverStep = 0.15f;
+    static constexpr float MovingMargin = 10;  // the others move a few pixels a frame too
 };
 
 }  // namespace tess

@@ -33,6 +33,8 @@ public:
     GameObject* hiddenWhileConfirming = nullptr;
 
     void Show();
+    // The back key in play opens the panel as the pause button does.
+    void ShowByBackKey();
     void Hide();
     void OnContinueClick();
     void OnCloseClick();
