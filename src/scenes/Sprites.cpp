@@ -10,10 +10,13 @@ namespace tess {
 const std::shared_ptr<Sprite>& Sprites::Get(ArtId id) {
     static std::array<std::shared_ptr<Sprite>, kArtCount> cache;
     auto& slot = cache[static_cast<size_t>(id)];
-    if (!slot) {
+    // The library may have been cleared since (tests do): a sprite of an old texture would never be drawn
+    // from the library's own.
+    std::shared_ptr<Texture> texture = ArtLibrary::Get(id);
+    if (!slot || slot->texture() != texture) {
         NineSlice b = ArtLibrary::Border(id);
         SpriteBorder border{float(b.left), float(b.bottom), float(b.right), float(b.top)};
-        slot = Sprite::Create(ArtLibrary::Get(id), {}, {0.5f, 0.5f}, border);
+        slot = Sprite::Create(std::move(texture), {}, {0.5f, 0.5f}, border);
     }
     return slot;
 }
