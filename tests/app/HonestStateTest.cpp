@@ -45,7 +45,7 @@ TEST_F(HonestStateTest, AButtonIsInteractableExactlyWhenAPressAtItsCentreReaches
             if (b["name"] == "sound") sound = b;
         ASSERT_FALSE(sound.is_null());
         const bool interactable = sound["interactable"];
-        const bool loading = state["loading"];
+        const bool loading = state.value("loading", false);
         if (loading) {
             ++loadingFrames;
             EXPECT_FALSE(interactable) << "frame " << frame << ": reported usable under the fader";
