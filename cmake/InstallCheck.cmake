@@ -18,8 +18,8 @@ unset(ENV{TESS_ASSETS_DIR})
 # A first run presses play once, so the second shows Home with its promotions, which load streamed pictures.
 file(WRITE ${PREFIX}/first-run.txt
   "{\"cmd\":\"step\",\"frames\":90}\n"
-  "{\"cmd\":\"pointer\",\"action\":\"down\",\"x\":540,\"y\":900}\n{\"cmd\":\"step\",\"frames\":1}\n"
-  "{\"cmd\":\"pointer\",\"action\":\"up\",\"x\":540,\"y\":900}\n{\"cmd\":\"step\",\"frames\":5}\n"
+  "{\"cmd\":\"pointer\",\"action\":\"down\",\"x\":540,\"y\":980}\n{\"cmd\":\"step\",\"frames\":1}\n"
+  "{\"cmd\":\"pointer\",\"action\":\"up\",\"x\":540,\"y\":980}\n{\"cmd\":\"step\",\"frames\":5}\n"
   "{\"cmd\":\"state\"}\n{\"cmd\":\"quit\"}\n")
 execute_process(COMMAND ${game} --headless --control --dev --data-dir ${PREFIX}/data
                 INPUT_FILE ${PREFIX}/first-run.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

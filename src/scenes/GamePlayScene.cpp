@@ -34,6 +34,7 @@
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
 #include "visual/AndroidBackButton.h"
+#include "visual/IconBeside.h"
 #include "screen/ScalePingPong.h"
 #include "screen/ShuffleView.h"
 #include "screen/TimerView.h"
@@ -166,17 +167,19 @@ void GamePlayScene::Build(Engine& engine) {
     GameObject* bestObject = ui::Rect(root, "Best", {0.5f, 1}, {560, 56}, {0, -176}, {0.5f, 1});
     Text* bestText = ui::AddText(bestObject, "0", 40, style::Muted);
     bestObject->AddComponent<HighScore>()->textMesh = bestText;
-    ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-150, -204}, {0.5f, 0.5f}),
-                 Sprites::Get(ArtId::IconTrophy), style::Muted)
-        ->raycastTarget = false;
+    Image* trophy = ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-60, -204}, {0.5f, 0.5f}),
+                                 Sprites::Get(ArtId::IconTrophy), style::Muted);
+    trophy->raycastTarget = false;
+    trophy->gameObject().AddComponent<IconBeside>()->text = bestText;
 
-    GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {230, 100}, {-40, -70}, {1, 1});
+    // Wide enough for the longest time a rules file can set ("10:00" and more).
+    GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {270, 100}, {-40, -70}, {1, 1});
     Image* timerBack = widgets::Panel(timerBox, style::PanelColor);
     timerBack->raycastTarget = false;
     ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}), Sprites::Get(ArtId::IconClock),
                  style::Muted)
         ->raycastTarget = false;
-    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {150, 90}, {-16, 0}, {1, 0.5f}), "2:00", 56,
+    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {186, 90}, {-20, 0}, {1, 0.5f}), "2:00", 56,
                                   style::Ink, TextAnchor::MiddleRight);
     timerText->fontStyle = FontStyle::Bold;
 
