@@ -33,7 +33,7 @@ TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* tar
 
     // Home: the banner band between the board and the top bar, so it never hides the board while the tray
     // is already in play, and close to the clock it flies to. The trail comes first so it glows behind.
-    constexpr Vec2 Home{0, 1632};
+    constexpr Vec2 Home{0, 1638};
     GameObject* trail = ui::Rect(holder, "TimeBonusTrail", {0.5f, 0}, {240, 240}, Home, {0.5f, 0.5f});
     Image* trailImage = ui::AddImage(trail, Sprites::Get(ArtId::Sparkle), style::Ink.WithAlpha(0.9f));
     trailImage->raycastTarget = false;
@@ -44,15 +44,15 @@ TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* tar
     shimmer->speedScale = 1.5f;
     trail->SetActive(false);
 
-    GameObject* badge = ui::Rect(holder, "TimeBonusBadge", {0.5f, 0}, {380, 116}, Home, {0.5f, 0.5f});
+    GameObject* badge = ui::Rect(holder, "TimeBonusBadge", {0.5f, 0}, {370, 104}, Home, {0.5f, 0.5f});
     Image* pill = ui::AddImage(badge, Sprites::Get(ArtId::Pill), style::Accent);
     pill->type = Image::Type::Sliced;
     pill->raycastTarget = false;
-    Image* clock = ui::AddImage(ui::Rect(badge, "Clock", {0, 0.5f}, {76, 76}, {72, 0}, {0.5f, 0.5f}),
+    Image* clock = ui::AddImage(ui::Rect(badge, "Clock", {0, 0.5f}, {70, 70}, {68, 0}, {0.5f, 0.5f}),
                                 Sprites::Get(ArtId::IconClock), style::Navy);
     clock->raycastTarget = false;
-    Text* label = ui::AddText(ui::Rect(badge, "Label", {0, 0.5f}, {250, 100}, {122, 0}, {0, 0.5f}), "+0:00",
-                              60, style::Navy, TextAnchor::MiddleLeft);
+    Text* label = ui::AddText(ui::Rect(badge, "Label", {0, 0.5f}, {240, 96}, {114, 0}, {0, 0.5f}), "+0:00",
+                              56, style::Navy, TextAnchor::MiddleLeft);
     label->fontStyle = FontStyle::Bold;
     badge->SetActive(false);
 
