@@ -19,27 +19,20 @@ namespace tess {
 namespace {
 constexpr Color TournamentTint = Color::Hex(0xe6ecff);  // the game's gradient, a shade cooler
 
-std::string Rule(const TournamentPlatform::Rules& rules, std::string_view key, const char* fallback) {
-    auto it = rules.find(std::string(key));
-    return it == rules.end() ? fallback : it->second;
-}
-
+// The values the match will play with, not the raw rules: a bad entry plays with its default.
 std::string RulesText(const TournamentPlatform::Rules& rules) {
-    int seconds = 120;
-    try {
-        seconds = std::stoi(Rule(rules, GameParam::DurationKey, "120"));
-    } catch (...) {
-    }
+    const int seconds = GameParam::ValueFor(rules, GameParam::DurationKey);
     return NumberFormat::Time(seconds / 60, seconds % 60) + " on the clock   " +
-           Rule(rules, GameParam::TrashesKey, "2") + " trashes   " + Rule(rules, GameParam::ShufflesKey, "2") +
-           " shuffles";
+           std::to_string(GameParam::ValueFor(rules, GameParam::TrashesKey)) + " trashes   " +
+           std::to_string(GameParam::ValueFor(rules, GameParam::ShufflesKey)) + " shuffles";
 }
 
 // Recent matches in two columns, numbers right-aligned so digits line up; on the results screen the
 // match just played (the newest) is marked.
 void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top, bool markNewest) {
     if (results.empty()) {
-        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44, style::Muted);
+        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44,
+                       style::Muted);
         return;
     }
     constexpr float RowHeight = 66, Left = -300, Right = 300;
@@ -105,10 +98,10 @@ GameObject* LocalPlatformView::Clear() {
 void LocalPlatformView::ShowLobby(const LobbyModel& model) {
     Engine::BuildScope scope(engine_);
     GameObject* c = Clear();
-    ui::AddImage(ui::Rect(c, "Trophy", {0.5f, 1}, {200, 200}, {0, -150}, {0.5f, 1}), Sprites::Get(ArtId::IconTrophy),
-                 style::Accent);
-    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 140}, {0, -430}, "Local Tournament", 90, style::Ink)->fontStyle =
-        FontStyle::Bold;
+    ui::AddImage(ui::Rect(c, "Trophy", {0.5f, 1}, {200, 200}, {0, -150}, {0.5f, 1}),
+                 Sprites::Get(ArtId::IconTrophy), style::Accent);
+    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 140}, {0, -430}, "Local Tournament", 90, style::Ink)
+        ->fontStyle = FontStyle::Bold;
     widgets::Label(c, "Rules", {0.5f, 1}, {1000, 80}, {0, -550}, RulesText(model.rules), 42, style::Muted);
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 620}, {0, 60});
@@ -119,9 +112,11 @@ void LocalPlatformView::ShowLobby(const LobbyModel& model) {
     widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -190}, "Recent matches", 42, style::Muted);
     ResultsList(card, model.recentResults, -270, false);
 
-    Button* play = widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
+    Button* play =
+        widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
     play->onClick.Subscribe(play, [this] { platform_.EnterMatch(); });
-    Button* leave = widgets::PillButton(c, "lobby_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    Button* leave =
+        widgets::PillButton(c, "lobby_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
     leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
 }
 
@@ -129,12 +124,12 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
     Engine::BuildScope scope(engine_);
     GameObject* c = Clear();
     widgets::Label(c, "Heading", {0.5f, 1}, {1000, 120}, {0, -200}, model.matchName, 64, style::Muted);
-    widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore), 180,
-                   style::Accent)
+    widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore),
+                   180, style::Accent)
         ->fontStyle = FontStyle::Bold;
-    std::string rank = model.flagged ? "Not ranked: " + model.flagReason
-                                     : "Rank " + std::to_string(model.rank) + " of " +
-                                           std::to_string(model.rankedMatches);
+    std::string rank =
+        model.flagged ? "Not ranked: " + model.flagReason
+                      : "Rank " + std::to_string(model.rank) + " of " + std::to_string(model.rankedMatches);
     widgets::Label(c, "Rank", {0.5f, 1}, {1000, 90}, {0, -580}, rank, 56, style::Ink);
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
@@ -143,9 +138,11 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
                    model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
     ResultsList(card, model.recentResults, -190, true);
 
-    Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN", style::Play, 72);
+    Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN",
+                                        style::Play, 72);
     again->onClick.Subscribe(again, [this] { platform_.PlayAgain(); });
-    Button* leave = widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    Button* leave =
+        widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
     leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
 }
 

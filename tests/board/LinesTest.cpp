@@ -27,10 +27,12 @@ protected:
 };
 
 TEST_F(LineTableTest, ColumnsAreThePlayableRowsTopDown) {
+    // The 61-cell hexagon with five cells on each side.
+    const int firstRow[] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
+    const int lastRow[] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
     for (int c = 0; c < boardkit::Columns; ++c) {
         std::vector<Vec2> expected;
-        for (int r = boardkit::FirstRow[c]; r <= boardkit::LastRow[c]; ++r)
-            expected.emplace_back(float(c), float(r));
+        for (int r = firstRow[c]; r <= lastRow[c]; ++r) expected.emplace_back(float(c), float(r));
         EXPECT_EQ(Cells(scene.board->GetColumn(c)), expected) << "column " << c;
     }
 }
