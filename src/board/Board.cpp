@@ -401,6 +401,9 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     if (ItemGroupView* placed = piece.Get()) {
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
+        // Nothing refers to a placed piece any more: freed at the end of the frame, so a long match
+        // does not pile up hidden pieces.
+        engine().Destroy(&placed->gameObject());
     }
     --placementsRunning_;
 }
