@@ -19,7 +19,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
-#include "screen/MessageBox.h"
+#include "platform/ui/Announcer.h"
 
 namespace tess {
 
@@ -458,10 +458,7 @@ Routine Board::CheckAndHandleGameOverProcessing() {
     if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
-    if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {
-        box->SetRed();
-        box->ShowMessage("No Moves Left", 10);
-    }
+    if (Announcer* banner = engine().FindObjectOfType<Announcer>()) banner->ShowWarning("No Moves Left", 10);
     if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
     co_await WaitForSeconds(1.0);
     for (SpotView* spot : spots)

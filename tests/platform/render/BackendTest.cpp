@@ -8,6 +8,7 @@
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PngFile.h"
 #include "platform/render/SdlWindowRenderer.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
@@ -199,8 +200,7 @@ TEST_F(OffscreenTest, WritesAPngThatReadsBackPixelForPixel) {
     DrawQuad(renderer, *Solid(250, 10, 30), 4, 4, 20, 20);
     renderer.EndFrame();
     ASSERT_TRUE(renderer.ReadPixels(pixels));
-    const auto dir = std::filesystem::temp_directory_path() / ("tess_backend_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    test::TempFolder dir;
     const std::string path = (dir / "frame.png").string();
     ASSERT_TRUE(renderer.WritePng(path));
     auto back = PngFile::Read(path);
@@ -208,7 +208,6 @@ TEST_F(OffscreenTest, WritesAPngThatReadsBackPixelForPixel) {
     EXPECT_EQ(back->Width(), 64);
     EXPECT_EQ(back->Height(), 48);
     EXPECT_EQ(back->Pixels(), pixels);
-    std::filesystem::remove_all(dir);
     EXPECT_FALSE(renderer.WritePng("/nonexistent-folder/x/frame.png"));
     EXPECT_EQ(PngFile::Read((dir / "missing.png").string()), nullptr);
 }
