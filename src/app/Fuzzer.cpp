@@ -12,7 +12,6 @@
 #include "app/Replay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
-#include "visual/RateUsButton.h"
 
 namespace tess {
 
@@ -195,9 +194,7 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
                                 .dump();
 
     Replay::ResetProcessState();
-    // The rate button would start the desktop's browser; the promotion buttons go through xdg-open,
-    // which BROWSER points at a command that does nothing.
-    RateUsButton::openUrl = [](const std::string&) { return true; };
+    // The promotion buttons go through xdg-open, which BROWSER points at a command that does nothing.
     ::setenv("BROWSER", "true", 1);
     std::string log;
     std::vector<std::string> played;
@@ -249,7 +246,6 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
         }
     }
     Replay::ResetProcessState();
-    RateUsButton::openUrl = [](const std::string&) { return true; };
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return result;
