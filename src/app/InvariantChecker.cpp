@@ -35,14 +35,11 @@ std::vector<int64_t> PieceIds(const nlohmann::json& event) {
 InvariantChecker::InvariantChecker() { Trace::Capture(true); }
 
 bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
-    // The pieces of the tray as the last frame left it (a placement may have hidden one since), and any
-    // shown now.
-    std::vector<const ItemGroupView*> pieces;
-    for (const Handle<ItemGroupView>& piece : tray_)
-        if (piece) pieces.push_back(piece.Get());
-    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>()) pieces.push_back(piece);
-    for (const ItemGroupView* piece : pieces)
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
         if (piece->pieceId == id) return piece->GetFate() == ItemGroupView::Fate::Placed;
+    // Gone since the last frame (a placement that ended this frame frees its piece): as it was then.
+    for (const TrayPiece& piece : tray_)
+        if (piece.id == id) return piece.handedToBoard;
     return false;
 }
 
@@ -137,16 +134,20 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
     for (const ItemGroupView* piece : items) {
         if (!anchors.insert(piece->spotIndex).second)
             return fail("two pieces on anchor " + std::to_string(piece->spotIndex));
-        if (gone_.count(piece)) return fail("a piece came back to the tray on anchor " + std::to_string(piece->spotIndex));
+        if (gone_.count(piece->pieceId))
+            return fail("piece " + std::to_string(piece->pieceId) + " came back to the tray on anchor " +
+                        std::to_string(piece->spotIndex));
     }
-    for (const Handle<ItemGroupView>& before : tray_) {
-        const ItemGroupView* piece = before.Get();
+    // Pieces are known by id: a piece freed after it left may leave its address to a new one.
+    for (const TrayPiece& before : tray_) {
+        const ItemGroupView* piece = before.piece.Get();
         if (piece && std::find(items.begin(), items.end(), piece) != items.end()) continue;
         ++piecesLeft_;
-        if (piece) gone_.insert(piece);
+        gone_.insert(before.id);
     }
     tray_.clear();
-    for (ItemGroupView* piece : items) tray_.emplace_back(piece);
+    for (ItemGroupView* piece : items)
+        tray_.push_back({piece->pieceId, piece, piece->GetFate() == ItemGroupView::Fate::Placed});
     // Each placement and each trash uses a piece that left the tray.
     if (placements_ + trashesUsed_ > piecesLeft_)
         return fail(std::to_string(placements_) + " placements and " + std::to_string(trashesUsed_) +

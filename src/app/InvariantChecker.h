@@ -46,8 +46,13 @@ private:
     int placements_ = 0;
     int trashesUsed_ = 0;
     int piecesLeft_ = 0;  // pieces that have left the tray this match
-    std::vector<Handle<ItemGroupView>> tray_;
-    std::set<const ItemGroupView*> gone_;
+    struct TrayPiece {
+        int64_t id = 0;
+        Handle<ItemGroupView> piece;
+        bool handedToBoard = false;
+    };
+    std::vector<TrayPiece> tray_;  // as the last frame left it
+    std::set<int64_t> gone_;
     std::set<int64_t> usedPieces_;
 };
 
