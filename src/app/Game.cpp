@@ -1,10 +1,14 @@
 #include "app/Game.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +27,7 @@
 #include "platform/io/SqlitePreferencesStore.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/PngFile.h"
 #include "platform/render/SdlWindowRenderer.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/DeviceInfo.h"
@@ -30,6 +35,7 @@
 #include "platform/sdk/LocalAnalyticsService.h"
 #include "platform/sdk/LocalSocialSdk.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
+#include "platform/sdk/RulesFile.h"
 #include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "match/Data.h"
@@ -51,6 +57,52 @@
 #include "scenes/GameScenes.h"
 
 namespace tess {
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    if (stopSignal != 0) {
+        // Asked twice: the shutdown itself is stuck.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+    // A blocked read of the control protocol returns at once (EINTR, then end of input) instead of
+    // waiting for a line that may never come.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::close(null);
+    }
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+}  // namespace
+
+void Game::InstallStopSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;  // no SA_RESTART: a blocked read must come back
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &stop, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int Game::StopSignal() { return stopSignal; }
 
 Game::Game(Options options) : options_(std::move(options)) {
     Log::SetVerbose(options_.verbose);
@@ -93,10 +145,15 @@ Game::~Game() {
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
     PreferencesStore::Install(nullptr);
-    if (!sandbox_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(sandbox_, ec);
-    }
+    sandbox_.reset();
+}
+
+std::filesystem::path Game::SnapshotRules(const TournamentPlatform::Rules& rules) {
+    if (!sandbox_) sandbox_ = std::make_unique<PrivateFolder>(replay_ ? "tessaroo-replay" : "tessaroo-run");
+    const std::string name = "rules-" + std::to_string(++snapshots_) + ".json";
+    if (!sandbox_->WriteNew(name, RulesFile::ToJson(rules)))
+        throw std::runtime_error("cannot write the match rules into " + sandbox_->Path().string());
+    return sandbox_->Path() / name;
 }
 
 void Game::SetUpServices() {
@@ -112,12 +169,9 @@ void Game::SetUpServices() {
             else if (value.is_number()) prefs->SetFloat(key, value.get<float>());
         }
         PreferencesStore::Install(std::move(prefs));
-        sandbox_ = std::filesystem::temp_directory_path() / ("tessaroo-replay-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(sandbox_);
-        if (replay_->GetHeader().rules) {
-            rulesFile = sandbox_ / "rules.json";
-            std::ofstream(*rulesFile) << replay_->GetHeader().rules->dump();
-        }
+        // The recorded rules, not today's file; an old log without them played the built-in ones.
+        rulesFile.reset();
+        if (replay_->GetHeader().rules) rulesFile = SnapshotRules(*replay_->GetHeader().rules);
         SocialSdk::Install(std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>()));
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>()));
         DeviceInfo::Install(nullptr);
@@ -136,11 +190,10 @@ void Game::SetUpServices() {
         header.seed = seed_;
         header.dev = options_.dev;
         header.fps = options_.fps;
-        if (rulesFile) {
-            std::ifstream in(*rulesFile);
-            auto rules = nlohmann::json::parse(in, nullptr, false);
-            if (!rules.is_discarded()) header.rules = rules;
-        }
+        // The rules are read once, with the limits of any rules file, and the matches of this run play
+        // that copy: the recording then holds exactly what was played.
+        header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
+        rulesFile = SnapshotRules(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
@@ -239,31 +292,49 @@ void Game::StepOnce() {
             return;
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
-            if (f->appPaused) engine_->SetApplicationPaused(*f->appPaused);
+            for (bool paused : f->app) engine_->SetApplicationPaused(paused);
             for (const InputEvent& e : f->events) CurrentInput().Push(e);
         }
     }
     engine_->Step(1.0 / options_.fps);
-    if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingAppPause_);
-    pendingAppPause_.reset();
+    if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingApp_);
+    pendingApp_.clear();
 }
 
 void Game::SetApplicationPaused(bool paused) {
     if (engine_->ApplicationPaused() == paused) return;
     engine_->SetApplicationPaused(paused);
-    pendingAppPause_ = paused;
+    // Every change counts, even a pause and a resume with no frame between them: behaviours saw both.
+    pendingApp_.push_back(paused);
 }
 
 void Game::StepFrames(int64_t frames) {
-    for (int64_t i = 0; i < frames && !finished_; ++i) StepOnce();
+    for (int64_t i = 0; i < frames && !finished_ && !StopSignal(); ++i) StepOnce();
 }
 
-void Game::PushPointer(InputAction action, Vec2 reference) {
+bool Game::PushPointer(InputAction action, Vec2 reference) {
+    // One screen's size beyond each edge still counts (a drag may leave the screen); no further.
+    auto sane = [](float v, float size) { return std::isfinite(v) && v >= -size && v <= 2 * size; };
+    if (!sane(reference.x, ReferenceWidth) || !sane(reference.y, ReferenceHeight)) return false;
     Input& input = CurrentInput();
     input.PushPointer(action, input.ReferenceToScreen(reference));
+    return true;
 }
 
-void Game::PushKey(InputAction action, const std::string& key) { CurrentInput().PushKey(action, key); }
+bool Game::PushKey(InputAction action, const std::string& key) {
+    if (!InputLog::IsKeyName(key)) return false;
+    std::string name = key;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto held = std::find(heldKeys_.begin(), heldKeys_.end(), name);
+    if (action == InputAction::Down && held == heldKeys_.end()) {
+        if (heldKeys_.size() >= InputLog::MaxHeldKeys) return false;
+        heldKeys_.push_back(name);
+    } else if (action == InputAction::Up && held != heldKeys_.end()) {
+        heldKeys_.erase(held);
+    }
+    CurrentInput().PushKey(action, name);
+    return true;
+}
 
 nlohmann::json Game::State() { return report_.Build(*engine_); }
 
@@ -272,18 +343,33 @@ bool Game::Screenshot(const std::string& path) {
     if (!offscreen.Ok()) return false;
     CanvasRenderer renderer(offscreen);
     renderer.Render(*engine_);
+    // The PNG writer does not see a full disk (the loss shows only when its buffer is flushed), so the
+    // file must read back as the picture it should be.
     bool ok = offscreen.WritePng(path);
+    if (ok) {
+        auto back = PngFile::Read(path);
+        ok = back && back->Width() == ReferenceWidth && back->Height() == ReferenceHeight;
+    }
     if (!ok) Log::Error("could not write the screenshot " + path);
     return ok;
 }
 
 int Game::Run() {
     engine_->LoadSceneNow(0);
+    int code = 0;
     if (options_.control) {
         ControlServer server(*this);
-        return server.Serve(std::cin, std::cout);
+        code = server.Serve(std::cin, std::cout);
+    } else {
+        code = options_.headless ? RunHeadless() : RunWindow();
     }
-    return options_.headless ? RunHeadless() : RunWindow();
+    if (const int signal = StopSignal()) {
+        // What must be kept is stored as the game object goes (recording, trace, preferences).
+        Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
+                   std::to_string(engine_->FrameCount()));
+        return 128 + signal;
+    }
+    return code;
 }
 
 int Game::RunHeadless() {
@@ -295,7 +381,7 @@ int Game::RunHeadless() {
         bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
         if (options_.frames < 0) frames = INT64_MAX;  // until the bot is done
     }
-    while (engine_->FrameCount() < frames && !finished_) {
+    while (engine_->FrameCount() < frames && !finished_ && !StopSignal()) {
         if (bot && !bot->Tick(*this)) break;
         StepOnce();
         if (options_.screenshot && !shot && engine_->FrameCount() >= options_.atFrame) {
@@ -330,7 +416,7 @@ int Game::RunWindow() {
     auto next = Clock::now();
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
-    while (!finished_) {
+    while (!finished_ && !StopSignal()) {
         if (bot && !bot->Tick(*this)) bot.reset();
         if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
         StepOnce();

@@ -20,7 +20,7 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--record", o.record, "Write the input log of the run");
     app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write game events as JSON lines");
-    app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
     app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
         ->check(CLI::Range(180, 4000));
     try {

@@ -8,6 +8,12 @@ namespace tess {
 
 // The command line of the game.
 struct Options {
+    // The frame rates a run accepts, from the command line or a replay log.
+    static constexpr double MinFps = 1.0;
+    static constexpr double MaxFps = 1000.0;
+    // The most frames a replay log or one control step may ask for.
+    static constexpr int64_t MaxFrames = 10'000'000;
+
     bool headless = false;
     bool control = false;
     bool dev = false;

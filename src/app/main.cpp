@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     tess::Options options;
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
+    tess::Game::InstallStopSignals();
     try {
         tess::Game game(options);
         return game.Run();
