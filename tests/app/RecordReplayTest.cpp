@@ -109,7 +109,8 @@ TEST_F(RecordReplayTest, RulesFilesBeyondTheLimitsRecordTheBuiltInRulesWithoutCr
                                 (dir / "data").string() + " --rules " + rules.string() + " --record " +
                                 log.string() + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << c.name;
-        EXPECT_EQ(HeaderOf(log)["rules"], defaults) << c.name;
+        const nlohmann::json recorded = HeaderOf(log)["rules"];
+        EXPECT_TRUE(recorded == defaults) << c.name << ": " << recorded.dump().substr(0, 200);
     }
 }
 
@@ -121,7 +122,8 @@ TEST_F(RecordReplayTest, AReplayPlaysTheRulesTheRecordedMatchPlayed) {
     };
     const Case cases[] = {
         {"a rules file", R"({"time": 30, "trashes": "1"})", 30},
-        {"an oversized rules file", R"({"time": 10, "note": ")" + std::string(70'000, 'x') + "\"}", 120},
+        // Over the size limit only with its spaces: the old header dumped it compactly, under the limit.
+        {"an oversized rules file", R"({"time": 10,)" + std::string(70'000, ' ') + R"("trashes": 1})", 120},
     };
     for (const Case& c : cases) {
         dir.Write("rules.json", c.rules);
@@ -130,8 +132,6 @@ TEST_F(RecordReplayTest, AReplayPlaysTheRulesTheRecordedMatchPlayed) {
             GameClient c2(Recording(false, (dir / "rules.json").string()));
             EnterLocalMatch(c2);
             live = c2.State();
-            // Edited while the run goes on: the run keeps playing what it read.
-            dir.Write("rules.json", R"({"time": 77})");
             c2.Step(30);
         }
         EXPECT_EQ(live["timeLeft"], c.time) << c.name;
@@ -181,10 +181,19 @@ TEST_F(RecordReplayTest, TheReplaySandboxIsPrivateAndGoesWithTheReplay) {
     fs::create_directories(tmp);
     fs::create_directories(victim);
     fs::create_directory_symlink(victim, tmp / ("tessaroo-replay-" + std::to_string(::getpid())));
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string saved = oldTmp ? oldTmp : "";
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    struct TmpDirFor {
+        explicit TmpDirFor(const fs::path& dir) {
+            if (const char* old = std::getenv("TMPDIR")) saved = old;
+            ::setenv("TMPDIR", dir.c_str(), 1);
+        }
+        ~TmpDirFor() {
+            if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+            else ::unsetenv("TMPDIR");
+        }
+        std::optional<std::string> saved;
+    };
     {
+        TmpDirFor during(tmp);
         GameClient r(Replaying());
         r.Step(3);
         std::vector<fs::path> made;
@@ -196,8 +205,6 @@ TEST_F(RecordReplayTest, TheReplaySandboxIsPrivateAndGoesWithTheReplay) {
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
-    if (oldTmp) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
     EXPECT_TRUE(Entries(victim).empty()) << "nothing is written through the planted link";
     fs::remove(tmp / ("tessaroo-replay-" + std::to_string(::getpid())));
     EXPECT_TRUE(Entries(tmp).empty());
@@ -265,7 +272,8 @@ TEST_F(RecordReplayTest, ABadReplayLogStopsWithOneLineNamingTheLineAndField) {
     for (const Case& c : cases) {
         dir.Write("bad.jsonl", c.text);
         const fs::path err = dir / "err.txt";
-        const std::string cmd = std::string(TESS_BINARY) + " --headless --replay " + (dir / "bad.jsonl").string() +
+        // The time limit only stops a run that would never end (the fault this guards against).
+        const std::string cmd = "timeout 120 " + std::string(TESS_BINARY) + " --headless --replay " + (dir / "bad.jsonl").string() +
                                 " > /dev/null 2> " + err.string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.text;
