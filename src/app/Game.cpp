@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "app/InvariantChecker.h"
+#include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
@@ -22,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
@@ -45,6 +48,7 @@
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
@@ -141,6 +145,7 @@ Game::~Game() {
     engine_.reset();
     backend_.reset();
     AudioBackend::Install(nullptr);
+    ImageDecoder::SetDeferDecoding(false);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -185,23 +190,30 @@ void Game::SetUpServices() {
         DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
     }
     if (options_.trace) Trace::Open(*options_.trace);
-    if (options_.record) {
+    if (options_.checkInvariants) checker_ = std::make_unique<InvariantChecker>();
+    {
         InputLog::Header header;
         header.seed = seed_;
         header.dev = options_.dev;
         header.fps = options_.fps;
-        // The rules are read once, with the limits of any rules file, and the matches of this run play
-        // that copy: the recording then holds exactly what was played.
+        // A rules file is read once, with the limits of any rules file, and the matches of this run play
+        // that copy: the logs then hold exactly what was played, whatever happens to the file later.
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
-        rulesFile = SnapshotRules(*header.rules);
+        if (rulesFile && !replay_ && !options_.dev) rulesFile = SnapshotRules(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
             if (type == 'i') header.prefs[key] = prefs.GetInt(key);
             else header.prefs[key] = prefs.GetFloat(key);
         }
-        recording_ = std::make_unique<InputLog>();
-        if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        if (options_.record) {
+            recording_ = std::make_unique<InputLog>();
+            if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        }
+        if (!replay_) {
+            session_ = std::make_unique<InputLog>();
+            session_->OpenInMemory(header);
+        }
     }
 
     if (options_.dev) {
@@ -209,12 +221,25 @@ void Game::SetUpServices() {
     } else {
         LocalTournamentOptions local;
         local.dataFolder = dataDir;
-        local.seed = seed_;
+        // Without --seed every match draws a fresh seed; a replay plays the seeds its log recorded.
+        local.seed = options_.seed;
+        if (replay_) local.recordedSeeds = replay_->MatchSeeds();
+        local.onMatchSeed = [this](uint64_t seed) {
+            if (recording_) recording_->RecordMatchSeed(seed);
+            if (session_) session_->RecordMatchSeed(seed);
+        };
+        if (session_) local.matchLog = [this] { return SessionLog(); };
+        if (!replay_ && !options_.verifierBinary.empty())
+            local.verifier = [binary = options_.verifierBinary](const std::string& log) {
+                return Verifier::ScoreInSubprocess(binary, log);
+            };
         local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
         TournamentPlatform::Install(std::move(platform));
     }
+    // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
+    ImageDecoder::SetDeferDecoding(options_.headless);
     AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
                                             : SdlMixerAudio::OpenOrSilent());
 }
@@ -240,19 +265,22 @@ void Game::RegisterStateSections() {
             return std::pair{std::round(r.x * 10) / 10, std::round(r.y * 10) / 10};
         };
         if (MessageBox* banner = engine.FindObjectOfType<MessageBox>()) s["message"] = banner->LabelText();
+        if (ScoreView* score = engine.FindObjectOfType<ScoreView>()) s["scoreShown"] = score->ShownScore();
         Board* board = engine.FindObjectOfType<Board>();
         if (!board) return;
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
             cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y}});
+                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
+                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
         if (board->itemViewManager)
             for (ItemGroupView* piece : board->itemViewManager->items) {
-                if (!piece->gameObject().ActiveInHierarchy()) continue;
+                // A piece handed to the board is no longer the player's, though shown until it lands.
+                if (!piece->gameObject().ActiveInHierarchy() || !piece->InTray()) continue;
                 auto [x, y] = reference(piece->transform().Position());
                 nlohmann::json tiles = nlohmann::json::array();
                 std::string color;
@@ -261,7 +289,8 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"anchor", piece->spotIndex}, {"x", x}, {"y", y}, {"dragged", piece->IsActive()},
+                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                                {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
                                 {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
             }
@@ -296,9 +325,27 @@ void Game::StepOnce() {
             for (const InputEvent& e : f->events) CurrentInput().Push(e);
         }
     }
+    inStep_ = true;
     engine_->Step(1.0 / options_.fps);
+    inStep_ = false;
     if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingApp_);
+    if (session_) session_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingApp_);
     pendingApp_.clear();
+    if (checker_ && !violation_)
+        if (auto v = checker_->AfterFrame(*engine_)) {
+            violation_ = "invariant violated at " + *v;
+            Log::Error(*violation_);
+            finished_ = true;
+        }
+}
+
+std::string Game::SessionLog() const {
+    if (!session_) return {};
+    // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
+    if (!inStep_) return session_->Snapshot(engine_->FrameCount());
+    return session_->Snapshot(engine_->FrameCount(), InputLog::FrameLine(engine_->FrameCount(),
+                                                                         events_->input().FrameEvents(),
+                                                                         pendingApp_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -369,7 +416,7 @@ int Game::Run() {
                    std::to_string(engine_->FrameCount()));
         return 128 + signal;
     }
-    return code;
+    return violation_ ? 3 : code;
 }
 
 int Game::RunHeadless() {

@@ -25,6 +25,7 @@ class Engine;
 class EventSystem;
 class RenderBackend;
 class CanvasRenderer;
+class InvariantChecker;
 
 // The running game: the engine with its event system, the outside services chosen from the command
 // line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
@@ -72,6 +73,10 @@ public:
     // The application sent to the background and back (recorded in the input log).
     void SetApplicationPaused(bool paused);
     uint64_t Seed() const { return seed_; }
+    // The input log of this run so far, ending on the current frame (every run but a replay keeps one).
+    std::string SessionLog() const;
+    // The first invariant the run broke (with --check-invariants).
+    const std::optional<std::string>& Violation() const { return violation_; }
 
 private:
     void SetUpServices();
@@ -90,8 +95,12 @@ private:
     std::unique_ptr<CanvasRenderer> canvas_;
     StateReport report_;
     bool finished_ = false;
+    bool inStep_ = false;
     uint64_t seed_ = 1;
     std::unique_ptr<InputLog> recording_;
+    std::unique_ptr<InputLog> session_;  // in memory: the local tournament keeps it with each match
+    std::unique_ptr<InvariantChecker> checker_;
+    std::optional<std::string> violation_;
     std::unique_ptr<InputLog> replay_;
     std::vector<bool> pendingApp_;  // pauses (true) and resumes since the last frame, in order
     std::vector<std::string> heldKeys_;

@@ -125,22 +125,44 @@ std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j, std::strin
     return e;
 }
 
+namespace {
+nlohmann::json HeaderJson(const InputLog::Header& header) {
+    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
+                        {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
+    if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
+    return h;
+}
+}  // namespace
+
+std::ostream* InputLog::Out() {
+    if (inMemory_) return &memory_;
+    return file_.is_open() ? &file_ : nullptr;
+}
+
+void InputLog::WriteLine(const std::string& line) {
+    if (std::ostream* out = Out()) *out << line << '\n';
+}
+
 bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& header) {
-    out_.open(file, std::ios::out | std::ios::trunc);
-    if (!out_) {
+    file_.open(file, std::ios::out | std::ios::trunc);
+    if (!file_) {
         Log::Error("cannot write the input log " + file.string());
         return false;
     }
     header_ = header;
-    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
-                        {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
-    if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
-    out_ << h.dump() << '\n';
+    WriteLine(HeaderJson(header).dump());
     return true;
 }
 
-void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
-    if (!out_.is_open() || (events.empty() && app.empty())) return;
+void InputLog::OpenInMemory(const Header& header) {
+    header_ = header;
+    inMemory_ = true;
+    memory_.str({});
+    WriteLine(HeaderJson(header).dump());
+}
+
+std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    if (events.empty() && app.empty()) return {};
     nlohmann::json line = {{"f", frame}};
     if (!events.empty()) {
         nlohmann::json list = nlohmann::json::array();
@@ -155,13 +177,31 @@ void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
         for (bool paused : app) list.push_back(name(paused));
         line["app"] = std::move(list);
     }
-    out_ << line.dump() << '\n';
+    return line.dump();
+}
+
+void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    if (!Out() || (events.empty() && app.empty())) return;
+    WriteLine(FrameLine(frame, events, app));
+}
+
+void InputLog::RecordMatchSeed(uint64_t seed) {
+    if (!Out()) return;
+    WriteLine(nlohmann::json{{"seed", seed}}.dump());
 }
 
 void InputLog::Finish(int64_t lastFrame) {
-    if (!out_.is_open()) return;
-    out_ << nlohmann::json{{"end", lastFrame}}.dump() << '\n';
-    out_.close();
+    if (!Out()) return;
+    WriteLine(nlohmann::json{{"end", lastFrame}}.dump());
+    if (file_.is_open()) file_.close();
+    inMemory_ = false;
+}
+
+std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) const {
+    if (!inMemory_) return {};
+    std::string text = memory_.str();
+    if (!lastLine.empty()) text += lastLine + "\n";
+    return text + nlohmann::json{{"end", lastFrame}}.dump() + "\n";
 }
 
 namespace {
@@ -230,6 +270,10 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
         error = "cannot read the input log " + file.string();
         return std::nullopt;
     }
+    return Parse(in, file.string(), error);
+}
+
+std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error) {
     InputLog log;
     std::string line;
     int64_t number = 0;
@@ -250,6 +294,12 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
                 log.lastFrame_ = FrameNumber(j, "end", 0);
                 sawEnd = true;
                 break;
+            }
+            if (j.contains("seed") && !j.contains("f")) {
+                auto seed = j.find("seed");
+                if (!seed->is_number_unsigned()) throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
+                log.matchSeeds_.push_back(seed->get<uint64_t>());
+                continue;
             }
             if (!j.contains("f")) throw Refusal{"frame line without \"f\""};
             Frame f;
@@ -285,15 +335,15 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
             log.frames_.push_back(std::move(f));
         }
     } catch (const Refusal& r) {
-        error = file.string() + ":" + std::to_string(number) + ": " + r.what;
+        error = name + ":" + std::to_string(number) + ": " + r.what;
         return std::nullopt;
     } catch (const std::exception& e) {
         // Every field is checked above; this is the last line of defence against a surprise.
-        error = file.string() + ":" + std::to_string(number) + ": unreadable line (" + e.what() + ")";
+        error = name + ":" + std::to_string(number) + ": unreadable line (" + e.what() + ")";
         return std::nullopt;
     }
     if (!sawHeader) {
-        error = file.string() + ": empty input log";
+        error = name + ": empty input log";
         return std::nullopt;
     }
     if (!sawEnd) log.lastFrame_ = log.frames_.empty() ? 0 : log.frames_.back().frame;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,13 @@ namespace tess {
 class Engine;
 
 // The input log of a run (--record) and its playback (--replay). The first line is a header with what
-// the run depends on besides input: the seed, the mode, the frame rate, the rules as the match played
+// the run depends on besides input: the seed, the mode, the frame rate, the rules as the matches played
 // them and the stored preferences the game reads. Then one line per frame that had input: the raw
 // events applied in that frame, and the application pauses and resumes that came before it ("app": one
-// name, or a list when there were several between two frames). The last line gives the frame the run
-// ended on. Loading checks every field and range, so a replay never runs on values a live run refuses.
+// name, or a list when there were several between two frames); a line {"seed": S} for every local
+// tournament match begun, in order (logs without them seed matches from the header's seed). The last
+// line gives the frame the run ended on. Loading checks every field and range, so a replay never runs
+// on values a live run refuses.
 class InputLog {
 public:
     struct Header {
@@ -49,15 +52,27 @@ public:
 
     // Recording.
     bool OpenForWriting(const std::filesystem::path& file, const Header& header);
+    // Kept in memory only (the local tournament stores each match's log); see Snapshot.
+    void OpenInMemory(const Header& header);
     void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
+    // The seed a local tournament match was begun with, so a replay plays the same matches.
+    void RecordMatchSeed(uint64_t seed);
     void Finish(int64_t lastFrame);
+    // An in-memory log as a complete file that ends on lastFrame, with lastLine (a FrameLine of input
+    // not recorded yet) before its end; recording goes on.
+    std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
+    // The line RecordFrame writes; empty when there is nothing to record.
+    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
+    // `name` prefixes error messages.
+    static std::optional<InputLog> Parse(std::istream& in, const std::string& name, std::string& error);
     const Header& GetHeader() const { return header_; }
     // The frame about to run: its events and pause change, if any.
     const Frame* FrameFor(int64_t frame) const;
     int64_t LastFrame() const { return lastFrame_; }
+    const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
 
     static nlohmann::json ToJson(const InputEvent& e);
     // Null, with the reason in why, for anything a live run would not have produced.
@@ -65,9 +80,15 @@ public:
     static bool IsKeyName(const std::string& key);
 
 private:
+    void WriteLine(const std::string& line);
+    std::ostream* Out();
+
     Header header_;
-    std::ofstream out_;
+    std::ofstream file_;
+    std::ostringstream memory_;
+    bool inMemory_ = false;
     std::vector<Frame> frames_;
+    std::vector<uint64_t> matchSeeds_;
     size_t cursor_ = 0;
     int64_t lastFrame_ = 0;
 };

@@ -119,6 +119,7 @@ void Board::ClearPreview() {
 }
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
@@ -132,15 +133,20 @@ void Board::HandleDragItem(ItemGroupView* itemGroup) {
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
+    // A piece that has left the tray (placed, trashed, shuffled away) is never dropped again.
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     // The lift after the last drag step can move the piece off the previewed place; a preview left
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot))
+    if (CanDropItemGroup(itemGroup, spot)) {
+        // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
+        // up, trashed or shuffled.
+        itemGroup->Retire(ItemGroupView::Fate::Placed);
         StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
                        "HandleSuccessDrop");
-    else
+    } else
         HandleFailedDrop(itemGroup);
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
@@ -230,6 +236,8 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
+    const int pieceId = itemGroup->pieceId;
+    ++placementsRunning_;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -272,7 +280,13 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     nlohmann::json cells = nlohmann::json::array();
     for (const SpotView* cell : destSpots)
         cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+    nlohmann::json cleared = nlohmann::json::array();
+    for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
+    for (const auto& [diagonal, isClockwise] : clearedDiagonals)
+        cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
     Trace::Emit("placement", {{"cells", cells},
+                              {"piece", pieceId},
+                              {"lines", std::move(cleared)},
                               {"linesCleared", lines},
                               {"points", score},
                               {"multiplier", multiplier},
@@ -287,6 +301,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
     }
+    --placementsRunning_;
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
@@ -313,8 +328,9 @@ bool Board::CheckGameOver() const {
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0) return false;
     if (!itemViewManager) return true;
     for (const ItemGroupView* piece : itemViewManager->items)
-        for (const SpotView* spot : spots)
-            if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
+        if (piece->InTray())
+            for (const SpotView* spot : spots)
+                if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
     return true;
 }
 
@@ -325,8 +341,17 @@ void Board::CheckAndHandleGameOver() {
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
 
+bool Board::Settled() const {
+    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+}
+
 Routine Board::CheckAndHandleGameOverProcessing() {
     co_await WaitForSeconds(1.0);
+    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
+    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
+    // its own, due after it ends: that one judges. A tray still filling is waited for.
+    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
+    if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {

@@ -77,7 +77,7 @@ void ItemGroupView::Init(int initialSpotIndex) {
         tile->transform().localScale = Vec3::Zero();
     }
     Rect().localScale = initScale;
-    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}});
+    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}, {"piece", pieceId}});
 }
 
 void ItemGroupView::SetInitPosition(Vec3 pos) {
@@ -96,6 +96,13 @@ void ItemGroupView::OnBeginDrag(PointerEventData& eventData) {
     gameObject().SetAsLastSibling();  // draw above the other pieces
     // While carried the piece lets the pointer through, so a tall piece never hides the trash it is
     // dropped on.
+    if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
+}
+
+void ItemGroupView::Retire(Fate fate) {
+    if (fate_ != Fate::InTray || fate == Fate::InTray) return;
+    fate_ = fate;
+    SetEnabled(false);  // no per-frame lift either: the piece stays where it was let go
     if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
 }
 

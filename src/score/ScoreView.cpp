@@ -16,7 +16,12 @@ void ScoreView::UpdateUI() {
 }
 
 void ScoreView::UpdateScore() {
-    if (textMesh) textMesh->text = NumberFormat::N0(Data::Score());
+    Show(Data::Score());
+}
+
+void ScoreView::Show(int number) {
+    shown_ = number;
+    if (textMesh) textMesh->text = NumberFormat::N0(number);
 }
 
 void ScoreView::AddScore(int number, float duration) {
@@ -24,7 +29,7 @@ void ScoreView::AddScore(int number, float duration) {
 }
 
 void ScoreView::ShowLocalScore() {
-    if (textMesh) textMesh->text = NumberFormat::N0(localScore);
+    Show(localScore);
 }
 
 Routine ScoreView::Animate(int number, float duration) {

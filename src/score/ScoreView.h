@@ -20,10 +20,15 @@ public:
     // Counts localScore up by number over duration seconds, as a routine of this view. Several count-ups
     // may run at once: each adds and removes only its own part.
     void AddScore(int number, float duration);
+    // The number the text shows now.
+    int ShownScore() const { return shown_; }
 
 private:
     Routine Animate(int number, float duration);
     void ShowLocalScore();
+    void Show(int number);
+
+    int shown_ = 0;
 };
 
 }  // namespace tess

@@ -177,6 +177,9 @@ TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["cells"], nlohmann::json::parse("[[4,3],[4,4],[4,5]]"));
+    EXPECT_EQ(placements[0]["piece"], 2);  // the second piece the tray spawned
+    EXPECT_EQ(placements[0]["piece"], piece->pieceId);
+    EXPECT_EQ(placements[0]["lines"], nlohmann::json::array());
     EXPECT_EQ(placements[0]["points"], 30);
     EXPECT_EQ(placements[0]["linesCleared"], 0);
     EXPECT_EQ(placements[0]["multiplier"], 1);
@@ -235,6 +238,8 @@ TEST_F(ScoringTest, CrossingColumnAndDiagonalAreBothCleared) {
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["linesCleared"], 2);
+    EXPECT_EQ(placements[0]["lines"], nlohmann::json::parse(R"([{"kind": "column", "index": 4},
+                                                                 {"kind": "clockwise", "index": 4}])"));
     EXPECT_EQ(placements[0]["points"], 380);  // 10 x (1 + 18) x 2 lines x streak 1
     Step(30);
     for (SpotView* s : scene.board->GetColumn(4)) EXPECT_FALSE(s->isBusy);

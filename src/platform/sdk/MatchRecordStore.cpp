@@ -19,7 +19,7 @@ namespace {
 
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 constexpr int BusyTimeoutMs = 250;
 
 constexpr const char* CreateSchema =
@@ -32,7 +32,10 @@ constexpr const char* CreateSchema =
     "  ended_at TEXT,"
     "  final_score INTEGER,"
     "  flagged INTEGER NOT NULL DEFAULT 0,"
-    "  flag_reason TEXT);"
+    "  flag_reason TEXT,"
+    "  input_log TEXT,"
+    "  replayed_score INTEGER,"
+    "  abandoned TEXT);"
     "CREATE TABLE IF NOT EXISTS running_scores("
     "  match_id INTEGER NOT NULL REFERENCES matches(id),"
     "  sequence INTEGER NOT NULL,"
@@ -41,16 +44,35 @@ constexpr const char* CreateSchema =
     "CREATE INDEX IF NOT EXISTS matches_ranked ON matches(final_score)"
     "  WHERE ended_at IS NOT NULL AND flagged = 0;"
     "PRAGMA application_id = 1414349140;"  // ApplicationId
-    "PRAGMA user_version = 1;"             // SchemaVersion
+    "PRAGMA user_version = 2;"             // SchemaVersion
     "COMMIT;";
-static_assert(ApplicationId == 1414349140 && SchemaVersion == 1, "keep CreateSchema in step");
+static_assert(ApplicationId == 1414349140 && SchemaVersion == 2, "keep CreateSchema in step");
+
+// Version 1 files lack the input log, the replayed score and the abandonment reason.
+constexpr const char* MigrateFrom1 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE matches ADD COLUMN input_log TEXT;"
+    "ALTER TABLE matches ADD COLUMN replayed_score INTEGER;"
+    "ALTER TABLE matches ADD COLUMN abandoned TEXT;"
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
 
 constexpr const char* InsertMatchSql = "INSERT INTO matches(seed, rules, started_at) VALUES(?1, ?2, ?3)";
 constexpr const char* InsertRunningSql =
     "INSERT OR REPLACE INTO running_scores(match_id, sequence, score) VALUES(?1, ?2, ?3)";
 constexpr const char* FlagSql =
     "UPDATE matches SET flagged = 1, flag_reason = COALESCE(flag_reason, ?2) WHERE id = ?1";
-constexpr const char* FinishSql = "UPDATE matches SET final_score = ?2, ended_at = ?3 WHERE id = ?1";
+constexpr const char* FinishSql =
+    "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log) WHERE id = ?1";
+constexpr const char* ReplayedSql = "UPDATE matches SET replayed_score = ?2 WHERE id = ?1";
+// A match that never got its final score: it counts with its last running score, flagged and never ranked.
+constexpr const char* AbandonSql =
+    "UPDATE matches SET ended_at = ?3, abandoned = ?2, flagged = 1,"
+    " flag_reason = COALESCE(flag_reason, 'abandoned: ' || ?2),"
+    " final_score = COALESCE((SELECT score FROM running_scores WHERE match_id = matches.id"
+    "                         ORDER BY sequence DESC LIMIT 1), 0)"
+    " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
+constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
 constexpr const char* RecentSql =
     "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
@@ -61,8 +83,8 @@ constexpr const char* CountAboveSql =
 constexpr const char* CountRankedSql =
     "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
 constexpr const char* LoadMatchSql =
-    "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason FROM matches WHERE id = "
-    "?1";
+    "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score,"
+    " abandoned FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
 
@@ -123,10 +145,13 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* countRanked = nullptr;
     sqlite3_stmt* loadMatch = nullptr;
     sqlite3_stmt* loadRunning = nullptr;
+    sqlite3_stmt* replayed = nullptr;
+    sqlite3_stmt* abandon = nullptr;
+    sqlite3_stmt* allIds = nullptr;
 
-    std::array<sqlite3_stmt**, 10> All() {
-        return {&insertMatch, &insertRunning, &flag,        &finish,    &recent,
-                &best,        &countAbove,    &countRanked, &loadMatch, &loadRunning};
+    std::array<sqlite3_stmt**, 13> All() {
+        return {&insertMatch, &insertRunning, &flag,      &finish,      &recent,   &best,   &countAbove,
+                &countRanked, &loadMatch,     &loadRunning, &replayed, &abandon, &allIds};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
@@ -165,6 +190,14 @@ MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool i
         return fail(rc, error(rc));
     const bool fresh = applicationId == 0 && version == 0 && objects == 0;
     if (!fresh && applicationId != ApplicationId) return fail(SQLITE_FORMAT, "not a match database");
+    if (!fresh && version == 1) {
+        if ((rc = sqlite3_exec(db.get(), MigrateFrom1, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            std::string why = error(rc);
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(rc, "cannot bring the match tables up to date: " + why);
+        }
+        version = SchemaVersion;
+    }
     if (!fresh && version != SchemaVersion)
         return fail(SQLITE_FORMAT, "unsupported match database version " + std::to_string(version));
 
@@ -199,7 +232,10 @@ MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool i
                                                           {CountAboveSql, &statements->countAbove},
                                                           {CountRankedSql, &statements->countRanked},
                                                           {LoadMatchSql, &statements->loadMatch},
-                                                          {LoadRunningSql, &statements->loadRunning}};
+                                                          {LoadRunningSql, &statements->loadRunning},
+                                                          {ReplayedSql, &statements->replayed},
+                                                          {AbandonSql, &statements->abandon},
+                                                          {AllIdsSql, &statements->allIds}};
     for (const auto& [text, out] : sql)
         if ((rc = sqlite3_prepare_v3(db.get(), text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr)) !=
             SQLITE_OK)
@@ -301,13 +337,52 @@ void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
         LogFailure("flag a match");
 }
 
-void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt) {
+void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+                                   const std::optional<std::string>& inputLog) {
     if (!statements_ || matchId == 0) return;
-    sqlite3_stmt* s = statements_->finish;
+    // The final score is what a prize depends on: this commit waits for the disk.
+    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    {
+        sqlite3_stmt* s = statements_->finish;
+        StatementScope scope(s);
+        const bool bound = sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK &&
+                           sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK && BindText(s, 3, endedAt) == SQLITE_OK &&
+                           (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK;
+        if (!bound || sqlite3_step(s) != SQLITE_DONE) LogFailure("record a final score");
+    }
+    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void MatchRecordStore::SetReplayedScore(int64_t matchId, int score) {
+    if (!statements_ || matchId == 0) return;
+    sqlite3_stmt* s = statements_->replayed;
     StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, finalScore) != SQLITE_OK ||
-        BindText(s, 3, endedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE)
-        LogFailure("record a final score");
+    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, score) != SQLITE_OK ||
+        sqlite3_step(s) != SQLITE_DONE)
+        LogFailure("record a replayed score");
+}
+
+int MatchRecordStore::Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt) {
+    if (!statements_) return 0;
+    sqlite3_stmt* s = statements_->abandon;
+    StatementScope scope(s);
+    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
+        BindText(s, 3, endedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE) {
+        LogFailure("record an abandoned match");
+        return 0;
+    }
+    return sqlite3_changes(db_);
+}
+
+std::vector<int64_t> MatchRecordStore::MatchIds() {
+    std::vector<int64_t> ids;
+    if (!statements_) return ids;
+    sqlite3_stmt* s = statements_->allIds;
+    StatementScope scope(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) LogFailure("list the matches");
+    return ids;
 }
 
 std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
@@ -391,6 +466,9 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         if (sqlite3_column_type(s, 5) != SQLITE_NULL) record.finalScore = sqlite3_column_int(s, 5);
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
+        if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
+        if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
+        if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }
     sqlite3_stmt* s = statements_->loadRunning;
     StatementScope scope(s);

@@ -34,12 +34,17 @@ struct MatchRecord {
     bool flagged = false;
     std::optional<std::string> flagReason;
     std::vector<int> runningScores;  // in the order reported
+    std::optional<std::string> inputLog;  // the input log that replays the match, up to its submission
+    std::optional<int> replayedScore;     // what that replay scored when the match was submitted
+    std::optional<std::string> abandoned; // why the match never got a final score
 };
 
 // The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
 // prepared once with bound parameters):
-//   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason)
+//   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log,
+//           replayed_score, abandoned)
 //   running_scores(match_id, sequence, score)
+// Files of the first layout (without the last three columns) are brought up to date when opened.
 // Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
 class MatchRecordStore {
 public:
@@ -59,7 +64,15 @@ public:
     void AddRunningScore(int64_t matchId, int sequence, int score);
     // Marks the match; the first reason given is the one kept.
     void Flag(int64_t matchId, const std::string& reason);
-    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt);
+    // Stored durably (synchronous commit) before it returns; the input log, when given, with it.
+    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+                     const std::optional<std::string>& inputLog = std::nullopt);
+    void SetReplayedScore(int64_t matchId, int score);
+    // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
+    // final score its last running score. Returns how many matches it ended.
+    int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
+    // Every recorded match, oldest first.
+    std::vector<int64_t> MatchIds();
 
     // Finished matches, newest first.
     std::vector<MatchResult> RecentResults(int count);
