@@ -28,6 +28,8 @@
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
+#include "platform/io/SystemBrowser.h"
+#include "platform/io/WebRequest.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PngFile.h"
@@ -135,6 +137,9 @@ Game::Game(Options options) : options_(std::move(options)) {
 }
 
 Game::~Game() {
+    // Downloads first: no worker may still be inside libcurl or the TLS library as the process ends.
+    WebRequest::Shutdown();
+    SystemBrowser::SetLaunching(false);
     AndroidBackButton::ResetForTests();
     if (recording_) recording_->Finish(engine_->FrameCount());
     Trace::Close();
@@ -448,6 +453,8 @@ int Game::RunWindow() {
         Log::Error("no window could be opened; run with --headless to play without one");
         return 1;
     }
+    // Only a player at a window gets a browser started for them.
+    SystemBrowser::SetLaunching(true);
     SdlWindowRenderer* win = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
