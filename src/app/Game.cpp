@@ -431,10 +431,15 @@ int Game::RunHeadless() {
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) {
         bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
-        if (options_.frames < 0) frames = INT64_MAX;  // until the bot is done
+        // Until the bot is done, but never without end.
+        if (options_.frames < 0) frames = AutoplayBot::FrameBudget(options_.fps);
     }
+    bool botDone = false;
     while (engine_->FrameCount() < frames && !finished_ && !StopSignal()) {
-        if (bot && !bot->Tick(*this)) break;
+        if (bot && !bot->Tick(*this)) {
+            botDone = true;
+            break;
+        }
         StepOnce();
         if (options_.screenshot && !shot && engine_->FrameCount() >= options_.atFrame) {
             if (!Screenshot(*options_.screenshot)) return 1;
@@ -444,6 +449,10 @@ int Game::RunHeadless() {
     if (options_.screenshot && !shot && !Screenshot(*options_.screenshot)) return 1;
     std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName()
               << ", high score " << Data::HighScore() << '\n';
+    if (bot && !botDone && options_.frames < 0 && !finished_ && !StopSignal()) {
+        Log::Error("autoplay did not finish its match within " + std::to_string(frames) + " frames; stopped");
+        return 1;
+    }
     return 0;
 }
 
