@@ -23,23 +23,22 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    static fs::path dir = fs::temp_directory_path() / ("tess_bench_replay_" + std::to_string(::getpid()));
-    return dir;
+const fs::path& Folder() {
+    static test::TempFolder dir;  // removed when the program ends
+    return dir.Path();
 }
 
 // Records one autoplayed development-mode match (seed 7) the first time it is asked for.
 const fs::path& RecordedMatch() {
     static fs::path log = [] {
         Log::SetVerbose(false);
-        fs::remove_all(Folder());
-        fs::create_directories(Folder());
         Options o;
         o.headless = o.autoplay = o.dev = true;
         o.seed = 7;

@@ -94,6 +94,15 @@ const char* SignalName(int signal) {
     }
 }
 
+// Replaces the silent backend a window starts with by the audio device, handing the music over.
+void OpenAudioDevice() {
+    auto* silent = dynamic_cast<NullAudio*>(&AudioBackend::Current());
+    if (!silent) return;
+    std::unique_ptr<AudioBackend> device = SdlMixerAudio::OpenOrSilent();
+    silent->HandOver(*device);
+    AudioBackend::Install(std::move(device));
+}
+
 }  // namespace
 
 void Game::InstallStopSignals() {
@@ -245,8 +254,9 @@ void Game::SetUpServices() {
     }
     // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
     ImageDecoder::SetDeferDecoding(options_.headless);
-    AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
-                                            : SdlMixerAudio::OpenOrSilent());
+    // A window opens the audio device after its first frame (opening it takes tens of milliseconds);
+    // until then the silent backend keeps the music's state and hands it over.
+    AudioBackend::Install(std::make_unique<NullAudio>());
 }
 
 void Game::RegisterScenes() { GameScenes::Register(*engine_); }
@@ -479,9 +489,15 @@ int Game::RunWindow() {
     auto next = Clock::now();
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+    bool audioOpened = false;
     while (!finished_ && !StopSignal()) {
         if (bot && !bot->Tick(*this)) bot.reset();
         if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
+        // The first frame is on screen: now the audio device.
+        if (!audioOpened && engine_->FrameCount() >= 1) {
+            OpenAudioDevice();
+            audioOpened = true;
+        }
         StepOnce();
         // In a window the screenshot is what the window itself shows.
         if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))

@@ -34,6 +34,18 @@ std::vector<int64_t> PieceIds(const nlohmann::json& event) {
 
 InvariantChecker::InvariantChecker() { Trace::Capture(true); }
 
+bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
+    // The pieces of the tray as the last frame left it (a placement may have hidden one since), and any
+    // shown now.
+    std::vector<const ItemGroupView*> pieces;
+    for (const Handle<ItemGroupView>& piece : tray_)
+        if (piece) pieces.push_back(piece.Get());
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>()) pieces.push_back(piece);
+    for (const ItemGroupView* piece : pieces)
+        if (piece->pieceId == id) return piece->GetFate() == ItemGroupView::Fate::Placed;
+    return false;
+}
+
 void InvariantChecker::NewMatch(Engine& engine) {
     timeLeft_.reset();
     trashesLeft_ = Data::TrashesLeft();
@@ -83,9 +95,13 @@ std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const st
         if (auto v = CheckNoMovesLeft(engine)) return v;
     }
     if (type == "placement" || type == "trash" || type == "shuffle")
-        for (int64_t id : PieceIds(event))
+        for (int64_t id : PieceIds(event)) {
+            // A shuffle names the whole tray, also a piece already handed to the board: that one is
+            // used by its placement, not by the shuffle.
+            if (type == "shuffle" && HandedToBoard(engine, id)) continue;
             if (!usedPieces_.insert(id).second)
                 return "piece " + std::to_string(id) + " used again (" + type + ")";
+        }
     return std::nullopt;
 }
 

@@ -36,6 +36,7 @@ private:
     void NewMatch(Engine& engine);
     std::optional<std::string> CheckEvent(Engine& engine, const std::string& line);
     std::optional<std::string> CheckNoMovesLeft(Engine& engine) const;
+    bool HandedToBoard(Engine& engine, int64_t id) const;
 
     bool failed_ = false;
     size_t cursor_ = 0;  // trace lines already read

@@ -1,5 +1,6 @@
 #include "board/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -120,16 +121,21 @@ void Board::ClearPreview() {
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
     if (!itemGroup || !itemGroup->InTray()) return;
-    HideHighlights();
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
-    if (CanDropItemGroup(itemGroup, spot)) {
-        const std::vector<SpotView*> destination = GetDestinationSpots(itemGroup, spot);
-        for (size_t i = 0; i < destination.size(); ++i) destination[i]->ShowHighlight(itemGroup->items[i]);
-        CheckDropAndCollect(destination);
-    } else {
+    dragDestination_.clear();
+    if (CanDropItemGroup(itemGroup, spot)) dragDestination_ = GetDestinationSpots(itemGroup, spot);
+    // Runs on every frame the piece moves: cells that stay under it keep their highlight as it is, the
+    // ones it has left go dark, new ones light up.
+    for (SpotView* cell : spots)
+        if (cell && cell->IsHighlighted() &&
+            std::find(dragDestination_.begin(), dragDestination_.end(), cell) == dragDestination_.end())
+            cell->HideHighlight();
+    for (size_t i = 0; i < dragDestination_.size(); ++i) dragDestination_[i]->ShowHighlight(itemGroup->items[i]);
+    if (!dragDestination_.empty())
+        CheckDropAndCollect(dragDestination_);
+    else
         ClearPreview();
-    }
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
@@ -217,19 +223,31 @@ std::vector<Board::Diagonal> Board::GetCompletedDiagonals() const {
 }
 
 void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) {
-    ClearPreview();
+    // Which cells belong to a line the drop would complete; a cell that already pulses for one keeps its
+    // cycle, the others stop after theirs.
+    previewFlags_.assign(spots.size(), 0);
+    auto flag = [this](const std::vector<SpotView*>& line) {
+        for (SpotView* cell : line)
+            for (size_t i = 0; i < spots.size(); ++i)
+                if (spots[i] == cell) previewFlags_[i] = 1;
+    };
     // Pretend the piece is down for the line checks, then lift it again.
     for (SpotView* spot : destinationSpots) spot->isBusy = true;
     for (const SpotView* spot : destinationSpots) {
         const int column = static_cast<int>(spot->position.x);
-        if (IsColumnCompleted(column))
-            for (SpotView* cell : GetColumn(column)) cell->PlayTestAnimation();
+        if (IsColumnCompleted(column)) flag(GetColumn(column));
     }
     for (bool isClockwise : {true, false})
         for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
-            if (IsDiagonalCompleted(diagonal, isClockwise))
-                for (SpotView* cell : GetDiagonal(diagonal, isClockwise)) cell->PlayTestAnimation();
+            if (IsDiagonalCompleted(diagonal, isClockwise)) flag(GetDiagonal(diagonal, isClockwise));
     for (SpotView* spot : destinationSpots) spot->isBusy = false;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        if (previewFlags_[i])
+            spots[i]->PlayTestAnimation();  // nothing new for a cell already pulsing
+        else
+            spots[i]->canBeCollected = false;
+    }
 }
 
 // --- scoring ---------------------------------------------------------------------------------------

@@ -77,6 +77,8 @@ private:
     Routine CheckAndHandleGameOverProcessing();
 
     int placementsRunning_ = 0;
+    std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
+    std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete
 };
 
 }  // namespace tess

@@ -109,6 +109,7 @@ void ItemGroupView::Retire(Fate fate) {
 void ItemGroupView::OnDrag(PointerEventData& /*eventData*/) {
     UpdatePosition();
     if (board) board->HandleDragItem(this);
+    previewedAt_ = transform().Position();
 }
 
 void ItemGroupView::OnEndDrag(PointerEventData& /*eventData*/) {
@@ -122,6 +123,12 @@ void ItemGroupView::Update() {
     // Lifts the piece clear of the finger, also while the pointer stands still.
     offsetUp = std::clamp(offsetUp + static_cast<float>(engine().DeltaTime()) * LiftSpeed, 0.0f, MaxLift);
     UpdatePosition();
+    // The lift goes on after the pointer stops: the lit cells must follow, or a release would land
+    // elsewhere than shown.
+    if (board && transform().Position() != previewedAt_) {
+        board->HandleDragItem(this);
+        previewedAt_ = transform().Position();
+    }
 }
 
 void ItemGroupView::UpdatePosition() {

@@ -86,6 +86,7 @@ private:
     std::vector<ItemView*> templateItems_;  // every tile, kept when Init narrows `items`
     int pointerId_ = 0;                     // the pointer that drags the piece
     Fate fate_ = Fate::InTray;
+    Vec3 previewedAt_;  // where the Board last previewed this piece's landing
 };
 
 }  // namespace tess

@@ -158,10 +158,16 @@ void GamePlayScene::Build(Engine& engine) {
     GameObject* scoreObject = ui::Rect(root, "Score", {0.5f, 1}, {560, 120}, {0, -60}, {0.5f, 1});
     Text* scoreText = ui::AddText(scoreObject, "0", 104, style::Ink);
     scoreText->fontStyle = FontStyle::Bold;
-    scoreObject->AddComponent<ScoreView>()->textMesh = scoreText;
     GameObject* bestObject = ui::Rect(root, "Best", {0.5f, 1}, {560, 56}, {0, -176}, {0.5f, 1});
     Text* bestText = ui::AddText(bestObject, "0", 40, style::Muted);
-    bestObject->AddComponent<HighScore>()->textMesh = bestText;
+    auto* best = bestObject->AddComponent<HighScore>();
+    best->textMesh = bestText;
+    // The score counts up as each placement's label lands on it, so the number never runs backwards; the
+    // best beside it follows that number.
+    auto* score = scoreObject->AddComponent<ScoreView>();
+    score->textMesh = scoreText;
+    score->canUpdateUI = false;
+    score->best = best;
     ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-150, -204}, {0.5f, 0.5f}),
                  Sprites::Get(ArtId::IconTrophy), style::Muted)
         ->raycastTarget = false;

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
+#include "score/HighScore.h"
 
 namespace tess {
 
@@ -22,6 +23,7 @@ void ScoreView::UpdateScore() {
 void ScoreView::Show(int number) {
     shown_ = number;
     if (textMesh) textMesh->text = NumberFormat::N0(number);
+    if (best) best->FollowShownScore(number);
 }
 
 void ScoreView::AddScore(int number, float duration) {

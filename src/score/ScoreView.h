@@ -5,6 +5,8 @@
 
 namespace tess {
 
+class HighScore;
+
 // The running score of the match. With canUpdateUI it shows Data::Score on every change; the floating
 // score labels also count localScore up when they arrive (AddScore), so a view without canUpdateUI moves
 // only with the labels.
@@ -12,6 +14,8 @@ class ScoreView : public StatView {
 public:
     int localScore = 0;
     bool canUpdateUI = true;  // set in the scene
+    // Optional, set in the scene: a best-score view that follows the number shown here.
+    HighScore* best = nullptr;
 
     void OnEnable() override;
     void UpdateUI() override;

@@ -54,18 +54,7 @@ std::optional<std::pair<Vec2, Vec2>> CloggingFit(const nlohmann::json& state) {
         free[{j["c"], j["r"]}] = !j["busy"].get<bool>();
         at[{j["c"], j["r"]}] = {j["x"].get<float>(), j["y"].get<float>()};
     }
-    std::vector<std::vector<std::pair<int, int>>> lines;
-    for (int d = 0; d < 9; ++d) {
-        std::vector<std::pair<int, int>> column, clockwise, counter;
-        for (int k = 0; k < 9; ++k) {
-            column.push_back({d, k});
-            clockwise.push_back({k, d + 2 - (k + 1) / 2});
-            counter.push_back({8 - k, d + 2 - (k + 1) / 2});
-        }
-        lines.push_back(column);
-        lines.push_back(clockwise);
-        lines.push_back(counter);
-    }
+    const auto lines = BoardLines();
     std::optional<std::pair<Vec2, Vec2>> first;
     for (const auto& piece : state["tray"]) {
         const Vec2 origin(piece["x"].get<float>(), piece["y"].get<float>());

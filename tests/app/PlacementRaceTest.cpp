@@ -361,5 +361,120 @@ TEST_F(PlacementRaceTest, ASettledBoardWithoutMovesEndsOneSecondAfterTheDrop) {
     EXPECT_EQ(c->Scene(), "GameOver");
 }
 
+// Where a release would land now: the cell nearest to the carried piece's origin (ties to the first in
+// board order), and the cells its tiles would cover there if all of them are free.
+std::set<std::pair<int, int>> LandingNow(const nlohmann::json& state) {
+    const nlohmann::json* carried = nullptr;
+    for (const auto& piece : state["tray"])
+        if (piece["dragged"].get<bool>()) carried = &piece;
+    if (!carried) return {};
+    const Vec2 origin((*carried)["x"].get<float>(), (*carried)["y"].get<float>());
+    Vec2 nearest;
+    float best = 1e9f;
+    std::map<std::pair<int, int>, bool> free;
+    for (const auto& cell : state["cells"]) {
+        const Vec2 at(cell["x"].get<float>(), cell["y"].get<float>());
+        free[{cell["c"], cell["r"]}] = !cell["busy"].get<bool>() && !cell["disabled"].get<bool>();
+        if (Vec2::Distance(at, origin) < best) {
+            best = Vec2::Distance(at, origin);
+            nearest = at;
+        }
+    }
+    auto cells = Targets(state, (*carried)["tiles"], nearest);
+    for (auto cell : cells)
+        if (!free[cell]) return {};
+    return cells;
+}
+
+std::set<std::pair<int, int>> Flagged(const nlohmann::json& state, const char* flag) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& cell : state["cells"])
+        if (cell[flag].get<bool>()) out.insert({cell["c"].get<int>(), cell["r"].get<int>()});
+    return out;
+}
+
+// The cells of every line that would be complete with `landing` taken.
+std::set<std::pair<int, int>> WouldClear(const nlohmann::json& state,
+                                         const std::set<std::pair<int, int>>& landing) {
+    std::map<std::pair<int, int>, bool> taken;
+    for (const auto& cell : state["cells"])
+        if (!cell["disabled"].get<bool>()) taken[{cell["c"], cell["r"]}] = cell["busy"].get<bool>();
+    for (auto cell : landing) taken[cell] = true;
+    std::set<std::pair<int, int>> out;
+    if (landing.empty()) return out;
+    for (const auto& line : BoardLines()) {
+        std::vector<std::pair<int, int>> cells;
+        bool full = true;
+        for (auto cell : line)
+            if (taken.count(cell)) {
+                cells.push_back(cell);
+                full = full && taken[cell];
+            }
+        if (full && !cells.empty()) out.insert(cells.begin(), cells.end());
+    }
+    return out;
+}
+
+// A quick drag ends while the piece is still rising above the finger. Every frame, the lit cells are
+// where a release would land, the pulsing cells are the lines that release would clear, and a cell the
+// piece has left shows far fainter than the landing cells while it fades out.
+TEST_F(PlacementRaceTest, TheLandingPreviewFollowsThePieceEveryFrame) {
+    auto c = Match();
+    auto state = c->State();
+    std::optional<Piece> piece;
+    std::optional<Vec2> landing;
+    for (const Piece& p : Tray(state))
+        if (!piece && (landing = Landing(state, p))) piece = p;
+    ASSERT_TRUE(piece);
+    const auto cells = Targets(state, piece->tiles, *landing);
+    // The rest of a diagonal through the landing is full, so that the drop there would clear it.
+    const auto [c0, r0] = *cells.begin();
+    const int diagonal = r0 - 2 + (c0 + 1) / 2;
+    Board* board = c->game->GetEngine().FindObjectOfType<Board>();
+    for (int k = 0; k < 9; ++k) {
+        const int row = diagonal + 2 - (k + 1) / 2;
+        if (row < 0 || row > 8 || cells.count({k, row})) continue;
+        SpotView* spot = board->spots[static_cast<size_t>(row * 9 + k)];
+        if (!spot->isDisabled) spot->AddItem(nullptr);
+    }
+
+    Pointer(*c, "down", piece->at);
+    std::set<std::pair<int, int>> everLit;
+    // Frames 0 and 1 carry the two moves; the piece rises for several frames after them.
+    for (int frame = -1; frame < 10; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame == -1)
+            Pointer(*c, "move", piece->at + Vec2(0, 16));
+        else if (frame < 2)
+            Pointer(*c, "move", Vec2::Lerp(piece->at + Vec2(0, 16), OverCell(*landing), (frame + 1) / 2.0f));
+        else
+            c->Step(1);
+        state = c->State();
+        const auto now = LandingNow(state);
+        EXPECT_EQ(Flagged(state, "highlight"), now);
+        EXPECT_EQ(Flagged(state, "preview"), WouldClear(state, now));
+        everLit.insert(now.begin(), now.end());
+        for (SpotView* spot : board->spots) {
+            const float shown = spot->highlight->color.a * spot->highlight->DisplayAlpha();
+            if (now.count({int(spot->position.x), int(spot->position.y)})) {
+                EXPECT_GE(shown, 0.5f);
+            } else {
+                EXPECT_LE(shown, 0.3f) << spot->position.x << "," << spot->position.y;
+            }
+        }
+    }
+    state = c->State();
+    EXPECT_EQ(LandingNow(state), cells);                        // risen fully, over the cell aimed at
+    EXPECT_GT(Flagged(state, "preview").size(), cells.size());  // the diagonal pulses
+    EXPECT_GT(everLit.size(), cells.size());                    // and it passed over others on the way
+    Pointer(*c, "up", OverCell(*landing));
+    c->Seconds(0.5);
+    ASSERT_EQ(Events("placement").size(), 1u);
+    std::set<std::pair<int, int>> placed;
+    const nlohmann::json placement = Events("placement")[0];
+    for (const auto& cell : placement["cells"]) placed.insert({cell[0].get<int>(), cell[1].get<int>()});
+    EXPECT_EQ(placed, cells);
+}
+
 }  // namespace
 }  // namespace tess::test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/SqliteFile.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -50,9 +52,11 @@ class MatchRecordStore {
 public:
     static constexpr const char* FileName = "tournament.db";
 
-    // Never throws and always returns a working store. A file that is not a usable match database is
-    // renamed to <name>.corrupt-<n>, an error is logged and a fresh file is started; if no file can be
-    // used, matches are recorded in memory for this run only.
+    // Never throws and always returns a working store. A file that is not a match database (garbage,
+    // another program's database, a damaged one) is renamed to <name>.corrupt-<n>, an error is logged
+    // and a fresh file is started. A file that cannot be written now (read-only, full disk, I/O error,
+    // locked) is left exactly as it is: the store works on a copy of what could be read, in memory, and
+    // new matches are recorded for this run only.
     static std::unique_ptr<MatchRecordStore> Open(const std::filesystem::path& file);
     static std::unique_ptr<MatchRecordStore> OpenInMemory();
     ~MatchRecordStore();
@@ -84,21 +88,30 @@ public:
     std::optional<MatchRecord> Load(int64_t matchId);
 
     const std::filesystem::path& File() const { return file_; }
+    // True while nothing recorded reaches a file.
     bool InMemory() const { return inMemory_; }
+    // When the file could not be written at the start, tries again (also done as each match begins and
+    // on closing): if it can be written now and nobody changed it meanwhile, everything recorded in
+    // memory goes into it and recording goes on there. True once records reach the file.
+    bool RetrySaving();
 
 private:
     struct Statements;
-    struct Attempt;
 
     MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
                      bool inMemory);
-    static Attempt TryOpen(const std::filesystem::path& file, bool inMemory);
+    static SqliteSchema Schema(Statements* statements);
+    static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
+    static int Copy(sqlite3* from, sqlite3* to);
+    static std::string Serialize(sqlite3* db);
+    bool RetrySaving(int busyTimeoutMs);
     void LogFailure(const char* what);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     bool inMemory_ = false;
+    std::string baseline_;  // the file as it was copied into memory, while it cannot be written
 };
 
 }  // namespace tess
