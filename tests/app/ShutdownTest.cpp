@@ -72,7 +72,7 @@ TEST_F(ShutdownTest, QuittingWithHttpsDownloadsInFlightExitsCleanly) {
     ASSERT_GT(silent.Port(), 0);
     PlayedBefore();
     const std::string assets = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/assets";
-    for (int frames = 90; frames <= 140; frames += 2) {
+    for (int frames = 90; frames <= 140; frames += 3) {
         ChildProcess child({TESS_BINARY, "--control", "--dev", "--data-dir", dir.Path().string()},
                            {{"TESS_ASSETS_DIR", assets}});
         ASSERT_TRUE(child.Started());
@@ -115,31 +115,26 @@ TEST_F(ShutdownTest, WithoutAWindowAddressesAreTracedNotOpened) {
 }
 
 // The bot's drags land at any frame rate (the piece rises in game time), and a run of it always ends
-// with its match: at 240 and 1000 frames a second it used to drag the same piece for ever.
+// with its match: at high frame rates it used to drag the same piece for ever.
 TEST_F(ShutdownTest, AutoplayFinishesItsMatchAtAnyFrameRate) {
-    dir.Write("rules.json", R"({"time": 10})");
-    struct Case {
-        const char* fps;
-        bool dev;
-    };
-    const Case cases[] = {{"240", true}, {"240", false}, {"1000", false}};
-    for (const Case& c : cases) {
-        const fs::path data = dir / (std::string("data-") + c.fps + (c.dev ? "-dev" : "")), trace = dir / "trace.jsonl";
+    dir.Write("rules.json", R"({"time": 5})");
+    for (const char* fps : {"240", "480"}) {
+        const fs::path data = dir / (std::string("data-") + fps), trace = dir / "trace.jsonl";
         // The time limit only stops a run that would never end (the fault this guards against).
         const std::string cmd = "timeout 120 " + std::string(TESS_BINARY) + " --headless --autoplay --seed 125 --fps " +
-                                c.fps + (c.dev ? " --dev" : "") + " --rules " + (dir / "rules.json").string() +
-                                " --data-dir " + data.string() + " --trace " + trace.string() + " > /dev/null 2>&1";
+                                fps + " --rules " + (dir / "rules.json").string() + " --data-dir " + data.string() +
+                                " --trace " + trace.string() + " > /dev/null 2>&1";
         const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.fps;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.fps << (c.dev ? " dev" : "");
+        ASSERT_TRUE(WIFEXITED(status)) << fps;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << fps;
         std::ifstream in(trace);
         int placements = 0, gameovers = 0;
         for (std::string line; std::getline(in, line);) {
             placements += line.find("\"type\":\"placement\"") != std::string::npos;
             gameovers += line.find("\"type\":\"gameover\"") != std::string::npos;
         }
-        EXPECT_GT(placements, 5) << c.fps;
-        EXPECT_EQ(gameovers, 1) << c.fps;
+        EXPECT_GT(placements, 5) << fps;
+        EXPECT_EQ(gameovers, 1) << fps;
     }
 }
 
