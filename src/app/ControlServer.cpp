@@ -1,5 +1,9 @@
 #include "app/ControlServer.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "app/Game.h"
 #include "app/InputLog.h"
 #include "platform/core/Engine.h"
@@ -13,6 +17,22 @@ using nlohmann::json;
 
 json Fail(Game& game, const std::string& error) {
     return {{"ok", false}, {"frame", game.GetEngine().FrameCount()}, {"error", error}};
+}
+
+// The key names a keyboard gives the game (lower case, as the window's event pump names them).
+bool IsKnownKey(const std::string& key) {
+    static const char* const named[] = {"escape", "space",  "return", "backspace", "tab",      "left",
+                                        "right",  "up",     "down",   "delete",    "insert",   "home",
+                                        "end",    "pageup", "pagedown", "left shift", "right shift",
+                                        "left ctrl", "right ctrl", "left alt", "right alt", "capslock"};
+    std::string k = key;
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (k.size() == 1) return std::isgraph(static_cast<unsigned char>(k[0])) != 0;  // letters, digits, signs
+    if (k.size() <= 3 && k[0] == 'f' && std::all_of(k.begin() + 1, k.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int n = std::stoi(k.substr(1));
+        return n >= 1 && n <= 24;
+    }
+    return std::find(std::begin(named), std::end(named), k) != std::end(named);
 }
 
 // What an answer may echo of the client's own text: enough to recognise it, never all of it.
@@ -70,8 +90,9 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
         auto action = ReadAction(cmd, false);
         auto key = cmd.find("key");
         if (!action) return Fail(game_, "\"action\" must be down or up");
-        if (key == cmd.end() || !key->is_string() || !InputLog::IsKeyName(key->get<std::string>()))
-            return Fail(game_, "\"key\" must be a key name");
+        if (key == cmd.end() || !key->is_string() || !InputLog::IsKeyName(key->get<std::string>()) ||
+            !IsKnownKey(key->get<std::string>()))
+            return Fail(game_, "\"key\" must be a key name such as escape, space, return, u or f1");
         if (!game_.PushKey(*action, key->get<std::string>()))
             return Fail(game_, "too many keys held down; release one first");
     } else if (c == "app") {

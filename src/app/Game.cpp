@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cctype>
 #include <chrono>
 #include <climits>
@@ -44,6 +47,7 @@
 #include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "match/Data.h"
+#include "match/GameParam.h"
 #include "scenes/LocalPlatformView.h"
 #include "board/Board.h"
 #include "board/ItemGroupView.h"
@@ -119,8 +123,32 @@ void Game::InstallStopSignals() {
 
 int Game::StopSignal() { return stopSignal; }
 
+namespace {
+
+// What the run will write must be writable before it starts: a run whose recording, trace or picture
+// is lost is a failed run, and saying so at the end wastes it.
+void CheckOutputs(const Options& o) {
+    auto openable = [](const std::string& path, const char* what) {
+        std::ofstream probe(path, std::ios::app);
+        if (!probe) throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+    };
+    if (o.record) openable(*o.record, "the input log");
+    if (o.trace) openable(*o.trace, "the trace");
+    if (o.screenshot) {
+        const std::filesystem::path file(*o.screenshot);
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(file, ec);
+        if ((exists && ::access(file.c_str(), W_OK) != 0) || (!exists && ::access(folder.c_str(), W_OK) != 0))
+            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
 Game::Game(Options options) : options_(std::move(options)) {
     Log::SetVerbose(options_.verbose);
+    CheckOutputs(options_);
     if (options_.replay) {
         std::string error;
         auto log = InputLog::Load(*options_.replay, error);
@@ -203,7 +231,8 @@ void Game::SetUpServices() {
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(events));
         DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
     }
-    if (options_.trace) Trace::Open(*options_.trace);
+    if (options_.trace && !Trace::Open(*options_.trace))
+        throw std::runtime_error("cannot write the trace " + *options_.trace);
     if (options_.checkInvariants) checker_ = std::make_unique<InvariantChecker>();
     {
         InputLog::Header header;
@@ -214,6 +243,10 @@ void Game::SetUpServices() {
         // that copy: the logs then hold exactly what was played, whatever happens to the file later.
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
         if (rulesFile && !replay_ && !options_.dev) rulesFile = SnapshotRules(*header.rules);
+        // Development matches have no platform to hand them rules: they play the given ones directly.
+        header.devRules = options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
+                                                   : options_.rules.has_value());
+        if (header.devRules) GameParam::InitWith(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
@@ -222,7 +255,8 @@ void Game::SetUpServices() {
         }
         if (options_.record) {
             recording_ = std::make_unique<InputLog>();
-            if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+            if (!recording_->OpenForWriting(*options_.record, header))
+                throw std::runtime_error("cannot write the input log " + *options_.record);
         }
         if (!replay_) {
             session_ = std::make_unique<InputLog>();
@@ -467,6 +501,11 @@ int Game::RunHeadless() {
 }
 
 int Game::RunWindow() {
+    // Without a display SDL falls back to drawing nowhere; a window nobody can see is no window.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        Log::Error("no window could be opened (no display); run with --headless to play without one");
+        return 1;
+    }
     auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
     if (!window->Ok()) {
         Log::Error("no window could be opened; run with --headless to play without one");
@@ -491,7 +530,7 @@ int Game::RunWindow() {
     if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
     bool audioOpened = false;
     while (!finished_ && !StopSignal()) {
-        if (bot && !bot->Tick(*this)) bot.reset();
+        if (bot && !bot->Tick(*this)) break;  // its match is over, as in a headless run
         if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
         // The first frame is on screen: now the audio device.
         if (!audioOpened && engine_->FrameCount() >= 1) {

@@ -130,6 +130,7 @@ nlohmann::json HeaderJson(const InputLog::Header& header) {
     nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
                         {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
     if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
+    if (header.devRules) h["devRules"] = true;
     return h;
 }
 }  // namespace
@@ -247,6 +248,10 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
         if (!rules->is_object()) throw Refusal{"bad header: field \"rules\" must be an object"};
         // The same reading a rules file gets, so the replay plays what the recorded run played.
         h.rules = RulesFile::FromJson(*rules, "of the input log");
+    }
+    if (auto devRules = j.find("devRules"); devRules != j.end()) {
+        if (!devRules->is_boolean()) throw Refusal{"bad header: field \"devRules\" must be true or false"};
+        h.devRules = devRules->get<bool>();
     }
     if (auto prefs = j.find("prefs"); prefs != j.end()) {
         if (!prefs->is_object()) throw Refusal{"bad header: field \"prefs\" must be an object"};

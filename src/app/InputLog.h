@@ -33,6 +33,9 @@ public:
         bool dev = false;
         double fps = 60;
         std::optional<TournamentPlatform::Rules> rules;  // the rules the matches were played with
+        // A development run that played its rules (logs from before development runs did carry
+        // rules they then ignored; without this flag a replay ignores them too).
+        bool devRules = false;
         std::map<std::string, nlohmann::json> prefs;  // stored values the game reads at start
     };
     struct Frame {

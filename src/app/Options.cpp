@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 namespace tess {
 
 std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
@@ -34,7 +36,14 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help answers and succeeds; anything else is a usage error, whatever the parser's own code.
+        const int code = app.exit(e);
+        return code == 0 ? 0 : UsageError;
+    }
+    if (o.screenshot && o.frames >= 0 && app.count("--at-frame") && o.atFrame > o.frames) {
+        std::cerr << "tessaroo: --at-frame " << o.atFrame << " is beyond --frames " << o.frames
+                  << ": that frame is never shown\n";
+        return UsageError;
     }
     o.windowHeight = o.windowWidth * 16 / 9;
     if (o.control || o.verify || o.audit || o.fuzz) o.headless = true;

@@ -13,6 +13,8 @@ struct Options {
     static constexpr double MaxFps = 1000.0;
     // The most frames a replay log or one control step may ask for.
     static constexpr int64_t MaxFrames = 10'000'000;
+    // The exit code of a command line that cannot be run as given.
+    static constexpr int UsageError = 2;
 
     bool headless = false;
     bool control = false;
@@ -41,7 +43,8 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
 
-    // Parses argv; on --help or an error prints to the console and returns the exit code to use.
+    // Parses argv; on --help (0) or a usage error (UsageError) prints to the console and returns the
+    // exit code to use.
     static std::optional<int> Parse(int argc, char** argv, Options& out);
 };
 

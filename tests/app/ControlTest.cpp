@@ -107,6 +107,8 @@ TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
         R"({"cmd":"pointer","action":"down","x":500,"y":-1921})",
         R"({"cmd":"key","action":"down","key":")" + std::string(33, 'k') + R"("})",
         R"({"cmd":"key","action":"down","key":"a\u0001"})",
+        R"({"cmd":"key","action":"down","key":"dance"})",  // no key has that name
+        R"({"cmd":"key","action":"up","key":"f99"})",
     };
     for (const std::string& line : refused) {
         nlohmann::json answer = Send(line);
@@ -115,7 +117,9 @@ TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
     }
     for (const char* line : {R"({"cmd":"pointer","action":"move","x":-1080,"y":3840})",
                              R"({"cmd":"pointer","action":"move","x":540.5,"y":960})",
-                             R"({"cmd":"key","action":"down","key":"escape"})"})
+                             R"({"cmd":"key","action":"down","key":"escape"})",
+                             R"({"cmd":"key","action":"down","key":"F5"})",
+                             R"({"cmd":"key","action":"up","key":"F5"})"})
         EXPECT_TRUE(Send(line)["ok"]) << line;
     Send(R"({"cmd":"key","action":"up","key":"escape"})");
     Send(R"({"cmd":"step","frames":1})");
@@ -124,11 +128,11 @@ TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
 
     // Held keys are capped; a release makes room again.
     for (size_t i = 0; i < InputLog::MaxHeldKeys; ++i)
-        EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"k)" + std::to_string(i) + "\"}")["ok"]) << i;
-    EXPECT_FALSE(Send(R"({"cmd":"key","action":"down","key":"one-too-many"})")["ok"]);
-    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"k0"})")["ok"]) << "already held: no new key";
-    EXPECT_TRUE(Send(R"({"cmd":"key","action":"up","key":"k0"})")["ok"]);
-    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"one-too-many"})")["ok"]);
+        EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":")" + std::string(1, char('a' + i)) + "\"}")["ok"]) << i;
+    EXPECT_FALSE(Send(R"({"cmd":"key","action":"down","key":"z"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"a"})")["ok"]) << "already held: no new key";
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"up","key":"a"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"z"})")["ok"]);
 
     // A huge bad command is answered briefly.
     const std::string name(1 << 20, 'x');
