@@ -14,6 +14,7 @@
 #include "app/PrivateFolder.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/core/Vec2.h"
@@ -88,6 +89,8 @@ private:
     int RunHeadless();
     Input& CurrentInput();
 
+    // First in, last out: the services and engine-layer state of this game, current while it lives.
+    ServiceContext services_;
     Options options_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<EventSystem> events_;

@@ -86,8 +86,8 @@ TEST_F(ShutdownTest, QuittingWithHttpsDownloadsInFlightExitsCleanly) {
     }
 }
 
-// Without a window nobody could see a browser: the rate and promotion buttons log and trace the
-// address instead of starting one.
+// Without a window nobody could see a browser: the promotion buttons log and trace the address
+// instead of starting one.
 TEST_F(ShutdownTest, WithoutAWindowAddressesAreTracedNotOpened) {
     const fs::path bin = dir / "bin", marker = dir / "opened.txt";
     fs::create_directories(bin);
@@ -103,9 +103,9 @@ TEST_F(ShutdownTest, WithoutAWindowAddressesAreTracedNotOpened) {
     {
         GameClient c(dir.Path(), true);
         c.Seconds(2);
-        ASSERT_TRUE(c.HasVisibleButton("rate"));
-        c.Click("rate");
+        ASSERT_TRUE(c.HasVisibleButton("promo1"));
         c.Click("promo1");
+        c.Click("promo2");
         c.Step(5);
         traced = c.TraceCount("open_url");
     }

@@ -13,6 +13,17 @@ extern char** environ;
 
 namespace tess {
 
+namespace {
+std::function<bool(const std::string&)>& Launcher() {
+    static std::function<bool(const std::string&)> launcher;
+    return launcher;
+}
+}  // namespace
+
+void SystemBrowser::SetLauncherForTests(std::function<bool(const std::string&)> launcher) {
+    Launcher() = std::move(launcher);
+}
+
 bool SystemBrowser::IsOpenable(const std::string& url) {
     if (url.rfind("https://", 0) != 0 || url.size() <= 8 || url.size() > 2048) return false;
     for (unsigned char c : url)
@@ -35,6 +46,7 @@ bool SystemBrowser::Open(const std::string& url) {
     }
     // Traced either way, so a windowed run and its headless replay tell the same story.
     Trace::Emit("open_url", {{"url", url}});
+    if (Launcher()) return Launcher()(url);
     if (!launching) {
         Log::Info("no window: not opening " + url);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -16,6 +17,9 @@ public:
     // The windowed game turns this on; off by default.
     static void SetLaunching(bool launching);
     static bool Launching();
+    // Tests put a recorder in place of the browser (it sees only addresses that pass IsOpenable);
+    // an empty function restores the browser.
+    static void SetLauncherForTests(std::function<bool(const std::string&)> launcher);
 };
 
 }  // namespace tess

@@ -72,7 +72,7 @@ void SdlRenderBackend::BeginFrame(Color clear) {
 
 size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture) ^ (std::hash<uint64_t>()(k.version) << 1);
-    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 16 | int(k.g) << 8 | int(k.b)})
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a)})
         h = h * 1000003u ^ std::hash<int>()(v);
     return h;
 }
@@ -127,6 +127,65 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
     ++uploads_;
+    // A GPU renderer keeps its own copy; the software one reads the pixels again for its stretched
+    // copies, so they stay.
+    if (!software_) texture.ReleasePixels();
+    return &entry;
+}
+
+SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, const PrescaledKey& key) {
+    const int sx = key.sx, sy = key.sy, sw = key.sw, sh = key.sh, dw = key.dw, dh = key.dh, tw = texture.Width();
+    Uploaded& entry = prescaled_[key];
+    entry.lastUsedFrame = frame_;
+    if (!entry.texture) {
+        Uploaded* source = Upload(texture);
+        if (!source) {
+            prescaled_.erase(key);
+            return nullptr;
+        }
+        // The same stretch SDL applies per draw, done once: source texels in ARGB, linear filtering.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+        bool ok = from && to;
+        if (ok) {
+            const uint8_t* rgba = texture.Pixels().data() + (size_t(sy) * tw + sx) * 4;
+            ok = SDL_ConvertPixels(sw, sh, SDL_PIXELFORMAT_RGBA32, rgba, tw * 4, SDL_PIXELFORMAT_ARGB8888,
+                                   from->pixels, from->pitch) == 0 &&
+                 SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+        }
+        if (ok && (key.r != 255 || key.g != 255 || key.b != 255 || key.a != 255)) {
+            for (int y = 0; y < dh; ++y) {
+                auto* row = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
+                for (int x = 0; x < dw; ++x) {
+                    uint8_t* px = row + size_t(x) * 4;  // B, G, R, A
+                    px[0] = uint8_t(px[0] * key.b / 255);
+                    px[1] = uint8_t(px[1] * key.g / 255);
+                    px[2] = uint8_t(px[2] * key.r / 255);
+                    px[3] = uint8_t(px[3] * key.a / 255);
+                }
+            }
+        }
+        if (ok) {
+            entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
+            ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
+        }
+        if (ok) {
+            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+            entry.blending = true;
+            entry.width = dw;
+            entry.height = dh;
+            entry.opaque = source->opaque && key.a == 255;
+            entry.version = texture.Version();
+        }
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!ok) {
+            if (entry.texture) SDL_DestroyTexture(entry.texture);
+            prescaled_.erase(key);
+            return nullptr;
+        }
+    }
     return &entry;
 }
 
@@ -175,69 +234,32 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
     if (int64_t(dw) * dh > int64_t(4096) * 4096) return false;
 
     // The colour's tint is baked into the copy too (SDL's modulation of every drawn texel, done once):
-    // an untinted blit takes SDL's fast path. The alpha stays a per-draw multiplier, as fades change it.
-    const uint8_t tr = v[0].r, tg = v[0].g, tb = v[0].b;
-    const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, dw, dh, tr, tg, tb};
-    Uploaded& entry = prescaled_[key];
-    entry.lastUsedFrame = frame_;
-    if (!entry.texture) {
-        Uploaded* source = Upload(texture);
-        if (!source) {
-            prescaled_.erase(key);
-            return false;
-        }
-        // The same stretch SDL applies per draw, done once: source texels in ARGB, linear filtering.
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-        bool ok = from && to;
-        if (ok) {
-            const uint8_t* rgba = texture.Pixels().data() + (size_t(sy) * tw + sx) * 4;
-            ok = SDL_ConvertPixels(sw, sh, SDL_PIXELFORMAT_RGBA32, rgba, tw * 4, SDL_PIXELFORMAT_ARGB8888,
-                                   from->pixels, from->pitch) == 0 &&
-                 SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
-        }
-        if (ok && (tr != 255 || tg != 255 || tb != 255)) {
-            for (int y = 0; y < dh; ++y) {
-                auto* row = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
-                for (int x = 0; x < dw; ++x) {
-                    uint8_t* px = row + size_t(x) * 4;  // B, G, R, A
-                    px[0] = uint8_t(px[0] * tb / 255);
-                    px[1] = uint8_t(px[1] * tg / 255);
-                    px[2] = uint8_t(px[2] * tr / 255);
-                }
-            }
-        }
-        if (ok) {
-            entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
-            ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
-        }
-        if (ok) {
-            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
-            entry.blending = true;
-            entry.width = dw;
-            entry.height = dh;
-            entry.opaque = source->opaque;
-            entry.version = texture.Version();
-        }
-        if (from) SDL_FreeSurface(from);
-        if (to) SDL_FreeSurface(to);
-        if (!ok) {
-            if (entry.texture) SDL_DestroyTexture(entry.texture);
-            prescaled_.erase(key);
-            return false;
-        }
+    // an unmodulated blit takes SDL's fast path. The alpha is baked as well once it has held for a
+    // frame; while it changes (a fade) it stays a per-draw multiplier on the tinted copy.
+    const uint8_t tr = v[0].r, tg = v[0].g, tb = v[0].b, ta = v[0].a;
+    PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, dw, dh, tr, tg, tb, 255};
+    Uploaded* tinted = Prescaled(texture, key);
+    if (!tinted) return false;
+    Uploaded* chosen = tinted;
+    if (ta != 255 && tinted->lastAlpha == ta && tinted->alphaSinceFrame < frame_) {
+        key.a = ta;
+        if (Uploaded* baked = Prescaled(texture, key)) chosen = baked;
     }
-    SetBlending(entry, !(entry.opaque && v[0].a == 255));
+    if (tinted->lastAlpha != ta) {
+        tinted->lastAlpha = ta;
+        tinted->alphaSinceFrame = frame_;
+    }
+    const uint8_t drawAlpha = chosen == tinted ? ta : 255;
+    SetBlending(*chosen, !(chosen->opaque && drawAlpha == 255));
     const float px0 = float(dx), py0 = float(dy), px1 = float(dx + dw), py1 = float(dy + dh);
     SDL_Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const bool left = v[i].x == x0, top = v[i].y == y0;
         quad[i].position = {left ? px0 : px1, top ? py0 : py1};
-        quad[i].color = {255, 255, 255, v[i].a};
+        quad[i].color = {255, 255, 255, drawAlpha};
         quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
     }
-    if (SDL_RenderGeometry(renderer_, entry.texture, quad, 4, indices, 6) != 0)
+    if (SDL_RenderGeometry(renderer_, chosen->texture, quad, 4, indices, 6) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
     return true;
 }
@@ -245,7 +267,37 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
 void SdlRenderBackend::Draw(const Texture& texture, const Vertex2D* vertices, int vertexCount,
                             const int* indices, int indexCount) {
     if (!renderer_ || vertexCount <= 0) return;
-    if (software_ && vertexCount == 4 && indexCount == 6 && DrawPrescaled(texture, vertices, indices)) return;
+    if (software_ && vertexCount % 4 == 0 && indexCount == vertexCount / 4 * 6) {
+        DrawQuadsOneByOne(texture, vertices, vertexCount, indices);
+        return;
+    }
+    DrawGeometry(texture, vertices, vertexCount, indices, indexCount);
+}
+
+// The software renderer draws a batch quad by quad anyway; taking the quads one at a time lets each
+// rectangle use its stretched copy. Quads that are not rectangles (a turned tile) go as they are, in
+// their place in the order.
+void SdlRenderBackend::DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount,
+                                         const int* indices) {
+    for (int q = 0; q < vertexCount / 4; ++q) {
+        const Vertex2D* v = vertices + q * 4;
+        int local[6];
+        bool own = true;
+        for (int i = 0; i < 6; ++i) {
+            local[i] = indices[q * 6 + i] - q * 4;
+            own = own && local[i] >= 0 && local[i] < 4;
+        }
+        if (!own) {
+            // Not laid out quad by quad: draw the batch as it came.
+            DrawGeometry(texture, vertices, vertexCount, indices, vertexCount / 4 * 6);
+            return;
+        }
+        if (!DrawPrescaled(texture, v, local)) DrawGeometry(texture, v, 4, local, 6);
+    }
+}
+
+void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount,
+                                    const int* indices, int indexCount) {
     Uploaded* entry = Upload(texture);
     if (!entry) return;
     // Opaque texels under opaque vertices replace what is below: no blending needed.

@@ -50,18 +50,27 @@ private:
         bool opaque = false;  // every texel has alpha 255
         bool blending = true;  // the blend mode last set on it
         int64_t lastUsedFrame = 0;
+        // Stretched copies: the draw alpha last seen, and since which frame it has held.
+        uint8_t lastAlpha = 255;
+        int64_t alphaSinceFrame = 0;
     };
     Uploaded* Upload(const Texture& texture);
     // The software renderer stretches a scaled quad into a temporary surface on every draw; a quad drawn
     // at one size frame after frame (cells, tiles, the backdrop, the background) is drawn instead from a
     // copy stretched once the same way, at 1:1. False if the quad is not such a case.
     bool DrawPrescaled(const Texture& texture, const Vertex2D* vertices, const int* indices);
+    // The stretched (and tinted) copy for a key, made on first use; nullptr if it cannot be made.
+    struct PrescaledKey;
+    Uploaded* Prescaled(const Texture& texture, const PrescaledKey& key);
+    void DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices);
+    void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
+                      int indexCount);
     void SetBlending(Uploaded& entry, bool blend);
 
     struct PrescaledKey {
         uint64_t texture, version;
         int sx, sy, sw, sh, dw, dh;
-        uint8_t r, g, b;  // the tint baked in
+        uint8_t r, g, b, a;  // the tint baked in (a = 255: alpha left to the draw)
         bool operator==(const PrescaledKey&) const = default;
     };
     struct PrescaledHash {

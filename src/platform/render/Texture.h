@@ -39,9 +39,14 @@ public:
     }
     std::vector<uint8_t>& MutablePixels() {
         if (pending_.load(std::memory_order_acquire)) Materialize();
+        ForgetSource();
         ++version_;
         return pixels_;
     }
+    // A deferred texture whose pixels are still those its source makes can hand its CPU copy back once
+    // a backend holds them (a GPU upload): they are made again if anyone reads them later. Textures
+    // changed in place, or made with pixels, keep theirs. Main thread only.
+    void ReleasePixels() const;
     // False for a deferred texture whose pixels nobody has asked for yet.
     bool HasPixels() const;
     // Changes the size, keeping the old pixels at the top left and filling the rest with one RGBA value
@@ -56,6 +61,7 @@ public:
 private:
     struct DeferredTag {};
     void Materialize() const;
+    void ForgetSource();
 
 public:
     Texture(DeferredTag, int width, int height, PixelSource source)
@@ -65,7 +71,7 @@ private:
     static uint64_t NextId();
     int width_, height_;
     mutable std::vector<uint8_t> pixels_;
-    // The deferred pixels' maker, dropped (under the mutex) once they are made.
+    // The deferred pixels' maker, kept while the pixels are what it makes (so they can be made again).
     mutable PixelSource source_;
     mutable std::mutex sourceMutex_;
     mutable std::atomic<bool> pending_{false};

@@ -75,3 +75,37 @@ TEST(TextureTest, ThreadsReadingADeferredTextureTogetherMakeItOnce) {
 
 }  // namespace
 }  // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TextureTest, ReleasedPixelsOfADeferredTextureAreMadeAgainWhenRead) {
+    int made = 0;
+    auto t = Texture::CreateDeferred(1, 1, [&made] {
+        ++made;
+        return std::vector<uint8_t>{1, 2, 3, 4};
+    });
+    t->ReleasePixels();  // nothing made yet: nothing to release
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(t->Pixels()[2], 3);
+    const uint64_t version = t->Version();
+    t->ReleasePixels();
+    EXPECT_FALSE(t->HasPixels());
+    EXPECT_EQ(t->Version(), version) << "the same pixels: no re-upload";
+    EXPECT_EQ(t->Pixels(), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(made, 2);
+
+    // Changed in place, the pixels are no longer what the source makes: they stay.
+    t->MutablePixels()[0] = 9;
+    t->ReleasePixels();
+    EXPECT_TRUE(t->HasPixels());
+    EXPECT_EQ(t->Pixels()[0], 9);
+
+    // A texture made with its pixels has no source to make them again.
+    auto plain = Texture::Create(1, 1, {5, 6, 7, 8});
+    plain->ReleasePixels();
+    EXPECT_EQ(plain->Pixels()[0], 5);
+}
+
+}  // namespace
+}  // namespace tess
