@@ -32,7 +32,8 @@ std::vector<int64_t> PieceIds(const nlohmann::json& event) {
 }
 }  // namespace
 
-InvariantChecker::InvariantChecker() { Trace::Capture(true); }
+// A score already there when checking starts (a process that has run before) is taken as it is.
+InvariantChecker::InvariantChecker() : points_(Data::Score()) { Trace::Capture(true); }
 
 bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
     for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
