@@ -337,6 +337,8 @@ std::string MatchRecordStore::Serialize(sqlite3* db) {
     if (!bytes) return {};
     std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     sqlite3_free(bytes);
+    // The journal mode bytes of the header differ between a view of the file and an image of it in memory.
+    if (out.size() >= 100) out[18] = out[19] = 1;
     return out;
 }
 
