@@ -198,7 +198,8 @@ bool AutoplayBot::Tick(Game& game) {
     playedMatch_ = true;
     const double fps = game.GetOptions().fps;
     if (givingUp_) {
-        PressButton(state, "pause_end") || PressButton(state, "pause");
+        // A tournament match asks to confirm the end.
+        PressButton(state, "pause_end_confirm") || PressButton(state, "pause_end") || PressButton(state, "pause");
         return true;
     }
     if (PressButton(state, "tutorial_close") || PressButton(state, "pause_continue")) return true;

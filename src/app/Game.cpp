@@ -179,7 +179,12 @@ Game::~Game() {
     WebRequest::Shutdown();
     SystemBrowser::SetLaunching(false);
     AndroidBackButton::ResetForTests();
-    if (recording_) recording_->Finish(engine_->FrameCount());
+    if (recording_) {
+        // Pauses and resumes after the last frame happened too (behaviours saw them): they go on a
+        // line of their own past the end, which a replay applies before it stops.
+        recording_->RecordFrame(engine_->FrameCount() + 1, {}, pendingApp_);
+        recording_->Finish(engine_->FrameCount());
+    }
     Trace::Close();
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
@@ -367,11 +372,14 @@ void Game::StepOnce() {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
         if (next > replay_->LastFrame()) {
+            if (!finished_)
+                if (const InputLog::Frame* after = replay_->FrameFor(next))
+                    for (bool paused : after->app) SetApplicationPaused(paused);
             finished_ = true;
             return;
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
-            for (bool paused : f->app) engine_->SetApplicationPaused(paused);
+            for (bool paused : f->app) SetApplicationPaused(paused);  // recorded again by a --record
             for (const InputEvent& e : f->events) CurrentInput().Push(e);
         }
     }
@@ -392,7 +400,8 @@ void Game::StepOnce() {
 std::string Game::SessionLog() const {
     if (!session_) return {};
     // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
-    if (!inStep_) return session_->Snapshot(engine_->FrameCount());
+    if (!inStep_) return session_->Snapshot(engine_->FrameCount(),
+                                            InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
     return session_->Snapshot(engine_->FrameCount(), InputLog::FrameLine(engine_->FrameCount(),
                                                                          events_->input().FrameEvents(),
                                                                          pendingApp_));
@@ -491,6 +500,8 @@ int Game::RunHeadless() {
             shot = true;
         }
     }
+    // The end of a replay: what came after its last frame (a pause, a resume) is applied too.
+    if (replay_ && !finished_ && !StopSignal() && engine_->FrameCount() == replay_->LastFrame()) StepOnce();
     if (options_.screenshot && !shot && !Screenshot(*options_.screenshot)) return 1;
     std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName()
               << ", high score " << Data::HighScore() << '\n';

@@ -160,6 +160,9 @@ TEST_F(RecordReplayTest, APauseAndResumeBetweenTwoFramesReplayAsPlayed) {
         EXPECT_TRUE(c.Send({{"cmd", "app"}, {"action", "resume"}})["ok"]);
         c.Seconds(3);
         live = c.State();
+        // And once more after the last frame: no frame follows, but behaviours saw it all the same.
+        c.Send({{"cmd", "app"}, {"action", "resume"}});
+        c.Send({{"cmd", "app"}, {"action", "pause"}});
         liveTrace = Trace::Captured();
     }
     ASSERT_TRUE(live["pause"]["visible"]) << "coming back leaves the pause panel open";
