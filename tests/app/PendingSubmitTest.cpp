@@ -64,7 +64,8 @@ TEST(PendingSubmitTest, AScoreThatCannotBeStoredYetIsTracedAsPendingAndAsSubmitt
 
         fault.heal(place);
         platform->PlayAgain();  // the next match's record reaches the file, and the waiting score with it
-        EXPECT_EQ(c.TraceCount("submit"), 1);
+        EXPECT_EQ(c.TraceCount("submit"), 0);
+        EXPECT_EQ(c.TraceCount("submitStored"), 1);
         TournamentPlatform::Install(nullptr);  // the match just begun ends as abandoned
         auto records = MatchRecordStore::Open(place.file);
         const auto results = records->RecentResults(10);

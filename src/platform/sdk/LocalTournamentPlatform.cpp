@@ -44,7 +44,8 @@ void LocalTournamentPlatform::ReportStoredSubmissions() {
     // Every write goes to the file again, so everything kept in memory meanwhile is in it, durably.
     for (int score : pendingScores_) {
         Log::Info("Final score " + std::to_string(score) + " is stored now");
-        Trace::Emit("submit", {{"score", score}, {"platform", Kind()}});
+        // Told apart from the game's own "submit": it can come in the middle of a later match.
+        Trace::Emit("submitStored", {{"score", score}, {"platform", Kind()}});
     }
     pendingScores_.clear();
 }

@@ -168,7 +168,7 @@ std::vector<int> TracedSubmissions() {
     std::vector<int> scores;
     for (const auto& line : Trace::Captured()) {
         const auto event = nlohmann::json::parse(line);
-        if (event.value("type", "") == "submit") scores.push_back(event.value("score", -1));
+        if (event.value("type", "") == "submitStored") scores.push_back(event.value("score", -1));
     }
     return scores;
 }
