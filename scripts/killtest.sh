@@ -168,7 +168,8 @@ take_reports() {
   local trace=$1 expect=$2 high
   high=$(complete_lines "$trace" | grep -a '"type":"score"' | grep -a -o '"score":[0-9]*' | cut -d: -f2 | sort -n | tail -n 1)
   if [ -n "$high" ] && [ "$high" -gt "$(cat "$expect/high")" ]; then echo "$high" >"$expect/high"; fi
-  complete_lines "$trace" | grep -a '"type":"submit"' | grep -a '"platform":"local"' |
+  # A score the platform could not store at once is traced as stored when it is (never the pending line).
+  complete_lines "$trace" | grep -a -E '"type":"(submit|submitStored)"' | grep -a '"platform":"local"' |
     grep -a -o '"score":[0-9]*' | cut -d: -f2 >>"$expect/submitted"
 }
 

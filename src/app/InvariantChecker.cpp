@@ -84,7 +84,7 @@ std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const st
     } else if (type == "placement") {
         ++placements_;
         points_ += event.value("points", 0);
-    } else if (type == "submit") {
+    } else if (type == "submit" || type == "submitPending") {
         points_ = 0;
     } else if (type == "gameover" && event.value("reason", "") == "No Moves Left") {
         if (auto v = CheckNoMovesLeft(engine)) return v;

@@ -84,7 +84,9 @@ void GameOverManager::OnSubmitScoreClick() {
     // The platform has the score (stored, for the local one) before the submission is reported.
     const bool toPlatform = platform.MatchInProgress();
     if (toPlatform) platform.SubmitFinalScore(score);
-    Trace::Emit("submit", {{"score", score}, {"platform", platform.Kind()}});
+    // A score the platform could not store yet is only pending; the platform reports it once stored.
+    const bool stored = !toPlatform || platform.SubmissionStored();
+    Trace::Emit(stored ? "submit" : "submitPending", {{"score", score}, {"platform", platform.Kind()}});
     if (!toPlatform) engine().LoadScene(static_cast<int>(Scenes::Home));
 }
 

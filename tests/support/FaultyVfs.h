@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace tess::test {
 
@@ -79,8 +82,12 @@ public:
         failing_ = ops;
     }
     // Files opened from now on act as write-protected: SQLite is told so, as the system's layer does when
-    // a read-write open is refused. Unlike chmod this also holds for root.
-    void SetReadOnlyFiles(bool on) { readOnlyFiles_ = on; }
+    // a read-write open is refused. Unlike chmod this also holds for root. With `under`, only the files
+    // whose path starts with it, as chmod of those files would.
+    void SetReadOnlyFiles(bool on, std::string under = {}) {
+        readOnlyUnder_ = std::move(under);
+        readOnlyFiles_ = on;
+    }
     // No file can be created or deleted, as in a write-protected folder.
     void SetReadOnlyFolder(bool on) { readOnlyFolder_ = on; }
     void Heal() {
@@ -119,7 +126,8 @@ private:
         int exists = 1;
         if (name) self.real_->xAccess(self.real_, name, SQLITE_ACCESS_EXISTS, &exists);
         if (self.readOnlyFolder_ && name && !exists && (flags & SQLITE_OPEN_CREATE)) return SQLITE_CANTOPEN;
-        const bool readOnly = self.readOnlyFiles_ && (flags & SQLITE_OPEN_MAIN_DB) && exists;
+        const bool readOnly = self.readOnlyFiles_ && (flags & SQLITE_OPEN_MAIN_DB) && exists &&
+                              (!name || std::string_view(name).starts_with(self.readOnlyUnder_));
         if (readOnly) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = self.real_->xOpen(self.real_, name, ours.real, flags, outFlags);
         if (rc != SQLITE_OK) {
@@ -193,6 +201,7 @@ private:
     std::atomic<int> code_{SQLITE_OK};
     std::atomic<bool> readOnlyFiles_{false};
     std::atomic<bool> readOnlyFolder_{false};
+    std::string readOnlyUnder_;  // set before the files are opened
     std::atomic<int> failures_{0};
     std::atomic<int> sleeps_{0};
 };

@@ -79,7 +79,7 @@ inline StorageFault ReadOnlyFile() {
                 if (!Writable(p.file)) return;
                 fs::permissions(p.file, fs::perms::owner_read | fs::perms::owner_write);
                 Note("a file");
-                p.vfs.SetReadOnlyFiles(true);
+                p.vfs.SetReadOnlyFiles(true, std::filesystem::absolute(p.file).string());
             },
             [](FaultPlace& p) {
                 fs::permissions(p.file, fs::perms::owner_read | fs::perms::owner_write);

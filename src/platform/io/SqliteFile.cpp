@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -177,31 +179,98 @@ SqliteFile::Opened SqliteFile::Open(const fs::path& file, const SqliteSchema& sc
     return opened;
 }
 
+namespace {
+
+// The pages `db` shows, in a private read-only database in memory; null when that fails.
+SqliteHandle InMemoryImage(sqlite3* db, bool serialized) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    if (!bytes) return nullptr;
+    // The header's file format bytes say WAL; a database in memory has no WAL to read.
+    if (size >= 100) bytes[18] = bytes[19] = 1;
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY |
+                      (serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+    if (sqlite3_open_v2(":memory:", &raw, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        sqlite3_free(bytes);
+        return nullptr;
+    }
+    SqliteHandle image(raw);
+    // Takes the bytes over, also on failure.
+    if (sqlite3_deserialize(raw, "main", bytes, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return nullptr;
+    return image;
+}
+
+// A file and its WAL, copied into a private folder and opened there as any writer would, which replays the
+// WAL (building an index the original cannot get beside it); returns what that shows, in memory. The
+// original is never touched.
+SqliteHandle ReadThroughCopy(const fs::path& file, const fs::path& wal, bool serialized) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "tessaroo-read-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) return nullptr;
+    const fs::path folder = pattern;
+    SqliteHandle image;
+    const fs::path copy = folder / "copy.db";
+    fs::path copyWal = copy;
+    copyWal += "-wal";
+    const auto mine = fs::perms::owner_read | fs::perms::owner_write;  // the original may be write-protected
+    if (fs::copy_file(file, copy, ec) && fs::copy_file(wal, copyWal, ec) &&
+        (fs::permissions(copy, mine, ec), !ec) && (fs::permissions(copyWal, mine, ec), !ec)) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        SqliteHandle db(raw);
+        if (rc == SQLITE_OK) image = InMemoryImage(db.get(), serialized);
+    }
+    fs::remove_all(folder, ec);
+    return image;
+}
+
+}  // namespace
+
 SqliteHandle SqliteFile::OpenForReading(const fs::path& file, const SqliteSchema& schema) {
     if (file.empty() || !Exists(file)) return nullptr;
     // A reader of a WAL file creates the journal and its index if they are missing, with the main file's
     // permissions: made now, beside a write-protected file, they would keep the file unwritable after
-    // its permissions are mended. Without them the main file holds everything, so an immutable view
-    // (no journals, no locks) reads it all; with them, an immutable view is the fallback that still reads
-    // the main file (missing only what the WAL holds), which beats starting from defaults.
+    // its permissions are mended. With both there, a read-only view sees everything. A WAL without its
+    // index (left by a crash) is read through a private copy, so its latest writes are not missed. Without
+    // a WAL the main file holds everything, so an immutable view (no journals, no locks) reads it all; it
+    // is also the last resort, missing only what the WAL holds, which beats starting from defaults.
     fs::path wal = file, shm = file;
     wal += "-wal";
     shm += "-shm";
+    std::error_code ec;
+    const bool walContent = Exists(wal) && fs::file_size(wal, ec) > 0 && !ec;
     const bool journals = Exists(wal) && Exists(shm);
-    for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
-        if (!journals && std::string_view(options) == "?mode=ro") continue;
-        const std::string uri = "file:" + UriPath(file) + options;
-        sqlite3* raw = nullptr;
-        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
-                          (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
-        const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
-        SqliteHandle db(raw);
-        if (rc != SQLITE_OK) continue;
+    auto ours = [&](SqliteHandle db, bool& decided) -> SqliteHandle {
         bool fresh = false;
         std::string why;
         const int header = CheckHeader(db.get(), schema, fresh, why);
+        decided = header == SQLITE_OK || IsBroken(header);
         if (header == SQLITE_OK && !fresh) return db;
-        if (header == SQLITE_OK || IsBroken(header)) return nullptr;  // nothing of ours to read
+        return nullptr;  // nothing of ours to read, or not readable this way
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SqliteHandle db;
+        if (attempt == 0 && !journals) continue;
+        if (attempt == 1) {
+            if (!walContent) continue;
+            db = ReadThroughCopy(file, wal, schema.serialized);
+        } else {
+            const std::string uri = "file:" + UriPath(file) + (attempt == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+            sqlite3* raw = nullptr;
+            const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
+                              (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+            const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
+            db.reset(raw);
+            if (rc != SQLITE_OK) db.reset();
+        }
+        if (!db) continue;
+        bool decided = false;
+        if (SqliteHandle found = ours(std::move(db), decided)) return found;
+        if (decided) return nullptr;
     }
     return nullptr;
 }

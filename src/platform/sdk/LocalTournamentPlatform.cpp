@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 #include "platform/sdk/Clock.h"
 #include "platform/sdk/RulesFile.h"
 
@@ -33,6 +34,20 @@ LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options,
 
 LocalTournamentPlatform::~LocalTournamentPlatform() {
     if (inProgress_) AbandonCurrent("the player quit mid-match");
+    if (!pendingScores_.empty() && store_->SaveBeforeClosing()) ReportStoredSubmissions();
+    for (int score : pendingScores_)
+        Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
+}
+
+void LocalTournamentPlatform::ReportStoredSubmissions() {
+    if (pendingScores_.empty() || store_->InMemory()) return;
+    // Every write goes to the file again, so everything kept in memory meanwhile is in it, durably.
+    for (int score : pendingScores_) {
+        Log::Info("Final score " + std::to_string(score) + " is stored now");
+        // Told apart from the game's own "submit": it can come in the middle of a later match.
+        Trace::Emit("submitStored", {{"score", score}, {"platform", Kind()}});
+    }
+    pendingScores_.clear();
 }
 
 void LocalTournamentPlatform::AbandonCurrent(const std::string& reason) {
@@ -138,6 +153,7 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
     random_.Seed(seed);
     if (options_.onMatchSeed) options_.onMatchSeed(seed);
     matchId_ = store_->BeginMatch(seed, RulesFile::ToJson(rules_), Clock::IsoUtc(Clock::Now()));
+    ReportStoredSubmissions();
     runningCount_ = 0;
     lastRunning_.reset();
     flagged_ = false;
@@ -186,6 +202,7 @@ void LocalTournamentPlatform::ReportRunningScore(int score) {
         Flag("running score went down from " + std::to_string(*lastRunning_) + " to " +
              std::to_string(score));
     store_->AddRunningScore(matchId_, ++runningCount_, score);
+    ReportStoredSubmissions();
     lastRunning_ = score;
 }
 
@@ -217,7 +234,16 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
         storedLog_ = body;
         storedLogMatch_ = matchId_;
     }
-    store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
+    submissionStored_ = store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
+    // Earlier scores that waited reach the file with this one (or already did on its way).
+    ReportStoredSubmissions();
+    if (!submissionStored_ && matchId_ == 0) {
+        Log::Error("Final score " + std::to_string(score) + " has no match record to be stored in");
+    } else if (!submissionStored_) {
+        Log::Warning("Final score " + std::to_string(score) + " of local match #" + std::to_string(matchId_) +
+                     " is pending: it is kept until the match records can be written");
+        pendingScores_.push_back(score);
+    }
     inProgress_ = false;
     if (options_.verifier && log) {
         if (std::optional<int> replayed = options_.verifier(*log)) {

@@ -64,6 +64,7 @@ public:
     int FairRandomRange(int min, int max) override;
     void ReportRunningScore(int score) override;
     void SubmitFinalScore(int score) override;
+    bool SubmissionStored() const override { return submissionStored_; }
     std::string Kind() const override { return "local"; }
 
     // The screens that draw the lobby and results; shown at once if one is up already.
@@ -97,6 +98,8 @@ private:
     void Flag(const std::string& reason);
     void AbandonCurrent(const std::string& reason);
     void ShowCurrentScreen();
+    // Reports the submissions whose final scores have reached the file since they were submitted.
+    void ReportStoredSubmissions();
 
     LocalTournamentOptions options_;
     std::unique_ptr<MatchRecordStore> store_;
@@ -122,6 +125,9 @@ private:
     // The run's log as stored with the last submitted match (without its end), and that match.
     std::string storedLog_;
     int64_t storedLogMatch_ = 0;
+    bool submissionStored_ = true;
+    // Submitted final scores kept in memory until the record file can be written, oldest first.
+    std::vector<int> pendingScores_;
 };
 
 }  // namespace tess

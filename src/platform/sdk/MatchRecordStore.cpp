@@ -20,8 +20,10 @@ namespace {
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
 constexpr int SchemaVersion = 3;
-// Opened before the first frame: a short wait rides out another copy of the game committing.
+// Opened before the first frame: a short wait rides out another copy of the game committing. Writes come
+// inside frames and never wait: a lock held elsewhere only means the write is kept for later.
 constexpr int BusyTimeoutMs = 250;
+constexpr int ClosingTimeoutMs = 1000;
 
 constexpr const char* CreateSchema =
     "BEGIN IMMEDIATE;"
@@ -130,6 +132,22 @@ int64_t SeedToColumn(uint64_t seed) {
     return stored;
 }
 
+// A file that refuses a write for one of these reasons is fine; it only cannot be written now.
+bool CannotSaveNow(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 uint64_t SeedFromColumn(int64_t stored) {
     uint64_t seed;
     std::memcpy(&seed, &stored, sizeof seed);
@@ -208,9 +226,11 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
     try {
         auto statements = std::make_unique<Statements>();
         SqliteFile::Opened opened = SqliteFile::Open(file, Schema(statements.get()), BusyTimeoutMs);
-        if (opened.db)
+        if (opened.db) {
+            sqlite3_busy_timeout(opened.db.get(), 0);
             return std::unique_ptr<MatchRecordStore>(
                 new MatchRecordStore(file, opened.db.release(), std::move(statements), false));
+        }
 
         // Read-only, a full disk, an I/O error, a lock: the file is fine and stays exactly as it is. This
         // run works on a copy in memory, so the lobby still lists the matches recorded so far.
@@ -265,6 +285,10 @@ bool MatchRecordStore::RetrySaving() {
     return RetrySaving(0);  // inside a frame: never wait for another process's lock
 }
 
+bool MatchRecordStore::SaveBeforeClosing() {
+    return Waiting() ? RetrySaving(ClosingTimeoutMs) : !inMemory_;
+}
+
 bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
     if (!inMemory_) return true;
     if (baseline_.empty() || !db_) return false;
@@ -283,13 +307,16 @@ bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
     auto statements = std::make_unique<Statements>();
     SqliteFile::Opened opened = SqliteFile::Open(file_, Schema(statements.get()), busyTimeoutMs);
     if (!opened.db) return false;
+    // Final scores wait in the copy: the copy reaches the disk before anyone is told they are stored.
+    sqlite3_exec(opened.db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     int rc = Copy(db_, opened.db.get());
     if (rc == SQLITE_OK) rc = statements->Prepare(opened.db.get());
     if (rc != SQLITE_OK) return false;
+    sqlite3_exec(opened.db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     statements_ = std::move(statements);
     sqlite3_close_v2(db_);
     db_ = opened.db.release();
-    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite3_busy_timeout(db_, 0);
     inMemory_ = false;
     baseline_.clear();
     Log::Info("Match database " + file_.string() + " can be written again; this run's matches are saved");
@@ -310,6 +337,8 @@ std::string MatchRecordStore::Serialize(sqlite3* db) {
     if (!bytes) return {};
     std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     sqlite3_free(bytes);
+    // The journal mode bytes of the header differ between a view of the file and an image of it in memory.
+    if (out.size() >= 100) out[18] = out[19] = 1;
     return out;
 }
 
@@ -319,7 +348,7 @@ MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<S
 
 MatchRecordStore::~MatchRecordStore() {
     // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock.
-    if (inMemory_ && !baseline_.empty()) RetrySaving(1000);
+    if (Waiting()) RetrySaving(ClosingTimeoutMs);
     statements_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -329,74 +358,119 @@ void MatchRecordStore::LogFailure(const char* what) {
                (db_ ? sqlite3_errmsg(db_) : "no database"));
 }
 
+bool MatchRecordStore::MoveToMemory(int code) {
+    if (inMemory_ || !CannotSaveNow(code)) return false;
+    const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    // The open connection still reads what the file holds; failing that, a separate read-only view.
+    std::unique_ptr<MatchRecordStore> copy = OpenCopyInMemory(db_);
+    if (copy->baseline_.empty()) {
+        SqliteHandle reader = SqliteFile::OpenForReading(file_, Schema(nullptr));
+        if (reader) copy = OpenCopyInMemory(reader.get());
+    }
+    if (copy->baseline_.empty() || !copy->db_) return false;
+    Log::Error("Match database " + file_.string() + " cannot be written now (" + why +
+               "); keeping this run's matches in memory and saving them once it can be written");
+    statements_ = std::move(copy->statements_);
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(copy->db_, nullptr);
+    baseline_ = std::exchange(copy->baseline_, std::string());
+    inMemory_ = true;
+    return true;
+}
+
+bool MatchRecordStore::Write(const char* what, const std::function<int(Statements&)>& step) {
+    if (!statements_) return false;
+    if (Waiting()) RetrySaving();
+    int rc = step(*statements_);
+    if (rc != SQLITE_DONE && MoveToMemory(rc)) rc = step(*statements_);
+    if (rc == SQLITE_DONE) return true;
+    LogFailure(what);
+    return false;
+}
+
 int64_t MatchRecordStore::BeginMatch(uint64_t seed, const std::string& rulesJson,
                                      const std::string& startedAt) {
-    if (inMemory_ && !baseline_.empty()) RetrySaving();  // between matches: maybe the file is writable again
-    if (!statements_) return 0;
-    sqlite3_stmt* s = statements_->insertMatch;
-    StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, SeedToColumn(seed)) != SQLITE_OK || BindText(s, 2, rulesJson) != SQLITE_OK ||
-        BindText(s, 3, startedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE) {
-        LogFailure("record a new match");
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_);
+    const bool ok = Write("record a new match", [&](Statements& st) {
+        sqlite3_stmt* s = st.insertMatch;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, SeedToColumn(seed)) != SQLITE_OK || BindText(s, 2, rulesJson) != SQLITE_OK ||
+            BindText(s, 3, startedAt) != SQLITE_OK)
+            return SQLITE_MISUSE;
+        return sqlite3_step(s);
+    });
+    return ok ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 void MatchRecordStore::AddRunningScore(int64_t matchId, int sequence, int score) {
-    if (!statements_ || matchId == 0) return;
-    sqlite3_stmt* s = statements_->insertRunning;
-    StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, sequence) != SQLITE_OK ||
-        sqlite3_bind_int(s, 3, score) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE)
-        LogFailure("record a running score");
+    if (matchId == 0) return;
+    Write("record a running score", [&](Statements& st) {
+        sqlite3_stmt* s = st.insertRunning;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, sequence) != SQLITE_OK ||
+            sqlite3_bind_int(s, 3, score) != SQLITE_OK)
+            return SQLITE_MISUSE;
+        return sqlite3_step(s);
+    });
 }
 
 void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
-    if (!statements_ || matchId == 0) return;
-    sqlite3_stmt* s = statements_->flag;
-    StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
-        sqlite3_step(s) != SQLITE_DONE)
-        LogFailure("flag a match");
+    if (matchId == 0) return;
+    Write("flag a match", [&](Statements& st) {
+        sqlite3_stmt* s = st.flag;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK)
+            return SQLITE_MISUSE;
+        return sqlite3_step(s);
+    });
 }
 
-void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+bool MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
                                    const std::optional<std::string>& inputLog, int64_t logBase) {
-    if (!statements_ || matchId == 0) return;
-    // The final score is what a prize depends on: this commit waits for the disk.
-    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    {
-        sqlite3_stmt* s = statements_->finish;
-        StatementScope scope(s);
-        const bool bound = sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK &&
-                           sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK && BindText(s, 3, endedAt) == SQLITE_OK &&
-                           (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
-                           (logBase ? sqlite3_bind_int64(s, 5, logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK;
-        if (!bound || sqlite3_step(s) != SQLITE_DONE) LogFailure("record a final score");
-    }
-    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (matchId == 0) return false;
+    const bool ok = Write("record a final score", [&](Statements& st) {
+        // The final score is what a prize depends on: this commit waits for the disk.
+        const bool file = !inMemory_;
+        if (file) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        int rc = SQLITE_MISUSE;
+        {
+            sqlite3_stmt* s = st.finish;
+            StatementScope scope(s);
+            const bool bound =
+                sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK && sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK &&
+                BindText(s, 3, endedAt) == SQLITE_OK &&
+                (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
+                (logBase ? sqlite3_bind_int64(s, 5, logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK;
+            if (bound) rc = sqlite3_step(s);
+        }
+        if (file) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        return rc;
+    });
+    // A store without a file keeps everything in memory by design; one waiting for its file has not
+    // stored the score yet.
+    return ok && (!inMemory_ || file_.empty());
 }
 
 void MatchRecordStore::SetReplayedScore(int64_t matchId, int score) {
-    if (!statements_ || matchId == 0) return;
-    sqlite3_stmt* s = statements_->replayed;
-    StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, score) != SQLITE_OK ||
-        sqlite3_step(s) != SQLITE_DONE)
-        LogFailure("record a replayed score");
+    if (matchId == 0) return;
+    Write("record a replayed score", [&](Statements& st) {
+        sqlite3_stmt* s = st.replayed;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, score) != SQLITE_OK)
+            return SQLITE_MISUSE;
+        return sqlite3_step(s);
+    });
 }
 
 int MatchRecordStore::Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt) {
-    if (!statements_) return 0;
-    sqlite3_stmt* s = statements_->abandon;
-    StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
-        BindText(s, 3, endedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE) {
-        LogFailure("record an abandoned match");
-        return 0;
-    }
-    return sqlite3_changes(db_);
+    const bool ok = Write("record an abandoned match", [&](Statements& st) {
+        sqlite3_stmt* s = st.abandon;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
+            BindText(s, 3, endedAt) != SQLITE_OK)
+            return SQLITE_MISUSE;
+        return sqlite3_step(s);
+    });
+    return ok ? sqlite3_changes(db_) : 0;
 }
 
 std::vector<int64_t> MatchRecordStore::MatchIds() {

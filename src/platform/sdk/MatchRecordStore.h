@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,13 +66,17 @@ public:
 
     // The new match's id; 0 when it could not be recorded (logged).
     int64_t BeginMatch(uint64_t seed, const std::string& rulesJson, const std::string& startedAt);
+    // Every write that the file refuses for now (full disk, I/O error, a lock held elsewhere: never waited
+    // for) moves the store onto a copy in memory with that write, so nothing is lost; the file is tried
+    // again at each later write, as each match begins and on closing.
     void AddRunningScore(int64_t matchId, int sequence, int score);
     // Marks the match; the first reason given is the one kept.
     void Flag(int64_t matchId, const std::string& reason);
     // Stored durably (synchronous commit) before it returns; the input log, when given, with it. A log
     // that goes on from the log of an earlier match of the same run names that match as its base and
-    // holds only what follows that log (its closing "end" line left out).
-    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+    // holds only what follows that log (its closing "end" line left out). True once the final score is
+    // durable (or the store is in memory by design); false while it waits in memory for the file.
+    bool FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
                      const std::optional<std::string>& inputLog = std::nullopt, int64_t logBase = 0);
     // A match's whole input log, put together from its base logs; nothing when a part is missing.
     std::optional<std::string> InputLog(int64_t matchId);
@@ -98,6 +103,8 @@ public:
     // on closing): if it can be written now and nobody changed it meanwhile, everything recorded in
     // memory goes into it and recording goes on there. True once records reach the file.
     bool RetrySaving();
+    // The same when the game closes, now allowed to wait a moment for another process's lock.
+    bool SaveBeforeClosing();
 
 private:
     struct Statements;
@@ -109,6 +116,11 @@ private:
     static int Copy(sqlite3* from, sqlite3* to);
     static std::string Serialize(sqlite3* db);
     bool RetrySaving(int busyTimeoutMs);
+    bool Waiting() const { return inMemory_ && !baseline_.empty(); }
+    // Runs one write; when the file refuses it for now, moves onto a copy in memory and runs it there.
+    // `step` runs on the current statements and answers an SQLite result code.
+    bool Write(const char* what, const std::function<int(Statements&)>& step);
+    bool MoveToMemory(int code);
     void LogFailure(const char* what);
 
     std::filesystem::path file_;

@@ -38,6 +38,9 @@ public:
     virtual int FairRandomRange(int min, int max) = 0;
     virtual void ReportRunningScore(int score) = 0;
     virtual void SubmitFinalScore(int score) = 0;
+    // False while the last submitted final score is not stored yet (kept until its record can be
+    // written); such a platform traces "submitStored" itself once the score is stored.
+    virtual bool SubmissionStored() const { return true; }
     // Short name for logs and the control protocol ("dev", "local", "scripted").
     virtual std::string Kind() const = 0;
 

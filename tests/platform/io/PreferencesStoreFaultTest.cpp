@@ -149,5 +149,43 @@ TEST(PreferencesLockTest, ClosingTheGameSavesWhatIsStillUnsaved) {
     EXPECT_EQ(ReadBack(folder / "preferences.db").at(HighScore), "42");
 }
 
+// A crash leaves the latest high score in the write-ahead log only, without the log's index; the next
+// start then cannot open the file for writing. What it reads, and later saves back, is the latest score.
+class PreferencesAfterCrashTest : public testing::TestWithParam<StorageFault> {};
+
+TEST_P(PreferencesAfterCrashTest, TheLatestValuesInTheLogAreReadAndNotSavedOverWithOlderOnes) {
+    FaultyVfs vfs;
+    TempFolder earlier, folder;
+    FaultPlace place{vfs, folder.Path(), folder / "preferences.db"};
+    {
+        auto store = SqlitePreferencesStore::Open(earlier / "preferences.db");
+        store->SetInt(HighScore, 500);
+        store->Checkpoint();  // 500 is in the database file itself
+        store->SetInt(HighScore, 900);
+        store->SetString("Player", "ada");
+        // The process dies here: its files as they are on disk (the index lives in shared memory).
+        for (const char* name : {"preferences.db", "preferences.db-wal"})
+            fs::copy_file(earlier / name, folder / name);
+    }
+    ASSERT_GT(fs::file_size(folder / "preferences.db-wal"), 0u);
+    GetParam().apply(place);
+    auto store = SqlitePreferencesStore::Open(place.file);
+    EXPECT_EQ(store->GetInt(HighScore), 900);
+    EXPECT_EQ(store->GetString("Player"), "ada");
+
+    store->SetInt("IsFirstLaunch", 0);
+    GetParam().heal(place);
+    store->Checkpoint();
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    store.reset();
+    const auto saved = ReadBack(place.file);
+    EXPECT_EQ(saved.count(HighScore) ? saved.at(HighScore) : "", "900");
+    EXPECT_EQ(saved.count("Player") ? saved.at("Player") : "", "ada");
+    EXPECT_TRUE(faults::SetAside(place.file).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PreferencesAfterCrashTest,
+                         testing::Values(faults::ReadOnlyFile(), faults::ReadOnlyFolder()), Name);
+
 }  // namespace
 }  // namespace tess::test
