@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
@@ -375,6 +376,9 @@ int Game::RunHeadless() {
 }
 
 int Game::RunWindow() {
+    // The first screen's art is drawn while the window and its renderer are being made, so the first
+    // frame does not wait for it.
+    std::jthread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });
     auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
     if (!window->Ok()) {
         Log::Error("no window could be opened; run with --headless to play without one");
