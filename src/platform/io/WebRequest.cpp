@@ -1,11 +1,13 @@
 #include "platform/io/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +26,52 @@ namespace {
 std::atomic<int> inFlight{0};
 std::once_flag curlInitOnce;
 bool curlReady = false;
+
+// libcurl and the TLS, Kerberos and LDAP libraries behind it are a third of what the dynamic loader
+// does at start, and only a download needs them: they are loaded by the first one.
+struct Curl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    std::string error;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Loaded once, under curlInitOnce.
+Curl& TheCurl() {
+    static Curl curl;
+    return curl;
+}
+
+bool LoadCurl(Curl& c) {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        c.error = std::string("libcurl is not available: ") + (why ? why : "not found");
+        return false;
+    }
+    if (!Bind(library, "curl_global_init", c.globalInit) || !Bind(library, "curl_easy_init", c.easyInit) ||
+        !Bind(library, "curl_easy_setopt", c.easySetopt) || !Bind(library, "curl_easy_perform", c.easyPerform) ||
+        !Bind(library, "curl_easy_getinfo", c.easyGetinfo) || !Bind(library, "curl_easy_cleanup", c.easyCleanup) ||
+        !Bind(library, "curl_easy_strerror", c.easyStrerror)) {
+        c.error = "libcurl lacks a function this game uses";
+        return false;
+    }
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        c.error = "libcurl could not be initialised";
+        return false;
+    }
+    return true;
+}
 
 struct Sink {
     const std::atomic<bool>* cancelled;
@@ -81,8 +129,8 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
     };
     if (!IsWebAddress(url)) return refuse("not an http or https address");
     // curl_global_init is not safe to race with other libcurl calls; every transfer passes here first.
-    std::call_once(curlInitOnce, [] { curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    if (!curlReady) return refuse("libcurl could not be initialised");
+    std::call_once(curlInitOnce, [] { curlReady = LoadCurl(TheCurl()); });
+    if (!curlReady) return refuse(TheCurl().error);
 
     ++inFlight;
     try {
@@ -100,7 +148,8 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
 
 void WebRequest::Transfer(Shared& shared, const std::string& url, const Options& options) {
     Response& r = shared.response;
-    CURL* curl = curl_easy_init();
+    const Curl& lib = TheCurl();
+    CURL* curl = lib.easyInit();
     if (!curl) {
         r.error = "cannot start a transfer";
         return;
@@ -109,27 +158,27 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
     char errorText[CURL_ERROR_SIZE] = {};
     const long timeoutMs = std::max(1L, static_cast<long>(options.timeoutSeconds * 1000.0));
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // required off the main thread
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaroo");
+    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);  // required off the main thread
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
+    lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &sink);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, "Tessaroo");
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib.easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easyCleanup(curl);
 
     r.status = status;
     if (code != CURLE_OK) {
@@ -138,7 +187,7 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
         else if (shared.cancelled.load())
             r.error = "cancelled";
         else
-            r.error = errorText[0] ? errorText : curl_easy_strerror(code);
+            r.error = errorText[0] ? errorText : lib.easyStrerror(code);
     } else if (status < 200 || status >= 300) {
         r.error = "HTTP status " + std::to_string(status);
     } else {
