@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "app/FramePacer.h"
 #include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
@@ -394,9 +395,7 @@ int Game::RunWindow() {
     SdlEventPump pump([win] { return win->Height(); }, [win] { return win->Width(); },
                       [win] { return win->PixelsPerPoint(); });
 
-    using Clock = std::chrono::steady_clock;
-    const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));
-    auto next = Clock::now();
+    FramePacer pacer(FramePacer::Clock::now(), options_.fps);
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
     bool audioOpened = false;
@@ -408,17 +407,19 @@ int Game::RunWindow() {
             OpenAudioDevice();
             audioOpened = true;
         }
-        StepOnce();
-        // In a window the screenshot is what the window itself shows.
-        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
-            Log::Error("could not write the screenshot " + *options_.screenshot);
-        if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) break;
-        next += frameTime;
-        auto now = Clock::now();
-        if (next > now)
-            std::this_thread::sleep_until(next);
-        else if (now - next > frameTime * 5)
-            next = now;  // fell far behind (a stall): do not rush to catch up
+        bool done = false;
+        for (int steps = pacer.Steps(engine_->targetFrameRate); steps > 0 && !finished_ && !done; --steps) {
+            StepOnce();
+            // In a window the screenshot is what the window itself shows.
+            if (options_.screenshot && engine_->FrameCount() == options_.atFrame &&
+                !backend_->WritePng(*options_.screenshot))
+                Log::Error("could not write the screenshot " + *options_.screenshot);
+            done = options_.frames >= 0 && engine_->FrameCount() >= options_.frames;
+        }
+        if (done) break;
+        const auto now = FramePacer::Clock::now();
+        const auto next = pacer.Next(now, engine_->targetFrameRate);
+        if (next > now) std::this_thread::sleep_until(next);
     }
     engine_->RemoveStage(canvas_.get());
     return 0;

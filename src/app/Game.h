@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/core/Vec2.h"
 #include "platform/ui/Input.h"
@@ -72,6 +73,8 @@ private:
     int RunHeadless();
     Input& CurrentInput();
 
+    // First in, last out: the services and engine-layer state of this game, current while it lives.
+    ServiceContext services_;
     Options options_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<EventSystem> events_;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -160,5 +161,10 @@ void GameParam::ResetForTests() {
     Raw() = Fields{};
     RunStaticInit();
 }
+
+namespace {
+// Tests start every case from the state of a fresh process.
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&GameParam::ResetForTests);
+}  // namespace
 
 }  // namespace tess

@@ -27,10 +27,12 @@ protected:
 };
 
 TEST_F(LineTableTest, ColumnsAreThePlayableRowsTopDown) {
+    // The 61-cell hexagon with five cells on each side.
+    const int firstRow[] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
+    const int lastRow[] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
     for (int c = 0; c < boardkit::Columns; ++c) {
         std::vector<Vec2> expected;
-        for (int r = boardkit::FirstRow[c]; r <= boardkit::LastRow[c]; ++r)
-            expected.emplace_back(float(c), float(r));
+        for (int r = firstRow[c]; r <= lastRow[c]; ++r) expected.emplace_back(float(c), float(r));
         EXPECT_EQ(Cells(scene.board->GetColumn(c)), expected) << "column " << c;
     }
 }
@@ -156,6 +158,9 @@ protected:
 
 TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     ItemGroupView* piece = scene.tray->items[1];
+    const Handle<GameObject> pieceObject(&piece->gameObject());
+    const Color color = piece->items[0]->color;
+    const int id = piece->pieceId;
     DropAt(piece, scene.CellWorld(4, 4));
     EXPECT_TRUE(Data::GameStarted());
     for (int r = 3; r <= 5; ++r) EXPECT_TRUE(scene.Spot(4, r)->isBusy);
@@ -171,14 +176,14 @@ TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     EXPECT_EQ(labels[0].value, 30);
     EXPECT_FALSE(labels[0].multiplier);
     EXPECT_NEAR(labels[0].position.y, scene.CellWorld(4, 4).y, 1e-4f);
-    EXPECT_FALSE(piece->gameObject().ActiveSelf());
-    for (int r = 3; r <= 5; ++r) EXPECT_EQ(scene.Spot(4, r)->item->color, piece->items[0]->color);
+    EXPECT_FALSE(pieceObject.IsAlive());  // hidden when placed, and freed with the frame
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(scene.Spot(4, r)->item->color, color);
 
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["cells"], nlohmann::json::parse("[[4,3],[4,4],[4,5]]"));
     EXPECT_EQ(placements[0]["piece"], 2);  // the second piece the tray spawned
-    EXPECT_EQ(placements[0]["piece"], piece->pieceId);
+    EXPECT_EQ(placements[0]["piece"], id);
     EXPECT_EQ(placements[0]["lines"], nlohmann::json::array());
     EXPECT_EQ(placements[0]["points"], 30);
     EXPECT_EQ(placements[0]["linesCleared"], 0);

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -20,10 +21,10 @@ namespace tess {
 
 namespace {
 
-std::vector<EventSystem*>& Systems() {
-    static std::vector<EventSystem*> systems;
-    return systems;
-}
+struct SystemList {
+    std::vector<EventSystem*> systems;
+};
+std::vector<EventSystem*>& Systems() { return ServiceContext::Current().Get<SystemList>().systems; }
 
 // The object behind a handle, if it may still be called: alive, not marked for destruction, shown.
 GameObject* Live(const Handle<GameObject>& h) {
