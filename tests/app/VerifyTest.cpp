@@ -139,6 +139,31 @@ TEST_F(RecordedMatch, ALogWithOnePointerEventChangedDoesNotVerify) {
     EXPECT_NE(JsonLines(run.out)[0]["score"], score);
 }
 
+TEST_F(RecordedMatch, ALogThatStopsMidMatchVerifiesAsAbandonedWithItsRunningScore) {
+    // Cut the log 300 frames after the first placement: the match never ends.
+    int cut = 0, running = 0;
+    for (const auto& j : JsonLines(ReadAll(Trace())))
+        if (j["type"] == "placement" && cut == 0) cut = j["frame"].get<int>() + 300;
+    ASSERT_GT(cut, 300);
+    for (const auto& j : JsonLines(ReadAll(Trace())))
+        if (j["type"] == "score" && j["frame"].get<int>() <= cut) running = j["score"];
+    std::ofstream out(Dir() / "cut.jsonl");
+    for (const auto& j : JsonLines(ReadAll(Log()))) {
+        if (j.contains("end") || (j.contains("f") && j["f"].get<int>() > cut)) continue;
+        out << j.dump() << '\n';
+    }
+    out << nlohmann::json{{"end", cut}}.dump() << '\n';
+    out.close();
+    const Outcome run = Tessaroo("--verify " + (Dir() / "cut.jsonl").string());
+    EXPECT_EQ(run.code, 0) << run.out;
+    const auto lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["endReason"], "abandoned");
+    EXPECT_FALSE(lines[0]["submitted"]);
+    EXPECT_EQ(lines[0]["score"], running);
+    EXPECT_EQ(lines[0]["frames"], cut);
+}
+
 TEST_F(RecordedMatch, TheSeedComesFromTheSystemAndTheRecordKeepsAReplayableLog) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Db().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -264,11 +289,11 @@ TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {
     h.seed = 3;
     log.OpenInMemory(h);
     InputEvent down{InputEvent::Kind::Pointer, InputAction::Down, 0, {1, 2}, "", {}};
-    log.RecordFrame(4, {down}, std::nullopt);
+    log.RecordFrame(4, {down}, {});
     log.RecordMatchSeed(18446744073709551000ULL);
-    log.RecordFrame(9, {}, false);
+    log.RecordFrame(9, {}, {false});
     // Taken mid-frame: that frame's input goes in before the end.
-    const std::string text = log.Snapshot(12, InputLog::FrameLine(12, {down}, std::nullopt));
+    const std::string text = log.Snapshot(12, InputLog::FrameLine(12, {down}, {}));
     std::istringstream in(text);
     std::string error;
     auto back = InputLog::Parse(in, "memory", error);
@@ -277,11 +302,11 @@ TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {
     EXPECT_EQ(back->LastFrame(), 12);
     ASSERT_NE(back->FrameFor(4), nullptr);
     ASSERT_NE(back->FrameFor(9), nullptr);
-    EXPECT_EQ(back->FrameFor(9)->appPaused, std::optional<bool>(false));
+    EXPECT_EQ(back->FrameFor(9)->app, std::vector<bool>{false});
     ASSERT_NE(back->FrameFor(12), nullptr);
     EXPECT_EQ(back->FrameFor(12)->events.size(), 1u);
     // Recording goes on after a snapshot.
-    log.RecordFrame(20, {down}, std::nullopt);
+    log.RecordFrame(20, {down}, {});
     std::istringstream later(log.Snapshot(21));
     auto more = InputLog::Parse(later, "memory", error);
     ASSERT_TRUE(more) << error;

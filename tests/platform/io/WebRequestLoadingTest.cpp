@@ -22,7 +22,7 @@ bool Mapped(const std::string& library) {
 // first download loads it and still works (here: a refused connection, reported as an error).
 TEST(WebRequestLoadingTest, TheDownloadLibraryIsLoadedByTheFirstDownloadOnly) {
     EXPECT_FALSE(Mapped("libcurl")) << "loaded before any download";
-    auto request = WebRequest::Get("http://127.0.0.1:9/none");
+    auto request = WebRequest::Get("https://127.0.0.1:9/none");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!request->Poll() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
