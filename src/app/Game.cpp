@@ -19,6 +19,7 @@
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
+#include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
@@ -518,6 +519,9 @@ int Game::RunWindow() {
         Log::Error("no window could be opened (no display); run with --headless to play without one");
         return 1;
     }
+    // The first screen's art is drawn while the window and its renderer are being made, so the first
+    // frame does not wait for it.
+    std::jthread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });
     auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
     if (!window->Ok()) {
         Log::Error("no window could be opened; run with --headless to play without one");

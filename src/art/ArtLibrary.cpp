@@ -197,6 +197,11 @@ std::shared_ptr<Texture> ArtLibrary::Get(ArtId id) {
     return slot;
 }
 
+void ArtLibrary::Prepare(std::initializer_list<ArtId> ids) {
+    for (ArtId id : ids)
+        if (auto t = Get(id)) (void)t->Pixels();
+}
+
 void ArtLibrary::Clear() {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     static std::string_view Name(ArtId id) { return Info(id).name; }
     // The id whose name is `name` ("IconPause"), for scene descriptions that name art by string.
     static std::optional<ArtId> Find(std::string_view name);
+
+    // Draws the cached images' pixels now (on any thread), so that a later first draw finds them ready.
+    static void Prepare(std::initializer_list<ArtId> ids);
 
     // A freshly drawn texture, bypassing the cache (tools, tests).
     static std::shared_ptr<Texture> Generate(ArtId id);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/Game.h"
 #include "board/Board.h"
@@ -61,6 +63,34 @@ TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
         EXPECT_GT(int(centre[0]), 0x30);
     }
     EXPECT_FALSE(ImageDecoder::DeferDecoding()) << "a finished game leaves decoding as it found it";
+}
+
+bool Mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(library) != std::string::npos) return true;
+    return false;
+}
+
+// A headless match neither plays sound nor downloads: the sound and download libraries (and the
+// dozens behind them) are never loaded.
+TEST(HeadlessArtTest, AHeadlessMatchLoadsNeitherTheSoundNorTheDownloadLibrary) {
+    TempFolder dir;
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o;
+    o.headless = o.dev = true;
+    o.seed = 3;
+    o.dataDir = dir.Path().string();
+    Game game(o);
+    game.GetEngine().LoadSceneNow(0);
+    game.StepFrames(200);
+    game.GetEngine().LoadSceneNow(2);
+    game.StepFrames(60);
+    EXPECT_FALSE(Mapped("libSDL2_mixer"));
+    EXPECT_FALSE(Mapped("libcurl"));
+    EXPECT_FALSE(Mapped("libfluidsynth"));
 }
 
 // Every cell showing a tile with its mark: the whole board (cells, tiles, marks, highlights) draws from

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "art/ArtLibrary.h"
 
@@ -126,6 +127,13 @@ TEST_F(ArtLibraryTest, HandedOutImagesAreDrawnOnlyWhenTheirPixelsAreRead) {
     EXPECT_TRUE(tile->Pixels() == ArtLibrary::Generate(ArtId::HexTile)->Pixels());
     EXPECT_TRUE(tile->HasPixels());
     EXPECT_FALSE(ArtLibrary::Get(ArtId::HexCell)->HasPixels()) << "reading one image draws only that one";
+
+    // Prepared on another thread, the image is there for the first reader, with the same bytes.
+    std::thread([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::IconPlay}); }).join();
+    EXPECT_TRUE(ArtLibrary::Get(ArtId::LogoTessaroo)->HasPixels());
+    EXPECT_TRUE(ArtLibrary::Get(ArtId::IconPlay)->HasPixels());
+    EXPECT_FALSE(ArtLibrary::Get(ArtId::IconPause)->HasPixels());
+    EXPECT_TRUE(ArtLibrary::Get(ArtId::IconPlay)->Pixels() == ArtLibrary::Generate(ArtId::IconPlay)->Pixels());
 }
 
 TEST_F(ArtLibraryTest, NamesFindTheirIds) {

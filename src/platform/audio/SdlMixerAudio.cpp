@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,61 @@ constexpr int EffectGroup = 1;
 
 bool deviceOpen = false;
 
+// SDL_mixer and its decoders (synthesisers, the sound servers' client libraries) are a good part of
+// what the dynamic loader does at start, and only a window plays sound: they are loaded when the
+// device is first opened.
+struct Mixer {
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&::Mix_GroupChannels) GroupChannels = nullptr;
+    decltype(&::Mix_GroupAvailable) GroupAvailable = nullptr;
+    decltype(&::Mix_GroupOldest) GroupOldest = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    bool loaded = false;
+};
+
+Mixer mix;
+
+template <class F>
+bool Bind(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Main thread only, like the rest of the backend; the library stays loaded once it is.
+bool LoadMixer() {
+    if (mix.loaded) return true;
+    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        Log::Error(std::string("No sound library: ") + (why ? why : "not found"));
+        return false;
+    }
+    Mixer m;
+    if (!Bind(library, "Mix_OpenAudio", m.OpenAudio) || !Bind(library, "Mix_CloseAudio", m.CloseAudio) ||
+        !Bind(library, "Mix_QuerySpec", m.QuerySpec) || !Bind(library, "Mix_AllocateChannels", m.AllocateChannels) ||
+        !Bind(library, "Mix_ReserveChannels", m.ReserveChannels) ||
+        !Bind(library, "Mix_GroupChannels", m.GroupChannels) ||
+        !Bind(library, "Mix_GroupAvailable", m.GroupAvailable) || !Bind(library, "Mix_GroupOldest", m.GroupOldest) ||
+        !Bind(library, "Mix_HaltChannel", m.HaltChannel) || !Bind(library, "Mix_LoadWAV_RW", m.LoadWAV_RW) ||
+        !Bind(library, "Mix_FreeChunk", m.FreeChunk) || !Bind(library, "Mix_PlayChannelTimed", m.PlayChannelTimed) ||
+        !Bind(library, "Mix_Playing", m.Playing) || !Bind(library, "Mix_Volume", m.Volume)) {
+        Log::Error("The sound library lacks a function this game uses");
+        return false;
+    }
+    m.loaded = true;
+    mix = m;
+    return true;
+}
+
 int ToMixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
@@ -29,12 +85,13 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(int effectChannels) {
         Log::Error("Audio device is already open");
         return nullptr;
     }
+    if (!LoadMixer()) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         Log::Error(std::string("No audio device: ") + SDL_GetError());
         return nullptr;
     }
-    if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
-        Log::Error(std::string("Cannot open the audio device: ") + Mix_GetError());
+    if (mix.OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
+        Log::Error(std::string("Cannot open the audio device: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
@@ -51,18 +108,18 @@ std::unique_ptr<AudioBackend> SdlMixerAudio::OpenOrSilent(int effectChannels) {
 
 SdlMixerAudio::SdlMixerAudio(int effectChannels) : effectChannels_(effectChannels) {
     Uint16 format = 0;
-    if (Mix_QuerySpec(&frequency_, &format, &outputChannels_) != 0)
+    if (mix.QuerySpec(&frequency_, &format, &outputChannels_) != 0)
         bytesPerSample_ = std::max(1, SDL_AUDIO_BITSIZE(format) / 8);
-    Mix_AllocateChannels(1 + effectChannels_);
-    Mix_ReserveChannels(1);
-    Mix_GroupChannels(1, effectChannels_, EffectGroup);
+    mix.AllocateChannels(1 + effectChannels_);
+    mix.ReserveChannels(1);
+    mix.GroupChannels(1, effectChannels_, EffectGroup);
 }
 
 SdlMixerAudio::~SdlMixerAudio() {
-    Mix_HaltChannel(-1);
-    for (auto& [path, entry] : clips_) Mix_FreeChunk(entry.chunk);
+    mix.HaltChannel(-1);
+    for (auto& [path, entry] : clips_) mix.FreeChunk(entry.chunk);
     clips_.clear();
-    Mix_CloseAudio();
+    mix.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceOpen = false;
 }
@@ -70,9 +127,9 @@ SdlMixerAudio::~SdlMixerAudio() {
 ClipHandle SdlMixerAudio::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second.clip;
     if (failed_.contains(path)) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = mix.LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (!chunk) {
-        Log::Error("Cannot load sound " + path + ": " + Mix_GetError());
+        Log::Error("Cannot load sound " + path + ": " + SDL_GetError());
         failed_.insert(path);
         return nullptr;
     }
@@ -91,18 +148,18 @@ Mix_Chunk* SdlMixerAudio::ChunkFor(const ClipHandle& clip) {
 }
 
 int SdlMixerAudio::FreeEffectChannel() {
-    int channel = Mix_GroupAvailable(EffectGroup);
+    int channel = mix.GroupAvailable(EffectGroup);
     if (channel >= 0) return channel;
     if (effectChannels_ < MaxEffectChannels) {
         const int first = 1 + effectChannels_;
         effectChannels_ = std::min(effectChannels_ * 2, MaxEffectChannels);
-        Mix_AllocateChannels(1 + effectChannels_);
-        Mix_GroupChannels(first, effectChannels_, EffectGroup);
+        mix.AllocateChannels(1 + effectChannels_);
+        mix.GroupChannels(first, effectChannels_, EffectGroup);
         return first;
     }
     // Every channel busy: cut the effect that has been playing longest.
-    channel = Mix_GroupOldest(EffectGroup);
-    if (channel >= 0) Mix_HaltChannel(channel);
+    channel = mix.GroupOldest(EffectGroup);
+    if (channel >= 0) mix.HaltChannel(channel);
     return channel;
 }
 
@@ -112,13 +169,13 @@ void SdlMixerAudio::PlayOneShot(const ClipHandle& clip, float volume) {
     const int channel = FreeEffectChannel();
     if (channel < 0) return;
     // Volume first, so not a single buffer is mixed at the channel's previous volume.
-    Mix_Volume(channel, ToMixVolume(volume));
-    if (Mix_PlayChannel(channel, chunk, 0) < 0)
-        Log::Warning("Cannot play " + clip->name + ": " + Mix_GetError());
+    mix.Volume(channel, ToMixVolume(volume));
+    if (mix.PlayChannelTimed(channel, chunk, 0, -1) < 0)
+        Log::Warning("Cannot play " + clip->name + ": " + SDL_GetError());
 }
 
 void SdlMixerAudio::ApplyMusicVolume() {
-    Mix_Volume(MusicChannel, musicMuted_ ? 0 : ToMixVolume(musicVolume_));
+    mix.Volume(MusicChannel, musicMuted_ ? 0 : ToMixVolume(musicVolume_));
 }
 
 void SdlMixerAudio::PlayMusic(const ClipHandle& clip, bool loop) {
@@ -128,8 +185,8 @@ void SdlMixerAudio::PlayMusic(const ClipHandle& clip, bool loop) {
         return;
     }
     ApplyMusicVolume();
-    if (Mix_PlayChannel(MusicChannel, chunk, loop ? -1 : 0) < 0)
-        Log::Warning("Cannot play music " + clip->name + ": " + Mix_GetError());
+    if (mix.PlayChannelTimed(MusicChannel, chunk, loop ? -1 : 0, -1) < 0)
+        Log::Warning("Cannot play music " + clip->name + ": " + SDL_GetError());
 }
 
 void SdlMixerAudio::SetMusicVolume(float volume) {
@@ -143,19 +200,19 @@ void SdlMixerAudio::SetMusicMuted(bool muted) {
 }
 
 void SdlMixerAudio::StopMusic() {
-    Mix_HaltChannel(MusicChannel);
+    mix.HaltChannel(MusicChannel);
 }
 
 bool SdlMixerAudio::IsMusicPlaying() const {
-    return Mix_Playing(MusicChannel) != 0;
+    return mix.Playing(MusicChannel) != 0;
 }
 
 int SdlMixerAudio::PlayingEffectCount() const {
-    return Mix_Playing(-1) - (IsMusicPlaying() ? 1 : 0);
+    return mix.Playing(-1) - (IsMusicPlaying() ? 1 : 0);
 }
 
 float SdlMixerAudio::MusicOutputVolume() const {
-    return float(Mix_Volume(MusicChannel, -1)) / MIX_MAX_VOLUME;
+    return float(mix.Volume(MusicChannel, -1)) / MIX_MAX_VOLUME;
 }
 
 }  // namespace tess

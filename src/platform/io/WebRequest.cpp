@@ -1,12 +1,14 @@
 #include "platform/io/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +30,64 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> inFlight{0};
 std::once_flag curlInitOnce;
 bool curlReady = false;
+
+// libcurl and the TLS, Kerberos and LDAP libraries behind it are a third of what the dynamic loader
+// does at start, and only a download needs them: they are loaded by the first one.
+struct Curl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_multi_init) multiInit = nullptr;
+    decltype(&::curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&::curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&::curl_multi_perform) multiPerform = nullptr;
+    decltype(&::curl_multi_poll) multiPoll = nullptr;
+    decltype(&::curl_multi_info_read) multiInfoRead = nullptr;
+    std::string error;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Loaded once, under curlInitOnce.
+Curl& TheCurl() {
+    static Curl curl;
+    return curl;
+}
+
+bool LoadCurl(Curl& c) {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        c.error = std::string("libcurl is not available: ") + (why ? why : "not found");
+        return false;
+    }
+    if (!Bind(library, "curl_global_init", c.globalInit) || !Bind(library, "curl_easy_init", c.easyInit) ||
+        !Bind(library, "curl_easy_setopt", c.easySetopt) || !Bind(library, "curl_easy_perform", c.easyPerform) ||
+        !Bind(library, "curl_easy_getinfo", c.easyGetinfo) || !Bind(library, "curl_easy_cleanup", c.easyCleanup) ||
+        !Bind(library, "curl_easy_strerror", c.easyStrerror) || !Bind(library, "curl_multi_init", c.multiInit) ||
+        !Bind(library, "curl_multi_cleanup", c.multiCleanup) ||
+        !Bind(library, "curl_multi_add_handle", c.multiAddHandle) ||
+        !Bind(library, "curl_multi_remove_handle", c.multiRemoveHandle) ||
+        !Bind(library, "curl_multi_perform", c.multiPerform) || !Bind(library, "curl_multi_poll", c.multiPoll) ||
+        !Bind(library, "curl_multi_info_read", c.multiInfoRead)) {
+        c.error = "libcurl lacks a function this game uses";
+        return false;
+    }
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        c.error = "libcurl could not be initialised";
+        return false;
+    }
+    return true;
+}
 
 std::mutex plainHttpMutex;
 std::string plainHttpOrigin;  // tests only
@@ -144,10 +204,10 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
     if (!IsFetchable(url)) return refuse("not an https address");
     // curl_global_init is not safe to race with other libcurl calls; every transfer passes here first.
     std::call_once(curlInitOnce, [] {
-        curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        curlReady = LoadCurl(TheCurl());
         static ShutdownAtExit guard;
     });
-    if (!curlReady) return refuse("libcurl could not be initialised");
+    if (!curlReady) return refuse(TheCurl().error);
     ReapFinished();
 
     ++inFlight;
@@ -169,6 +229,7 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
 
 void WebRequest::Transfer(Shared& shared, const std::string& url, const Options& options) {
     Response& r = shared.response;
+    const Curl& lib = TheCurl();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(1L, long(options.timeoutSeconds * 1000.0)));
     std::string address = url;
     // Redirects are followed here rather than by libcurl, so each new address is checked like the first.
@@ -183,11 +244,11 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
             r.error = "timed out";
             break;
         }
-        CURL* curl = curl_easy_init();
-        CURLM* multi = curl_multi_init();
+        CURL* curl = lib.easyInit();
+        CURLM* multi = lib.multiInit();
         if (!curl || !multi) {
-            if (curl) curl_easy_cleanup(curl);
-            if (multi) curl_multi_cleanup(multi);
+            if (curl) lib.easyCleanup(curl);
+            if (multi) lib.multiCleanup(multi);
             r.error = "cannot start a transfer";
             break;
         }
@@ -195,28 +256,28 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
         Sink sink{&shared.cancelled, options.maxBytes, &r.body};
         char errorText[CURL_ERROR_SIZE] = {};
         const bool plain = !StartsWithNoCase(address, "https://");
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plain ? "http" : "https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // required off the main thread
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, remainingMs);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(remainingMs, 10000L));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaroo");
-        curl_multi_add_handle(multi, curl);
+        lib.easySetopt(curl, CURLOPT_URL, address.c_str());
+        lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, plain ? "http" : "https");
+        lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);  // required off the main thread
+        lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, remainingMs);
+        lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(remainingMs, 10000L));
+        lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+        lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+        lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+        lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+        lib.easySetopt(curl, CURLOPT_XFERINFODATA, &sink);
+        lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        lib.easySetopt(curl, CURLOPT_USERAGENT, "Tessaroo");
+        lib.multiAddHandle(multi, curl);
 
         // Short waits, so a cancel is seen within a few hundredths of a second.
         CURLcode code = CURLE_OK;
         int running = 1;
         while (true) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (lib.multiPerform(multi, &running) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 break;
             }
@@ -225,21 +286,21 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
                 code = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
-            curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+            lib.multiPoll(multi, nullptr, 0, 20, nullptr);
         }
         if (!running) {
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+            while (CURLMsg* message = lib.multiInfoRead(multi, &queued))
                 if (message->msg == CURLMSG_DONE) code = message->data.result;
         }
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(curl, CURLINFO_REDIRECT_URL, &location);
         const std::string next = location ? location : "";
-        curl_multi_remove_handle(multi, curl);
-        curl_easy_cleanup(curl);
-        curl_multi_cleanup(multi);
+        lib.multiRemoveHandle(multi, curl);
+        lib.easyCleanup(curl);
+        lib.multiCleanup(multi);
 
         r.status = status;
         if (code != CURLE_OK) {
@@ -248,7 +309,7 @@ void WebRequest::Transfer(Shared& shared, const std::string& url, const Options&
             else if (shared.cancelled.load())
                 r.error = "cancelled";
             else
-                r.error = errorText[0] ? errorText : curl_easy_strerror(code);
+                r.error = errorText[0] ? errorText : lib.easyStrerror(code);
             break;
         }
         if (status >= 300 && status < 400 && !next.empty()) {
