@@ -4,12 +4,43 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "score/MultiplierLabel.h"
 #include "score/ScoreLabel.h"
 
 namespace tess {
+
+namespace {
+
+// Weak handles: a label freed with its scene (or its test's engine) drops out by itself.
+template <class T>
+std::vector<Handle<T>>& Enrolled() {
+    static std::vector<Handle<T>> labels;
+    return labels;
+}
+
+template <class T>
+void EnrolIn(T* label) {
+    auto& labels = Enrolled<T>();
+    std::erase_if(labels, [](const Handle<T>& h) { return !h.IsAlive(); });
+    labels.emplace_back(label);
+}
+
+template <class T>
+void Shown(const Engine& engine, std::vector<T*>& out) {
+    out.clear();
+    for (const Handle<T>& h : Enrolled<T>())
+        if (T* l = h.Get(); l && &l->engine() == &engine && l->gameObject().ActiveInHierarchy()) out.push_back(l);
+}
+
+}  // namespace
+
+void LabelSpace::Enrol(ScoreLabel* label) { EnrolIn(label); }
+void LabelSpace::Enrol(MultiplierLabel* label) { EnrolIn(label); }
+void LabelSpace::ScoreLabels(const Engine& engine, std::vector<ScoreLabel*>& out) { Shown(engine, out); }
+void LabelSpace::MultiplierLabels(const Engine& engine, std::vector<MultiplierLabel*>& out) { Shown(engine, out); }
 
 bool LabelSpace::Box::Overlaps(const Box& o, float gap) const {
     return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
@@ -30,11 +61,15 @@ bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, const std
             if (b.Overlaps(other, MovingMargin)) return true;
         return false;
     };
-    for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>())
+    static std::vector<ScoreLabel*> scores;
+    static std::vector<MultiplierLabel*> multipliers;
+    ScoreLabels(engine, scores);
+    MultiplierLabels(engine, multipliers);
+    for (ScoreLabel* l : scores)
         if (l != self && (Opacity(l->text) >= Readable || l->Popping()) &&
             covers(BoxOf(*l, l->text, l->Popping() ? 1.0f : std::abs(l->transform().localScale.x))))
             return true;
-    for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>())
+    for (MultiplierLabel* l : multipliers)
         if (l != self && (Opacity(l->text) >= Readable || l->Popping()) &&
             covers(BoxOf(*l, l->text, l->Popping() ? 1.0f : std::abs(l->transform().localScale.x))))
             return true;
@@ -49,9 +84,13 @@ float LabelSpace::Opacity(const Text* text) { return text ? text->color.a * text
 
 std::vector<LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Behaviour* self) {
     std::vector<Box> boxes;
-    for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>())
+    static std::vector<ScoreLabel*> scores;
+    static std::vector<MultiplierLabel*> multipliers;
+    ScoreLabels(engine, scores);
+    MultiplierLabels(engine, multipliers);
+    for (ScoreLabel* l : scores)
         if (l != self && l->Placed()) boxes.push_back(l->Box());
-    for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>())
+    for (MultiplierLabel* l : multipliers)
         if (l != self && l->Placed()) boxes.push_back(l->Box());
     return boxes;
 }

@@ -10,6 +10,8 @@ namespace tess {
 class Engine;
 class Text;
 class Behaviour;
+class ScoreLabel;
+class MultiplierLabel;
 
 // Where floating labels may stand: clear of the top bar's text (below `ceiling`, in reference pixels) and
 // clear of each other. Boxes are the labels' ink in reference pixels.
@@ -26,6 +28,14 @@ public:
         float Top() const { return centre.y + half.y; }
         bool Overlaps(const Box& o, float gap = Gap) const;
     };
+
+    // Every floating label enrols when it is made, so the labels that ask about each other every frame
+    // look through the few of them instead of walking the whole scene.
+    static void Enrol(ScoreLabel* label);
+    static void Enrol(MultiplierLabel* label);
+    // The enrolled labels of `engine` that are shown now, in the order they were made.
+    static void ScoreLabels(const Engine& engine, std::vector<ScoreLabel*>& out);
+    static void MultiplierLabels(const Engine& engine, std::vector<MultiplierLabel*>& out);
 
     // The label's box at its current position and the given scale (its text's ink, centred on the label).
     static Box BoxOf(const Behaviour& label, Text* text, float scale);

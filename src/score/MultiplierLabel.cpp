@@ -22,6 +22,8 @@ void MultiplierLabel::Init(int arg) {
     transform().localScale = {0, 0, 0};
 }
 
+void MultiplierLabel::Awake() { LabelSpace::Enrol(this); }
+
 void MultiplierLabel::Start() {
     PlaceClear();
     StartCoroutine(Run(), "MultiplierLabel");
@@ -32,7 +34,9 @@ LabelSpace::Box MultiplierLabel::Box() const { return LabelSpace::BoxOf(*this, t
 // The score label of the same placement: spawned in the same frame, a unit below this one.
 ScoreLabel* MultiplierLabel::Partner() const {
     const Vec3 expected = transform().Position() - Vec3{0, SpawnHeight, 0};
-    for (ScoreLabel* label : engine().FindObjectsOfType<ScoreLabel>())
+    std::vector<ScoreLabel*> labels;
+    LabelSpace::ScoreLabels(engine(), labels);
+    for (ScoreLabel* label : labels)
         if (!label->Placed() && Vec3::Distance(label->transform().Position(), expected) < 0.01f) return label;
     return nullptr;
 }

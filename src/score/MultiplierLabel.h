@@ -27,6 +27,7 @@ public:
 
     // Before the first frame: the multiplier, shown as "x4".
     void Init(int arg);
+    void Awake() override;
     void Start() override;
     // While it drifts, it passes behind other labels it would cover.
     void Update() override;

@@ -27,6 +27,8 @@ void ScoreLabel::Conceal() {
     transform().localScale = {0, 0, 0};
 }
 
+void ScoreLabel::Awake() { LabelSpace::Enrol(this); }
+
 void ScoreLabel::Start() {
     PlaceClear();
     StartCoroutine(Run(), "ScoreLabel");

@@ -25,6 +25,7 @@ public:
 
     // Before the first frame: the points, shown as "+1,250".
     void Init(int arg);
+    void Awake() override;
     void Start() override;
 
     // Moves the label to a spot clear of the others (once; a multiplier beside it may ask first).
