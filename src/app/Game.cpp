@@ -254,6 +254,12 @@ void Game::SetApplicationPaused(bool paused) {
     pendingAppPause_ = paused;
 }
 
+std::string Game::FlushRecording() {
+    if (!recording_ || !options_.record) return {};
+    recording_->Flush();
+    return *options_.record;
+}
+
 void Game::StepFrames(int64_t frames) {
     for (int64_t i = 0; i < frames && !finished_; ++i) StepOnce();
 }
@@ -309,35 +315,49 @@ int Game::RunHeadless() {
     return 0;
 }
 
-int Game::RunWindow() {
+bool Game::OpenWindow() {
     auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
     if (!window->Ok()) {
         Log::Error("no window could be opened; run with --headless to play without one");
-        return 1;
+        return false;
     }
-    SdlWindowRenderer* win = window.get();
+    SdlWindowRenderer* win = window_ = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
     engine_->AddStage(canvas_.get());
     CanvasRenderer* canvas = canvas_.get();
     CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
                                      [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
-    SdlEventPump pump([win] { return win->Height(); }, [win] { return win->Width(); },
-                      [win] { return win->PixelsPerPoint(); });
+    pump_ = std::make_unique<SdlEventPump>([win] { return win->Height(); }, [win] { return win->Width(); },
+                                           [win] { return win->PixelsPerPoint(); });
+    if (options_.autoplay) windowBot_ = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+    return true;
+}
 
+bool Game::WindowFrame() {
+    if (finished_ || !pump_) return false;
+    if (windowBot_ && !windowBot_->Tick(*this)) windowBot_.reset();
+    if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
+    StepOnce();
+    // In a window the screenshot is what the window itself shows.
+    if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
+        Log::Error("could not write the screenshot " + *options_.screenshot);
+    if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
+    return !finished_;
+}
+
+void Game::CloseWindow() {
+    if (canvas_) engine_->RemoveStage(canvas_.get());
+    pump_.reset();
+    windowBot_.reset();
+}
+
+int Game::RunWindow() {
+    if (!OpenWindow()) return 1;
     using Clock = std::chrono::steady_clock;
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));
     auto next = Clock::now();
-    std::unique_ptr<AutoplayBot> bot;
-    if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
-    while (!finished_) {
-        if (bot && !bot->Tick(*this)) bot.reset();
-        if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
-        StepOnce();
-        // In a window the screenshot is what the window itself shows.
-        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
-            Log::Error("could not write the screenshot " + *options_.screenshot);
-        if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) break;
+    while (WindowFrame()) {
         next += frameTime;
         auto now = Clock::now();
         if (next > now)
@@ -345,7 +365,7 @@ int Game::RunWindow() {
         else if (now - next > frameTime * 5)
             next = now;  // fell far behind (a stall): do not rush to catch up
     }
-    engine_->RemoveStage(canvas_.get());
+    CloseWindow();
     return 0;
 }
 

@@ -22,6 +22,9 @@ class Engine;
 class EventSystem;
 class RenderBackend;
 class CanvasRenderer;
+class SdlEventPump;
+class SdlWindowRenderer;
+class AutoplayBot;
 
 // The running game: the engine with its event system, the outside services chosen from the command
 // line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
@@ -38,6 +41,14 @@ public:
     Game& operator=(const Game&) = delete;
 
     int Run();
+
+    // The window loop one frame at a time, for hosts that own the loop (a browser page runs frames from
+    // its animation-frame callback), after loading the first scene. OpenWindow opens the window (false
+    // when none can be made); WindowFrame pumps the input and steps one frame, and returns false once the
+    // run is over; CloseWindow takes the window's drawing stage away again.
+    bool OpenWindow();
+    bool WindowFrame();
+    void CloseWindow();
 
     Engine& GetEngine() { return *engine_; }
     const Options& GetOptions() const { return options_; }
@@ -57,6 +68,9 @@ public:
     void Finish() { finished_ = true; }
     // The application sent to the background and back (recorded in the input log).
     void SetApplicationPaused(bool paused);
+    // The input log being written (--record) flushed to its file, which is returned; empty when the
+    // run records nothing.
+    std::string FlushRecording();
     uint64_t Seed() const { return seed_; }
 
 private:
@@ -72,6 +86,9 @@ private:
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<RenderBackend> backend_;
     std::unique_ptr<CanvasRenderer> canvas_;
+    SdlWindowRenderer* window_ = nullptr;  // backend_, when it is a window
+    std::unique_ptr<SdlEventPump> pump_;
+    std::unique_ptr<AutoplayBot> windowBot_;
     StateReport report_;
     bool finished_ = false;
     uint64_t seed_ = 1;

@@ -117,9 +117,15 @@ void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
 
 void InputLog::Finish(int64_t lastFrame) {
     if (!out_.is_open()) return;
-    out_ << nlohmann::json{{"end", lastFrame}}.dump() << '\n';
+    out_ << EndLine(lastFrame) << '\n';
     out_.close();
 }
+
+void InputLog::Flush() {
+    if (out_.is_open()) out_.flush();
+}
+
+std::string InputLog::EndLine(int64_t lastFrame) { return nlohmann::json{{"end", lastFrame}}.dump(); }
 
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);

@@ -42,6 +42,10 @@ public:
     bool OpenForWriting(const std::filesystem::path& file, const Header& header);
     void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
     void Finish(int64_t lastFrame);
+    // Pushes what was recorded so far to the file, so it can be read while the run goes on.
+    void Flush();
+    // The closing line Finish writes: a log read mid-run ends with it to be a whole log.
+    static std::string EndLine(int64_t lastFrame);
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
@@ -57,7 +61,6 @@ private:
     Header header_;
     std::ofstream out_;
     std::vector<Frame> frames_;
-    size_t cursor_ = 0;
     int64_t lastFrame_ = 0;
 };
 

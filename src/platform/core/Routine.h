@@ -1,6 +1,6 @@
 #pragma once
 
-#include <coroutine>
+#include "platform/core/StdCompat.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -1,0 +1,31 @@
+// SystemBrowser in a browser page: the address opens in a new tab, cut off from this page (noopener),
+// so the opened site cannot script the game.
+#include "platform/io/SystemBrowser.h"
+
+#include <emscripten.h>
+
+#include <cctype>
+
+#include "platform/core/Log.h"
+
+namespace tess {
+
+bool SystemBrowser::IsOpenable(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 || url.size() <= 8 || url.size() > 2048) return false;
+    for (unsigned char c : url)
+        if (std::iscntrl(c) || std::isspace(c)) return false;
+    return true;
+}
+
+bool SystemBrowser::Open(const std::string& url) {
+    if (!IsOpenable(url)) {
+        Log::Error("refusing to open an address that is not a plain https address: " + url);
+        return false;
+    }
+    // The address is handed over as a string value, never pasted into script text.
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+    Log::Info("opened " + url);
+    return true;
+}
+
+}  // namespace tess
