@@ -240,11 +240,23 @@ void Game::StepOnce() {
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
             if (f->appPaused) engine_->SetApplicationPaused(*f->appPaused);
-            for (const InputEvent& e : f->events) CurrentInput().Push(e);
+            for (InputEvent e : f->events) {
+                if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
+                    e.position = CurrentInput().ReferenceToScreen(e.position);
+                CurrentInput().Push(std::move(e));
+            }
         }
     }
     engine_->Step(1.0 / options_.fps);
-    if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingAppPause_);
+    if (recording_) {
+        // The log keeps positions in reference pixels, so a run recorded in a window (or a browser page)
+        // of any size replays anywhere, headless included.
+        recordedEvents_ = CurrentInput().FrameEvents();
+        for (InputEvent& e : recordedEvents_)
+            if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
+                e.position = CurrentInput().ScreenToReference(e.position);
+        recording_->RecordFrame(engine_->FrameCount(), recordedEvents_, pendingAppPause_);
+    }
     pendingAppPause_.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -93,6 +94,7 @@ private:
     bool finished_ = false;
     uint64_t seed_ = 1;
     std::unique_ptr<InputLog> recording_;
+    std::vector<InputEvent> recordedEvents_;  // reused each frame
     std::unique_ptr<InputLog> replay_;
     std::optional<bool> pendingAppPause_;
     std::filesystem::path sandbox_;  // replays keep everything they write here

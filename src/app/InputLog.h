@@ -19,7 +19,8 @@ class Engine;
 // The input log of a run (--record) and its playback (--replay). The first line is a header with what
 // the run depends on besides input: the seed, the mode, the frame rate, the rules and the stored
 // preferences the game reads. Then one line per frame that had input: the raw events applied in that
-// frame, and application pause/resume. The last line gives the frame the run ended on.
+// frame (pointer and touch positions in reference pixels, so a log replays whatever the screen size),
+// and application pause/resume. The last line gives the frame the run ended on.
 class InputLog {
 public:
     struct Header {

@@ -29,7 +29,8 @@ struct Page {
     tess::Options options;
     std::unique_ptr<tess::Game> game;
     std::unique_ptr<tess::ControlServer> control;
-    bool over = false;  // the game asked to quit (the back key on Home): the last frame stays up
+    bool over = false;
+    bool firstFrameShown = false;  // the game asked to quit (the back key on Home): the last frame stays up
     double last = 0;
     double carry = 0;
     std::string answer;  // the last string handed to the page; lives until the next call
@@ -63,6 +64,10 @@ void Frame(double now) {
     page.last = now;
     for (int i = 0; i < due && !page.over; ++i)
         if (!page.game->WindowFrame()) page.over = true;
+    if (due > 0 && !page.firstFrameShown) {
+        page.firstFrameShown = true;
+        EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });
+    }
     tess::BrowserPage::SyncDataFolder();
 }
 
