@@ -5,10 +5,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
@@ -33,6 +37,8 @@ struct Page {
     bool firstFrameShown = false;  // the game asked to quit (the back key on Home): the last frame stays up
     double last = 0;
     double carry = 0;
+    std::vector<double> workMs;  // main-thread time of the last frames that ran the game, ring buffer
+    size_t workNext = 0;
     std::string answer;  // the last string handed to the page; lives until the next call
 };
 
@@ -60,6 +66,7 @@ void Frame(double now) {
         return;
     }
     if (page.over) return;
+    const double start = emscripten_get_now();
     const int due = tess::BrowserPage::DueFrames(now - page.last, 1.0 / page.options.fps, page.carry);
     page.last = now;
     for (int i = 0; i < due && !page.over; ++i)
@@ -69,6 +76,13 @@ void Frame(double now) {
         EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });
     }
     tess::BrowserPage::SyncDataFolder();
+    if (due > 0) {
+        constexpr size_t kKept = 600;
+        const double ms = emscripten_get_now() - start;
+        if (page.workMs.size() < kKept) page.workMs.push_back(ms);
+        else page.workMs[page.workNext] = ms;
+        page.workNext = (page.workNext + 1) % kKept;
+    }
 }
 
 }  // namespace
@@ -86,6 +100,17 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_control(const char* line) {
         tess::BrowserPage::SyncDataFolder();
     }
     return page.answer.c_str();
+}
+
+// The page went to the background. A hidden page gets no animation frames, so the game is paused and
+// given one frame now, as a phone's application is told at once; coming back is an ordinary window
+// event in the next frame.
+EMSCRIPTEN_KEEPALIVE void tess_web_hidden() {
+    Page& page = ThePage();
+    if (!page.game || page.over) return;
+    page.game->SetApplicationPaused(true);
+    page.game->StepOnce();
+    tess::BrowserPage::SyncDataFolder();
 }
 
 // The input log recorded so far, closed with the current frame, as --replay reads it.
@@ -108,6 +133,23 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_trace() {
     Page& page = ThePage();
     page.answer.clear();
     for (const std::string& line : tess::Trace::Captured()) page.answer += line + "\n";
+    return page.answer.c_str();
+}
+
+// Main-thread time per animation frame that ran the game, over the last frames (up to 600).
+EMSCRIPTEN_KEEPALIVE const char* tess_web_frame_times() {
+    Page& page = ThePage();
+    std::vector<double> sorted = page.workMs;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0;
+    for (double ms : sorted) total += ms;
+    nlohmann::json stats = {{"frames", sorted.size()}};
+    if (!sorted.empty()) {
+        stats["meanMs"] = total / double(sorted.size());
+        stats["p95Ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+        stats["maxMs"] = sorted.back();
+    }
+    page.answer = stats.dump();
     return page.answer.c_str();
 }
 

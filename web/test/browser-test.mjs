@@ -2,7 +2,8 @@
 // real touch events. It plays the start of a match, checks what the page shows, sends the page to the
 // background and back, reloads it and checks that the player's data survived.
 //
-// node web/test/browser-test.mjs --site build/web/site --out build/web-test/out [--chromium PATH]
+// node web/test/browser-test.mjs [--site build/web/site] [--out build/web-test/out] [--chromium PATH]
+//      [--desktop build/release/src/app/tessaroo]   (also replays the page's input log there)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -205,6 +206,7 @@ try {
   s = await state();
   check(placements >= 2, 'pieces are placed on the board by touch drags', `${placements} placements, ${busyCount(s)} busy cells, score ${s.score}`);
   check(s.score > 0, 'the placements scored', `score ${s.score}`);
+  const frameTimes = JSON.parse(await page.evaluate(() => Module.ccall('tess_web_frame_times', 'string', [], [])));
   const game = await shot('gameplay.png');
   check(game.colours() > 40, 'GamePlay is drawn (not blank)', `${game.colours()} colours`);
   // The board is visible: a busy cell is drawn unlike a free one.
@@ -251,6 +253,15 @@ try {
   fs.writeFileSync(path.join(out, 'trace.jsonl'), trace);
   check(inputLog.split('\n').length > 10 && JSON.parse(inputLog.split('\n')[0]).tessaroo === 'input-log', 'the page hands over its input log');
 
+  // The page's input log replays on the desktop build to the same trace, byte for byte.
+  if (args.desktop) {
+    const replayed = path.join(out, 'desktop-trace.jsonl');
+    execFileSync(args.desktop, ['--headless', '--replay', path.join(out, 'input.jsonl'), '--trace', replayed], { stdio: 'ignore' });
+    const desktopTrace = fs.readFileSync(replayed, 'utf8');
+    check(trace.includes('"type":"placement"') && trace.includes('"type":"submit"') && desktopTrace === trace,
+      'the page\'s input log replays on the desktop to the same trace', `${trace.split('\n').length - 1} lines in the page, ${desktopTrace.split('\n').length - 1} on the desktop`);
+  }
+
   // A reload keeps the player's data: the high score, the tutorial flag, the records and the log.
   s = await openPage(() => page.reload());
   check(s.highScore === finalScore, 'the high score survives a reload', `high score ${s.highScore}`);
@@ -267,6 +278,9 @@ try {
   await sleep(1500);
   s = await state();
   check(!s.tutorial.visible, 'the tutorial, once closed, does not open again after the reload');
+  const bytes = fs.readdirSync(site).reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
+  console.log(`figures: page, wasm and data ${bytes} bytes; main-thread time per frame over the last ${frameTimes.frames} frames: ` +
+    `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
   console.log(`figures: first frame ${timing.firstFrame && timing.firstFrame.toFixed(0)} ms after navigation start`);
 } catch (e) {
   check(false, 'the browser test ran to the end', e.stack);

@@ -68,7 +68,11 @@ Module['tessaroo'] = (function () {
 
   // A hidden page gets no more animation frames, and may be closed while hidden: write back now.
   function leaving() { self.syncData(); }
-  document.addEventListener('visibilitychange', function () { if (document.hidden) leaving(); });
+  document.addEventListener('visibilitychange', function () {
+    if (!document.hidden) return;
+    if (self.started) Module.ccall('tess_web_hidden', null, [], []);
+    leaving();
+  });
   window.addEventListener('pagehide', leaving);
 
   // Browsers start sound only from a user gesture; the first touch, click or key resumes it.
