@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,8 +43,10 @@ namespace tess {
 
 namespace detail {
 // The C format's characters only, so the C library's parser cannot take more than from_chars would
-// (hexadecimal, "inf", leading blanks or '+').
+// (hexadecimal, leading blanks or '+'); "inf" and "nan" are left to it, as from_chars reads them too.
 inline const char* DecimalEnd(const char* first, const char* last) {
+    const char* word = first != last && *first == '-' ? first + 1 : first;
+    if (word != last && (*word == 'i' || *word == 'I' || *word == 'n' || *word == 'N')) return last;
     const char* end = first;
     while (end != last && ((*end >= '0' && *end <= '9') || *end == '.' || *end == 'e' || *end == 'E' ||
                            ((*end == '-' || *end == '+') && (end == first ? *end == '-' : (end[-1] == 'e' || end[-1] == 'E')))))
@@ -61,7 +64,8 @@ std::from_chars_result ParseDecimal(const char* first, const char* last, T& valu
     const T parsed = parse(text.c_str(), &stop);
     if (stop == text.c_str()) return result;
     result.ptr = first + (stop - text.c_str());
-    if (errno == ERANGE) {
+    // The C library also reports tiny (subnormal) results as out of range; from_chars keeps them.
+    if (errno == ERANGE && (parsed == 0 || std::isinf(parsed))) {
         result.ec = std::errc::result_out_of_range;
         return result;
     }
@@ -88,12 +92,9 @@ inline std::from_chars_result FromChars(const char* first, const char* last, dou
 #endif
 }
 
-// std::to_chars for float in its shortest form: the fewest significant digits that read back as the
-// same float.
-inline std::to_chars_result ToChars(char* first, char* last, float value) {
-#if TESS_STD_FLOAT_CHARCONV
-    return std::to_chars(first, last, value);
-#else
+namespace detail {
+// The shortest decimal text that reads back as the same float, through the C library.
+inline std::to_chars_result ShortestFloat(char* first, char* last, float value) {
     char text[32];
     int length = 0;
     for (int digits = 1; digits <= 9; ++digits) {
@@ -103,6 +104,16 @@ inline std::to_chars_result ToChars(char* first, char* last, float value) {
     if (length < 0 || length > last - first) return {last, std::errc::value_too_large};
     for (int i = 0; i < length; ++i) first[i] = text[i];
     return {first + length, std::errc()};
+}
+}  // namespace detail
+
+// std::to_chars for float in its shortest form: the fewest significant digits that read back as the
+// same float.
+inline std::to_chars_result ToChars(char* first, char* last, float value) {
+#if TESS_STD_FLOAT_CHARCONV
+    return std::to_chars(first, last, value);
+#else
+    return detail::ShortestFloat(first, last, value);
 #endif
 }
 
