@@ -1,11 +1,14 @@
 // The board's per-drag work on the 61-cell board: HandleDragItem with a 4-tile piece over a half-full board
 // (fitting, fitting and completing a line, not fitting), and whole frames of a match-like scene (board,
 // tray of template pieces, camera, event system, no drawing) while a piece is dragged and while idle.
+// bench_gameplay measures the real GamePlay scene as the game builds it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "../tests/board/BoardKit.h"
+#include "HeapCount.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/EventSystem.h"
@@ -14,15 +17,8 @@
 namespace tess {
 namespace {
 
-constexpr double FrameBudgetSeconds = 1.0 / 60.0;
-
-// Percent of a 60 fps frame one iteration takes: elapsed / (iterations x budget / 100). The library prints
-// inverted rates with a time unit; the number is the percentage ("0.18s" reads 0.18 %, "6.9ms" 0.0069 %).
-void ReportFrameShare(benchmark::State& state) {
-    state.counters["frame_pct"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * FrameBudgetSeconds / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// frame_pct: percent of a 60 fps frame one iteration takes (wall time of the loop), a plain number.
+using bench::ReportFrameShare;
 
 // About half of the 61 cells busy: the upper four rows and a few stray tiles below, with a hole in every
 // line that this leaves complete (a board at rest has no complete line).
@@ -95,10 +91,12 @@ void Drag(benchmark::State& state, bool fits) {
         state.SkipWithError("no such landing cell");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) bench.scene.board->HandleDragItem(bench.piece);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["busy_cells"] = CountBusy(bench.scene);
     state.counters["tiles"] = static_cast<double>(bench.piece->items.size());
-    ReportFrameShare(state);
+    ReportFrameShare(state, seconds);
 }
 
 void BM_HandleDragItem_Fits(benchmark::State& state) {
@@ -119,9 +117,11 @@ void BM_HandleDragItem_CompletesLine(benchmark::State& state) {
         state.SkipWithError("no line-completing landing cell");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) bench.scene.board->HandleDragItem(bench.piece);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["busy_cells"] = CountBusy(bench.scene);
-    ReportFrameShare(state);
+    ReportFrameShare(state, seconds);
 }
 BENCHMARK(BM_HandleDragItem_CompletesLine);
 
@@ -144,8 +144,12 @@ struct FrameBench {
 
 void BM_GamePlayFrame_Idle(benchmark::State& state) {
     FrameBench bench;
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) bench.Frame();
-    ReportFrameShare(state);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bench::ReportHeapCalls(state, before);
+    ReportFrameShare(state, seconds);
 }
 BENCHMARK(BM_GamePlayFrame_Idle);
 
@@ -161,13 +165,17 @@ void BM_GamePlayFrame_Drag(benchmark::State& state) {
     bench.Frame();
     // Back and forth over the lower half of the board, a few cells each way.
     int step = 0;
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const float t = static_cast<float>(step++ % 40) / 40.0f;
         input.PushPointer(InputAction::Move, {300.0f + 480.0f * t, 560.0f + 200.0f * t});
         bench.Frame();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bench::ReportHeapCalls(state, before);
     if (!piece->IsActive()) state.SkipWithError("the piece was not being dragged");
-    ReportFrameShare(state);
+    ReportFrameShare(state, seconds);
 }
 BENCHMARK(BM_GamePlayFrame_Drag);
 

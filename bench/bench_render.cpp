@@ -4,13 +4,11 @@
 // figure is the renderer's own work without rasterising (walk, transforms, batching).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "HeapCount.h"
 #include "platform/core/Engine.h"
 #include "platform/render/BareSdlReplay.h"
 #include "platform/render/OffscreenRenderer.h"
@@ -20,24 +18,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Counting allocations: a replaced global operator new over malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace tess {
 namespace {
@@ -108,11 +88,11 @@ void WarmUp(CanvasRenderer& renderer, Engine& engine) {
     for (int i = 0; i < 3; ++i) renderer.Render(engine);
 }
 
-void Report(benchmark::State& state, const CanvasRenderer& renderer, long long allocs, int64_t renders) {
+void Report(benchmark::State& state, const CanvasRenderer& renderer, const bench::HeapCalls& before,
+            int64_t renders) {
     state.counters["draw_calls"] = renderer.LastFrame().drawCalls;
     state.counters["vertices"] = renderer.LastFrame().vertices;
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(allocs), benchmark::Counter::kAvgIterations);
+    bench::ReportHeapCalls(state, before);
     if (Font::RenderCount() != renders) state.SkipWithError("glyphs were rendered during the timed frames");
 }
 
@@ -122,9 +102,9 @@ void BM_CanvasRendererOffscreenFrame(benchmark::State& state) {
     CanvasRenderer renderer(backend);
     WarmUp(renderer, scene.engine);
     const int64_t renders = Font::RenderCount();
-    const long long before = allocations.load();
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
     for (auto _ : state) renderer.Render(scene.engine);
-    Report(state, renderer, allocations.load() - before, renders);
+    Report(state, renderer, before, renders);
 }
 BENCHMARK(BM_CanvasRendererOffscreenFrame)->Unit(benchmark::kMillisecond);
 
@@ -149,9 +129,9 @@ void BM_CanvasRendererWithoutRaster(benchmark::State& state) {
     CanvasRenderer renderer(backend);
     WarmUp(renderer, scene.engine);
     const int64_t renders = Font::RenderCount();
-    const long long before = allocations.load();
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
     for (auto _ : state) renderer.Render(scene.engine);
-    Report(state, renderer, allocations.load() - before, renders);
+    Report(state, renderer, before, renders);
 }
 BENCHMARK(BM_CanvasRendererWithoutRaster)->Unit(benchmark::kMicrosecond);
 

@@ -1,33 +1,44 @@
-// A whole recorded match replayed headless (no drawing), as a multiple of real time; and one GamePlay
-// frame during a drag on the none backend, as a share of the 16.7 ms frame budget.
+// A whole recorded match replayed headless (no drawing), as a multiple of real time: in this process,
+// and as the player's own command (`tessaroo --replay`, start-up and exit included) beside the bare
+// start-up of `tessaroo --headless --frames 1`. Also one GamePlay frame during a drag on the none
+// backend, as a share of the 16.7 ms frame budget.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "HeapCount.h"
+
 #include "app/Game.h"
+#include "app/InputLog.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    static fs::path dir = fs::temp_directory_path() / ("tess_bench_replay_" + std::to_string(::getpid()));
-    return dir;
+const fs::path& Folder() {
+    static test::TempFolder dir;  // removed when the program ends
+    return dir.Path();
 }
 
 // Records one autoplayed development-mode match (seed 7) the first time it is asked for.
 const fs::path& RecordedMatch() {
     static fs::path log = [] {
         Log::SetVerbose(false);
-        fs::remove_all(Folder());
-        fs::create_directories(Folder());
         Options o;
         o.headless = o.autoplay = o.dev = true;
         o.seed = 7;
@@ -43,6 +54,7 @@ const fs::path& RecordedMatch() {
 void BM_ReplayWholeMatch(benchmark::State& state) {
     const fs::path& log = RecordedMatch();
     double gameSeconds = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Data::ResetForTests();
         GameParam::ResetForTests();
@@ -53,11 +65,64 @@ void BM_ReplayWholeMatch(benchmark::State& state) {
         game.Run();
         gameSeconds = game.GetEngine().Time();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["game_seconds"] = gameSeconds;
-    state.counters["x_real_time"] =
-        benchmark::Counter(gameSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = gameSeconds * static_cast<double>(state.iterations()) / seconds;
 }
 BENCHMARK(BM_ReplayWholeMatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Runs the game's binary to its end with the output thrown away; false if it could not run or failed.
+bool RunGame(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string binary = TESS_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void WholeProcess(benchmark::State& state, const std::vector<std::string>& args, double gameSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!RunGame(args)) {
+            state.SkipWithError("the game did not run to its end");
+            return;
+        }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (gameSeconds > 0) state.counters["x_real_time"] = gameSeconds * static_cast<double>(state.iterations()) / seconds;
+}
+
+// The player's replay command, as a process: loading, the whole match, exit.
+void BM_ReplayWholeProcess(benchmark::State& state) {
+    const fs::path& log = RecordedMatch();
+    std::string error;
+    auto recorded = InputLog::Load(log.string(), error);
+    if (!recorded) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double gameSeconds = double(recorded->LastFrame()) / recorded->GetHeader().fps;
+    WholeProcess(state, {"--replay", log.string(), "--headless"}, gameSeconds);
+    state.counters["game_seconds"] = gameSeconds;
+}
+BENCHMARK(BM_ReplayWholeProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same binary starting, stepping one headless frame and leaving.
+void BM_HeadlessOneFrameProcess(benchmark::State& state) {
+    WholeProcess(state, {"--headless", "--dev", "--frames", "1", "--data-dir", (Folder() / "one").string()}, 0);
+}
+BENCHMARK(BM_HeadlessOneFrameProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // The GamePlay scene with a piece held over the board, one frame at a time.
 void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
@@ -78,11 +143,15 @@ void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
     game.PushPointer(InputAction::Move, origin + Vec2(0, 40));
     game.StepFrames(10);
     float wiggle = 0;
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         wiggle = wiggle > 200 ? 0 : wiggle + 7;
         game.PushPointer(InputAction::Move, origin + Vec2(wiggle, 500));
         game.StepOnce();
     }
+    bench::ReportHeapCalls(state, before);
+    bench::ReportFrameShare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_GamePlayFrameDuringDrag)->Unit(benchmark::kMicrosecond);
 

@@ -57,7 +57,8 @@ void AnalyticsManager::Start() {
 }
 
 Routine AnalyticsManager::CountLaunch() {
-    co_await WaitUntil([] { return SocialSdk::Current().IsReady(); });
+    WaitUntil ready([] { return SocialSdk::Current().IsReady(); });
+    co_await ready;
     UpdateUserId();
     co_await WaitForSeconds(1);
 

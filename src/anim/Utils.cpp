@@ -32,14 +32,17 @@ void Write(Transform& t, Property p, Vec3 v) {
 // The step count is computed in single precision, as the durations are floats.
 float StepCount(float duration) { return std::ceil(duration * 60.0f); }
 
-// One algorithm for the three vector tweens. The object is held by handle: if it goes away the tween ends.
-Routine VectorTween(Transform& transform, Vec3 target, float duration, Property property) {
-    Handle<GameObject> object(&transform.gameObject());
+// One algorithm for the three vector tweens. If the object goes away the tween ends.
+Routine VectorTween(TransformHandle handle, Vec3 target, float duration, Property property) {
     const float max = StepCount(duration);
-    const Vec3 start = Read(transform, property);
+    if (!(max > 0)) co_return;
+    Transform* transform = handle.Get();
+    if (!transform) co_return;
+    const Vec3 start = Read(*transform, property);
     for (int i = 0; static_cast<float>(i) < max; ++i) {
-        if (!object.IsAlive()) co_return;
-        Write(transform, property, Vec3::Lerp(start, target, static_cast<float>(i + 1) / max));
+        transform = handle.Get();
+        if (!transform) co_return;
+        Write(*transform, property, Vec3::Lerp(start, target, static_cast<float>(i + 1) / max));
         co_await NextFrame();
     }
 }
@@ -52,44 +55,48 @@ int Utils::GetRandomNumber(int min, int max) {
     return Engine::Current().Rand().Range(min, max);
 }
 
-Routine Utils::MoveTo(Transform& transform, Vec3 position, float duration) {
+Routine Utils::MoveTo(TransformHandle transform, Vec3 position, float duration) {
     return VectorTween(transform, position, duration, Property::Position);
 }
 
-Routine Utils::MoveToLocal(Transform& transform, Vec3 position, float duration) {
+Routine Utils::MoveToLocal(TransformHandle transform, Vec3 position, float duration) {
     return VectorTween(transform, position, duration, Property::LocalPosition);
 }
 
-Routine Utils::ScaleTo(Transform& transform, Vec3 scale, float duration) {
+Routine Utils::ScaleTo(TransformHandle transform, Vec3 scale, float duration) {
     return VectorTween(transform, scale, duration, Property::LocalScale);
 }
 
-Routine Utils::RotateTo(Transform& transform, Vec3 rotation, float duration) {
-    Handle<GameObject> object(&transform.gameObject());
+Routine Utils::RotateTo(TransformHandle handle, Vec3 rotation, float duration) {
     const float max = StepCount(duration);
-    const Quat start = transform.localRotation;
+    if (!(max > 0)) co_return;
+    Transform* transform = handle.Get();
+    if (!transform) co_return;
+    const Quat start = transform->localRotation;
     const Quat end = Quat::Euler(rotation);
     for (int i = 0; static_cast<float>(i) < max; ++i) {
-        if (!object.IsAlive()) co_return;
-        transform.localRotation = Quat::Lerp(start, end, static_cast<float>(i + 1) / max);
+        transform = handle.Get();
+        if (!transform) co_return;
+        transform->localRotation = Quat::Lerp(start, end, static_cast<float>(i + 1) / max);
         co_await NextFrame();
     }
 }
 
-Routine Utils::MoveToPosition(Transform& transform, Vec3 position, float speed) {
-    Handle<GameObject> object(&transform.gameObject());
+Routine Utils::MoveToPosition(TransformHandle handle, Vec3 position, float speed) {
+    Transform* transform = handle.Get();
+    if (!transform) co_return;
     std::vector<float> prevMagnitudes;
-    float magnitude = (position - transform.Position()).Length();
-    while (object.IsAlive()) {
+    float magnitude = (position - transform->Position()).Length();
+    while ((transform = handle.Get())) {
         bool seen = std::find(prevMagnitudes.begin(), prevMagnitudes.end(), magnitude) != prevMagnitudes.end();
         if (seen || magnitude <= 0.1f) {
-            transform.SetPosition(position);
+            transform->SetPosition(position);
             co_return;
         }
         prevMagnitudes.push_back(magnitude);
         float step = speed * static_cast<float>(Engine::Current().DeltaTime());
-        transform.SetPosition(Vec3::MoveTowards(transform.Position(), position, step));
-        magnitude = (position - transform.Position()).Length();
+        transform->SetPosition(Vec3::MoveTowards(transform->Position(), position, step));
+        magnitude = (position - transform->Position()).Length();
         co_await NextFrame();
     }
 }
@@ -113,14 +120,22 @@ std::vector<Vec3> Utils::GetParabolicPositions(const Transform& startPoint, cons
     return points;
 }
 
-Routine Utils::MoveToPositionByParabola(Transform& source, const Transform& startPoint, const Transform& endPoint,
+Routine Utils::MoveToPositionByParabola(TransformHandle source, TransformHandle startPoint, TransformHandle endPoint,
                                         int totalPoints, float entricity, float speed,
                                         std::function<void()> onSuccess) {
-    Handle<GameObject> end(&endPoint.gameObject());
-    std::vector<Vec3> points = GetParabolicPositions(startPoint, endPoint, totalPoints, entricity);
-    for (Vec3 point : points) co_await MoveToPosition(source, point, speed);
-    if (!end.IsAlive()) co_return;
-    co_await MoveToPosition(source, endPoint.Position(), speed);
+    const Transform* start = startPoint.Get();
+    const Transform* end = endPoint.Get();
+    if (!start || !end) co_return;
+    std::vector<Vec3> points = GetParabolicPositions(*start, *end, totalPoints, entricity);
+    for (Vec3 point : points) {
+        if (!source.IsAlive()) co_return;
+        Routine leg = MoveToPosition(source, point, speed);
+        co_await leg;
+    }
+    end = endPoint.Get();
+    if (!end || !source.IsAlive()) co_return;
+    Routine last = MoveToPosition(source, end->Position(), speed);
+    co_await last;
     if (onSuccess) onSuccess();
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "app/InvariantChecker.h"
+#include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
@@ -18,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
@@ -39,6 +42,7 @@
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
@@ -51,6 +55,20 @@
 #include "scenes/GameScenes.h"
 
 namespace tess {
+
+namespace {
+
+// Replaces the silent backend a window starts with by the audio device, handing the music over.
+void OpenAudioDevice() {
+    auto* silent = dynamic_cast<NullAudio*>(&AudioBackend::Current());
+    if (!silent) return;
+    std::unique_ptr<AudioBackend> device = SdlMixerAudio::OpenOrSilent();
+    silent->HandOver(*device);
+    AudioBackend::Install(std::move(device));
+}
+
+}  // namespace
+
 
 Game::Game(Options options) : options_(std::move(options)) {
     Log::SetVerbose(options_.verbose);
@@ -89,6 +107,7 @@ Game::~Game() {
     engine_.reset();
     backend_.reset();
     AudioBackend::Install(nullptr);
+    ImageDecoder::SetDeferDecoding(false);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -131,7 +150,8 @@ void Game::SetUpServices() {
         DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
     }
     if (options_.trace) Trace::Open(*options_.trace);
-    if (options_.record) {
+    if (options_.checkInvariants) checker_ = std::make_unique<InvariantChecker>();
+    {
         InputLog::Header header;
         header.seed = seed_;
         header.dev = options_.dev;
@@ -147,8 +167,14 @@ void Game::SetUpServices() {
             if (type == 'i') header.prefs[key] = prefs.GetInt(key);
             else header.prefs[key] = prefs.GetFloat(key);
         }
-        recording_ = std::make_unique<InputLog>();
-        if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        if (options_.record) {
+            recording_ = std::make_unique<InputLog>();
+            if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+        }
+        if (!replay_) {
+            session_ = std::make_unique<InputLog>();
+            session_->OpenInMemory(header);
+        }
     }
 
     if (options_.dev) {
@@ -156,14 +182,28 @@ void Game::SetUpServices() {
     } else {
         LocalTournamentOptions local;
         local.dataFolder = dataDir;
-        local.seed = seed_;
+        // Without --seed every match draws a fresh seed; a replay plays the seeds its log recorded.
+        local.seed = options_.seed;
+        if (replay_) local.recordedSeeds = replay_->MatchSeeds();
+        local.onMatchSeed = [this](uint64_t seed) {
+            if (recording_) recording_->RecordMatchSeed(seed);
+            if (session_) session_->RecordMatchSeed(seed);
+        };
+        if (session_) local.matchLog = [this] { return SessionLog(); };
+        if (!replay_ && !options_.verifierBinary.empty())
+            local.verifier = [binary = options_.verifierBinary](const std::string& log) {
+                return Verifier::ScoreInSubprocess(binary, log);
+            };
         local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
         platform->SetScreens(std::make_unique<LocalPlatformView>(*engine_, *platform));
         TournamentPlatform::Install(std::move(platform));
     }
-    AudioBackend::Install(options_.headless ? std::unique_ptr<AudioBackend>(std::make_unique<NullAudio>())
-                                            : SdlMixerAudio::OpenOrSilent());
+    // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
+    ImageDecoder::SetDeferDecoding(options_.headless);
+    // A window opens the audio device after its first frame (opening it takes tens of milliseconds);
+    // until then the silent backend keeps the music's state and hands it over.
+    AudioBackend::Install(std::make_unique<NullAudio>());
 }
 
 void Game::RegisterScenes() { GameScenes::Register(*engine_); }
@@ -187,19 +227,22 @@ void Game::RegisterStateSections() {
             return std::pair{std::round(r.x * 10) / 10, std::round(r.y * 10) / 10};
         };
         if (MessageBox* banner = engine.FindObjectOfType<MessageBox>()) s["message"] = banner->LabelText();
+        if (ScoreView* score = engine.FindObjectOfType<ScoreView>()) s["scoreShown"] = score->ShownScore();
         Board* board = engine.FindObjectOfType<Board>();
         if (!board) return;
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
             cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y}});
+                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
+                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
         if (board->itemViewManager)
             for (ItemGroupView* piece : board->itemViewManager->items) {
-                if (!piece->gameObject().ActiveInHierarchy()) continue;
+                // A piece handed to the board is no longer the player's, though shown until it lands.
+                if (!piece->gameObject().ActiveInHierarchy() || !piece->InTray()) continue;
                 auto [x, y] = reference(piece->transform().Position());
                 nlohmann::json tiles = nlohmann::json::array();
                 std::string color;
@@ -208,7 +251,8 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"anchor", piece->spotIndex}, {"x", x}, {"y", y}, {"dragged", piece->IsActive()},
+                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                                {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
                                 {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
             }
@@ -231,6 +275,19 @@ void Game::RegisterStateSections() {
 
 Input& Game::CurrentInput() { return events_->input(); }
 
+namespace {
+// Input logs keep pointer and touch positions in reference pixels, so a run recorded in a window (or a
+// browser page) of any size replays anywhere, headless included. Fills out and returns it.
+const std::vector<InputEvent>& InReferencePixels(const Input& input, const std::vector<InputEvent>& events,
+                                                 std::vector<InputEvent>& out) {
+    out = events;
+    for (InputEvent& e : out)
+        if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
+            e.position = input.ScreenToReference(e.position);
+    return out;
+}
+}  // namespace
+
 void Game::StepOnce() {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
@@ -247,17 +304,32 @@ void Game::StepOnce() {
             }
         }
     }
+    inStep_ = true;
     engine_->Step(1.0 / options_.fps);
-    if (recording_) {
-        // The log keeps positions in reference pixels, so a run recorded in a window (or a browser page)
-        // of any size replays anywhere, headless included.
-        recordedEvents_ = CurrentInput().FrameEvents();
-        for (InputEvent& e : recordedEvents_)
-            if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
-                e.position = CurrentInput().ScreenToReference(e.position);
-        recording_->RecordFrame(engine_->FrameCount(), recordedEvents_, pendingAppPause_);
+    inStep_ = false;
+    if (recording_ || session_) {
+        const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
+        if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingAppPause_);
+        if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingAppPause_);
     }
     pendingAppPause_.reset();
+    if (checker_ && !violation_)
+        if (auto v = checker_->AfterFrame(*engine_)) {
+            violation_ = "invariant violated at " + *v;
+            Log::Error(*violation_);
+            finished_ = true;
+        }
+}
+
+std::string Game::SessionLog() const {
+    if (!session_) return {};
+    // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
+    if (!inStep_) return session_->Snapshot(engine_->FrameCount());
+    std::vector<InputEvent> events;
+    return session_->Snapshot(engine_->FrameCount(),
+                              InputLog::FrameLine(engine_->FrameCount(),
+                                                  InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
+                                                  pendingAppPause_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -297,11 +369,14 @@ bool Game::Screenshot(const std::string& path) {
 
 int Game::Run() {
     engine_->LoadSceneNow(0);
+    int code = 0;
     if (options_.control) {
         ControlServer server(*this);
-        return server.Serve(std::cin, std::cout);
+        code = server.Serve(std::cin, std::cout);
+    } else {
+        code = options_.headless ? RunHeadless() : RunWindow();
     }
-    return options_.headless ? RunHeadless() : RunWindow();
+    return violation_ ? 3 : code;
 }
 
 int Game::RunHeadless() {
@@ -350,6 +425,11 @@ bool Game::WindowFrame() {
     if (finished_ || !pump_) return false;
     if (windowBot_ && !windowBot_->Tick(*this)) windowBot_.reset();
     if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
+    // The first frame is on screen: now the audio device.
+    if (!audioOpened_ && engine_->FrameCount() >= 1) {
+        OpenAudioDevice();
+        audioOpened_ = true;
+    }
     StepOnce();
     // In a window the screenshot is what the window itself shows.
     if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))

@@ -13,6 +13,7 @@
 #include "app/Options.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/core/Vec2.h"
 #include "platform/ui/Input.h"
@@ -26,6 +27,7 @@ class CanvasRenderer;
 class SdlEventPump;
 class SdlWindowRenderer;
 class AutoplayBot;
+class InvariantChecker;
 
 // The running game: the engine with its event system, the outside services chosen from the command
 // line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
@@ -73,6 +75,10 @@ public:
     // run records nothing.
     std::string FlushRecording();
     uint64_t Seed() const { return seed_; }
+    // The input log of this run so far, ending on the current frame (every run but a replay keeps one).
+    std::string SessionLog() const;
+    // The first invariant the run broke (with --check-invariants).
+    const std::optional<std::string>& Violation() const { return violation_; }
 
 private:
     void SetUpServices();
@@ -82,6 +88,8 @@ private:
     int RunHeadless();
     Input& CurrentInput();
 
+    // First in, last out: the services and engine-layer state of this game, current while it lives.
+    ServiceContext services_;
     Options options_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<EventSystem> events_;
@@ -90,11 +98,16 @@ private:
     SdlWindowRenderer* window_ = nullptr;  // backend_, when it is a window
     std::unique_ptr<SdlEventPump> pump_;
     std::unique_ptr<AutoplayBot> windowBot_;
+    bool audioOpened_ = false;
     StateReport report_;
     bool finished_ = false;
+    bool inStep_ = false;
     uint64_t seed_ = 1;
     std::unique_ptr<InputLog> recording_;
-    std::vector<InputEvent> recordedEvents_;  // reused each frame
+    std::unique_ptr<InputLog> session_;  // in memory: the local tournament keeps it with each match
+    std::vector<InputEvent> loggedEvents_;  // the frame's input as logged, reused each frame
+    std::unique_ptr<InvariantChecker> checker_;
+    std::optional<std::string> violation_;
     std::unique_ptr<InputLog> replay_;
     std::optional<bool> pendingAppPause_;
     std::filesystem::path sandbox_;  // replays keep everything they write here

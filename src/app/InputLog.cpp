@@ -89,22 +89,44 @@ std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j) {
     return e;
 }
 
+namespace {
+nlohmann::json HeaderJson(const InputLog::Header& header) {
+    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
+                        {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
+    if (header.rules) h["rules"] = *header.rules;
+    return h;
+}
+}  // namespace
+
+std::ostream* InputLog::Out() {
+    if (inMemory_) return &memory_;
+    return file_.is_open() ? &file_ : nullptr;
+}
+
+void InputLog::WriteLine(const std::string& line) {
+    if (std::ostream* out = Out()) *out << line << '\n';
+}
+
 bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& header) {
-    out_.open(file, std::ios::out | std::ios::trunc);
-    if (!out_) {
+    file_.open(file, std::ios::out | std::ios::trunc);
+    if (!file_) {
         Log::Error("cannot write the input log " + file.string());
         return false;
     }
     header_ = header;
-    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
-                        {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
-    if (header.rules) h["rules"] = *header.rules;
-    out_ << h.dump() << '\n';
+    WriteLine(HeaderJson(header).dump());
     return true;
 }
 
-void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused) {
-    if (!out_.is_open() || (events.empty() && !appPaused)) return;
+void InputLog::OpenInMemory(const Header& header) {
+    header_ = header;
+    inMemory_ = true;
+    memory_.str({});
+    WriteLine(HeaderJson(header).dump());
+}
+
+std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused) {
+    if (events.empty() && !appPaused) return {};
     nlohmann::json line = {{"f", frame}};
     if (!events.empty()) {
         nlohmann::json list = nlohmann::json::array();
@@ -112,20 +134,38 @@ void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
         line["e"] = std::move(list);
     }
     if (appPaused) line["app"] = *appPaused ? "pause" : "resume";
-    out_ << line.dump() << '\n';
+    return line.dump();
+}
+
+void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused) {
+    if (!Out() || (events.empty() && !appPaused)) return;
+    WriteLine(FrameLine(frame, events, appPaused));
+}
+
+void InputLog::RecordMatchSeed(uint64_t seed) {
+    if (!Out()) return;
+    WriteLine(nlohmann::json{{"seed", seed}}.dump());
 }
 
 void InputLog::Finish(int64_t lastFrame) {
-    if (!out_.is_open()) return;
-    out_ << EndLine(lastFrame) << '\n';
-    out_.close();
+    if (!Out()) return;
+    WriteLine(EndLine(lastFrame));
+    if (file_.is_open()) file_.close();
+    inMemory_ = false;
 }
 
 void InputLog::Flush() {
-    if (out_.is_open()) out_.flush();
+    if (file_.is_open()) file_.flush();
 }
 
 std::string InputLog::EndLine(int64_t lastFrame) { return nlohmann::json{{"end", lastFrame}}.dump(); }
+
+std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) const {
+    if (!inMemory_) return {};
+    std::string text = memory_.str();
+    if (!lastLine.empty()) text += lastLine + "\n";
+    return text + EndLine(lastFrame) + "\n";
+}
 
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
@@ -133,6 +173,10 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
         error = "cannot read the input log " + file.string();
         return std::nullopt;
     }
+    return Parse(in, file.string(), error);
+}
+
+std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error) {
     InputLog log;
     std::string line;
     int number = 0;
@@ -142,7 +186,7 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
         if (line.empty()) continue;
         auto j = nlohmann::json::parse(line, nullptr, false);
         auto bad = [&](const std::string& what) {
-            error = file.string() + ":" + std::to_string(number) + ": " + what;
+            error = name + ":" + std::to_string(number) + ": " + what;
             return std::nullopt;
         };
         if (j.is_discarded() || !j.is_object()) return bad("not a JSON object");
@@ -166,6 +210,11 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
             sawEnd = true;
             break;
         }
+        if (j.contains("seed") && !j.contains("f")) {
+            if (!j["seed"].is_number_unsigned()) return bad("bad match seed");
+            log.matchSeeds_.push_back(j["seed"]);
+            continue;
+        }
         if (!j.contains("f") || !j["f"].is_number_integer()) return bad("frame line without \"f\"");
         Frame f;
         f.frame = j["f"];
@@ -185,7 +234,7 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
         log.frames_.push_back(std::move(f));
     }
     if (!sawHeader) {
-        error = file.string() + ": empty input log";
+        error = name + ": empty input log";
         return std::nullopt;
     }
     if (!sawEnd) log.lastFrame_ = log.frames_.empty() ? 0 : log.frames_.back().frame;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ class Engine;
 // the run depends on besides input: the seed, the mode, the frame rate, the rules and the stored
 // preferences the game reads. Then one line per frame that had input: the raw events applied in that
 // frame (pointer and touch positions in reference pixels, so a log replays whatever the screen size),
-// and application pause/resume. The last line gives the frame the run ended on.
+// and application pause/resume; a line {"seed": S} for every local tournament match begun, in
+// order (logs without them seed matches from the header's seed). The last line gives the frame the run
+// ended on.
 class InputLog {
 public:
     struct Header {
@@ -41,27 +44,45 @@ public:
 
     // Recording.
     bool OpenForWriting(const std::filesystem::path& file, const Header& header);
+    // Kept in memory only (the local tournament stores each match's log); see Snapshot.
+    void OpenInMemory(const Header& header);
     void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
+    // The seed a local tournament match was begun with, so a replay plays the same matches.
+    void RecordMatchSeed(uint64_t seed);
     void Finish(int64_t lastFrame);
-    // Pushes what was recorded so far to the file, so it can be read while the run goes on.
+    // Pushes what a file log recorded so far to the file, so it can be read while the run goes on.
     void Flush();
-    // The closing line Finish writes: a log read mid-run ends with it to be a whole log.
+    // The closing line Finish writes: a file log read mid-run ends with it to be a whole log.
     static std::string EndLine(int64_t lastFrame);
+    // An in-memory log as a complete file that ends on lastFrame, with lastLine (a FrameLine of input
+    // not recorded yet) before its end; recording goes on.
+    std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
+    // The line RecordFrame writes; empty when there is nothing to record.
+    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
+    // `name` prefixes error messages.
+    static std::optional<InputLog> Parse(std::istream& in, const std::string& name, std::string& error);
     const Header& GetHeader() const { return header_; }
     // The frame about to run: its events and pause change, if any.
     const Frame* FrameFor(int64_t frame) const;
     int64_t LastFrame() const { return lastFrame_; }
+    const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
 
     static nlohmann::json ToJson(const InputEvent& e);
     static std::optional<InputEvent> FromJson(const nlohmann::json& j);
 
 private:
+    void WriteLine(const std::string& line);
+    std::ostream* Out();
+
     Header header_;
-    std::ofstream out_;
+    std::ofstream file_;
+    std::ostringstream memory_;
+    bool inMemory_ = false;
     std::vector<Frame> frames_;
+    std::vector<uint64_t> matchSeeds_;
     int64_t lastFrame_ = 0;
 };
 

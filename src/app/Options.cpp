@@ -20,6 +20,14 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--record", o.record, "Write the input log of the run");
     app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write game events as JSON lines");
+    app.add_option("--verify", o.verify, "Replay an input log headless and print its score as JSON")
+        ->check(CLI::ExistingFile);
+    app.add_option("--expect-score", o.expectScore, "With --verify: exit 0 only when the replay scores this");
+    app.add_flag("--audit", o.audit, "Replay every stored tournament match and print one JSON line each");
+    app.add_flag("--check-invariants", o.checkInvariants, "Check the match's invariants after every frame");
+    app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked");
+    app.add_option("--fuzz-matches", o.fuzzMatches, "Matches in a fuzzing session")->check(CLI::Range(1, 1000));
+    app.add_option("--fuzz-count", o.fuzzCount, "Fuzzing sessions, from the --fuzz seed on")->check(CLI::Range(1, 1000000));
     app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(1.0, 1000.0));
     app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
         ->check(CLI::Range(180, 4000));
@@ -29,7 +37,7 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
         return app.exit(e);
     }
     o.windowHeight = o.windowWidth * 16 / 9;
-    if (o.control) o.headless = true;
+    if (o.control || o.verify || o.audit || o.fuzz) o.headless = true;
     return std::nullopt;
 }
 

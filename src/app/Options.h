@@ -22,6 +22,15 @@ struct Options {
     std::optional<std::string> record;
     std::optional<std::string> replay;
     std::optional<std::string> trace;
+    std::optional<std::string> verify;  // replay this log and print what it scores
+    std::optional<int> expectScore;
+    bool audit = false;
+    bool checkInvariants = false;
+    std::optional<uint64_t> fuzz;       // one fuzzing session from this seed
+    int fuzzMatches = 2;
+    int fuzzCount = 1;
+    // This program, to replay a submitted match in a process of its own; empty: not replayed.
+    std::string verifierBinary;
     double fps = 60.0;
     int windowWidth = 540;
     int windowHeight = 960;

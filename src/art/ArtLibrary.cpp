@@ -186,11 +186,14 @@ std::shared_ptr<Texture> ArtLibrary::Generate(ArtId id) {
 std::shared_ptr<Texture> ArtLibrary::Get(ArtId id) {
     if (!Valid(id)) return nullptr;
     Cache& cache = TheCache();
-    // Generation happens under the lock: a second caller for the same image waits for it instead of
-    // drawing it twice.
     std::lock_guard lock(cache.mutex);
     auto& slot = cache.textures[size_t(id)];
-    if (!slot) slot = Generate(id);
+    if (!slot) {
+        // The size is known without drawing; the pixels are drawn when a backend (or a screenshot)
+        // first asks for them, so a run that never draws never pays for them.
+        const ArtInfo& info = Info(id);
+        slot = Texture::CreateDeferred(info.width, info.height, [id] { return Draw(id).ToRgba8(); });
+    }
     return slot;
 }
 

@@ -15,7 +15,8 @@ namespace tess {
 // scaled edges stay clean.
 class ArtLibrary {
 public:
-    // The cached texture (generated on first use).
+    // The cached texture. Its pixels are drawn the first time they are read (a backend uploading it,
+    // a screenshot), not when it is handed out.
     static std::shared_ptr<Texture> Get(ArtId id);
     // Recommended 9-slice border in texture pixels (empty for images that simply stretch).
     static NineSlice Border(ArtId id);

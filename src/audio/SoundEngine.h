@@ -18,6 +18,9 @@ public:
     // Flags are stored as 1 or 0; only a stored 1 counts as muted.
     static bool IsSoundsMuted();
     static void SetIsSoundsMuted(bool value);
+    // The effects' mute flag as last read or set here, for the play path: it is read again only when
+    // the store is replaced, not on every sound. The settings operations above always read the store.
+    static bool IsSoundsMutedCached();
     static bool IsMusicMuted();
     static void SetIsMusicMuted(bool value);
     static float SoundVolume();

@@ -46,7 +46,8 @@ void SoundManager::PlaySound(SoundEvent soundEvent) {
 }
 
 void SoundManager::PlaySoundIfExistsConfig(SoundEvent soundEvent) {
-    if (GetIsSoundsMuted()) return;
+    // Sounds are many and the flag changes only through the settings: no store read per sound.
+    if (SoundEngine::IsSoundsMutedCached()) return;
     for (const SoundConfig& config : soundConfigs) {
         if (config.soundEvent != soundEvent) continue;
         // Only the first entry for an event counts.

@@ -1,5 +1,6 @@
 #include "board/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -119,28 +120,39 @@ void Board::ClearPreview() {
 }
 
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
-    HideHighlights();
+    if (!itemGroup || !itemGroup->InTray()) return;
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
-    if (CanDropItemGroup(itemGroup, spot)) {
-        const std::vector<SpotView*> destination = GetDestinationSpots(itemGroup, spot);
-        for (size_t i = 0; i < destination.size(); ++i) destination[i]->ShowHighlight(itemGroup->items[i]);
-        CheckDropAndCollect(destination);
-    } else {
+    dragDestination_.clear();
+    if (CanDropItemGroup(itemGroup, spot)) dragDestination_ = GetDestinationSpots(itemGroup, spot);
+    // Runs on every frame the piece moves: cells that stay under it keep their highlight as it is, the
+    // ones it has left go dark, new ones light up.
+    for (SpotView* cell : spots)
+        if (cell && cell->IsHighlighted() &&
+            std::find(dragDestination_.begin(), dragDestination_.end(), cell) == dragDestination_.end())
+            cell->HideHighlight();
+    for (size_t i = 0; i < dragDestination_.size(); ++i) dragDestination_[i]->ShowHighlight(itemGroup->items[i]);
+    if (!dragDestination_.empty())
+        CheckDropAndCollect(dragDestination_);
+    else
         ClearPreview();
-    }
 }
 
 void Board::HandleDropItem(ItemGroupView* itemGroup) {
+    // A piece that has left the tray (placed, trashed, shuffled away) is never dropped again.
+    if (!itemGroup || !itemGroup->InTray()) return;
     HideHighlights();
     // The lift after the last drag step can move the piece off the previewed place; a preview left
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot))
+    if (CanDropItemGroup(itemGroup, spot)) {
+        // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
+        // up, trashed or shuffled.
+        itemGroup->Retire(ItemGroupView::Fate::Placed);
         StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
                        "HandleSuccessDrop");
-    else
+    } else
         HandleFailedDrop(itemGroup);
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
@@ -211,25 +223,39 @@ std::vector<Board::Diagonal> Board::GetCompletedDiagonals() const {
 }
 
 void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) {
-    ClearPreview();
+    // Which cells belong to a line the drop would complete; a cell that already pulses for one keeps its
+    // cycle, the others stop after theirs.
+    previewFlags_.assign(spots.size(), 0);
+    auto flag = [this](const std::vector<SpotView*>& line) {
+        for (SpotView* cell : line)
+            for (size_t i = 0; i < spots.size(); ++i)
+                if (spots[i] == cell) previewFlags_[i] = 1;
+    };
     // Pretend the piece is down for the line checks, then lift it again.
     for (SpotView* spot : destinationSpots) spot->isBusy = true;
     for (const SpotView* spot : destinationSpots) {
         const int column = static_cast<int>(spot->position.x);
-        if (IsColumnCompleted(column))
-            for (SpotView* cell : GetColumn(column)) cell->PlayTestAnimation();
+        if (IsColumnCompleted(column)) flag(GetColumn(column));
     }
     for (bool isClockwise : {true, false})
         for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
-            if (IsDiagonalCompleted(diagonal, isClockwise))
-                for (SpotView* cell : GetDiagonal(diagonal, isClockwise)) cell->PlayTestAnimation();
+            if (IsDiagonalCompleted(diagonal, isClockwise)) flag(GetDiagonal(diagonal, isClockwise));
     for (SpotView* spot : destinationSpots) spot->isBusy = false;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        if (previewFlags_[i])
+            spots[i]->PlayTestAnimation();  // nothing new for a cell already pulsing
+        else
+            spots[i]->canBeCollected = false;
+    }
 }
 
 // --- scoring ---------------------------------------------------------------------------------------
 
 Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
     const Handle<ItemGroupView> piece(itemGroup);
+    const int pieceId = itemGroup->pieceId;
+    ++placementsRunning_;
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -272,7 +298,13 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     nlohmann::json cells = nlohmann::json::array();
     for (const SpotView* cell : destSpots)
         cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+    nlohmann::json cleared = nlohmann::json::array();
+    for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
+    for (const auto& [diagonal, isClockwise] : clearedDiagonals)
+        cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
     Trace::Emit("placement", {{"cells", cells},
+                              {"piece", pieceId},
+                              {"lines", std::move(cleared)},
                               {"linesCleared", lines},
                               {"points", score},
                               {"multiplier", multiplier},
@@ -287,6 +319,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
     }
+    --placementsRunning_;
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
@@ -313,8 +346,9 @@ bool Board::CheckGameOver() const {
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0) return false;
     if (!itemViewManager) return true;
     for (const ItemGroupView* piece : itemViewManager->items)
-        for (const SpotView* spot : spots)
-            if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
+        if (piece->InTray())
+            for (const SpotView* spot : spots)
+                if (spot && !spot->isBusy && CanDropItemGroup(piece, spot)) return false;
     return true;
 }
 
@@ -325,8 +359,17 @@ void Board::CheckAndHandleGameOver() {
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
 }
 
+bool Board::Settled() const {
+    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+}
+
 Routine Board::CheckAndHandleGameOverProcessing() {
     co_await WaitForSeconds(1.0);
+    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
+    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
+    // its own, due after it ends: that one judges. A tray still filling is waited for.
+    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
+    if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {

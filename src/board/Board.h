@@ -56,6 +56,8 @@ public:
     // Clockwise first, then counter-clockwise, each by index.
     std::vector<Diagonal> GetCompletedDiagonals() const;
     bool CheckGameOver() const;
+    // No placement is running and every anchor holds a waiting piece: the board the player faces.
+    bool Settled() const;
 
 private:
     int Columns() const;
@@ -73,6 +75,10 @@ private:
     void SpawnMultiplier(Vec3 position, int multiplier);
     void CheckAndHandleGameOver();
     Routine CheckAndHandleGameOverProcessing();
+
+    int placementsRunning_ = 0;
+    std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
+    std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete
 };
 
 }  // namespace tess

@@ -77,7 +77,7 @@ void ItemGroupView::Init(int initialSpotIndex) {
         tile->transform().localScale = Vec3::Zero();
     }
     Rect().localScale = initScale;
-    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}});
+    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}, {"piece", pieceId}});
 }
 
 void ItemGroupView::SetInitPosition(Vec3 pos) {
@@ -99,9 +99,17 @@ void ItemGroupView::OnBeginDrag(PointerEventData& eventData) {
     if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
 }
 
+void ItemGroupView::Retire(Fate fate) {
+    if (fate_ != Fate::InTray || fate == Fate::InTray) return;
+    fate_ = fate;
+    SetEnabled(false);  // no per-frame lift either: the piece stays where it was let go
+    if (auto* group = gameObject().GetComponent<CanvasGroup>()) group->blocksRaycasts = false;
+}
+
 void ItemGroupView::OnDrag(PointerEventData& /*eventData*/) {
     UpdatePosition();
     if (board) board->HandleDragItem(this);
+    previewedAt_ = transform().Position();
 }
 
 void ItemGroupView::OnEndDrag(PointerEventData& /*eventData*/) {
@@ -115,6 +123,12 @@ void ItemGroupView::Update() {
     // Lifts the piece clear of the finger, also while the pointer stands still.
     offsetUp = std::clamp(offsetUp + static_cast<float>(engine().DeltaTime()) * LiftSpeed, 0.0f, MaxLift);
     UpdatePosition();
+    // The lift goes on after the pointer stops: the lit cells must follow, or a release would land
+    // elsewhere than shown.
+    if (board && transform().Position() != previewedAt_) {
+        board->HandleDragItem(this);
+        previewedAt_ = transform().Position();
+    }
 }
 
 void ItemGroupView::UpdatePosition() {

@@ -34,6 +34,13 @@ public:
     std::vector<ItemView*> items;
     int spotIndex = 0;     // tray anchor (0, 1 or 2)
     int configIndex = -1;  // the drawn shape, for the state report and the trace
+    // Unique within the match (the tray numbers its pieces 1, 2, 3 ... in spawn order), so the same input
+    // gives the same ids on a replay; 0 for a piece made outside a tray.
+    int pieceId = 0;
+
+    // A piece leaves the tray once and for good: placed (handed to the board at the drop), trashed or
+    // shuffled away.
+    enum class Fate { InTray, Placed, Trashed, ShuffledAway };
 
     ItemGroupView();
 
@@ -52,6 +59,12 @@ public:
     void OnBeginDrag(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
     void OnEndDrag(PointerEventData& eventData) override;
+
+    // From now on the piece takes no pointer input and nothing of it reaches the board: switched off,
+    // it lets the pointer through and ends a drag in progress. Only the first call counts.
+    void Retire(Fate fate);
+    Fate GetFate() const { return fate_; }
+    bool InTray() const { return fate_ == Fate::InTray; }
 
     bool IsActive() const { return isActive; }
     float OffsetUp() const { return offsetUp; }
@@ -72,6 +85,8 @@ private:
     Board* board = nullptr;
     std::vector<ItemView*> templateItems_;  // every tile, kept when Init narrows `items`
     int pointerId_ = 0;                     // the pointer that drags the piece
+    Fate fate_ = Fate::InTray;
+    Vec3 previewedAt_;  // where the Board last previewed this piece's landing
 };
 
 }  // namespace tess

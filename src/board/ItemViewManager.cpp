@@ -6,6 +6,7 @@
 #include "board/ItemGroupView.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 namespace tess {
 
@@ -34,6 +35,7 @@ void ItemViewManager::Spawn(int index) {
         return;
     }
     if (spawnPosition) copy->transform.SetPosition(spawnPosition->Position());
+    piece->pieceId = ++lastPieceId_;
     piece->Init(index);
     items.push_back(piece);
     // Straight to the anchor in the same step: the piece is never seen at the spawn position.
@@ -41,14 +43,33 @@ void ItemViewManager::Spawn(int index) {
         piece->SetInitPosition(anchors[static_cast<size_t>(index)]->localPosition);
 }
 
+bool ItemViewManager::Holds(const ItemGroupView* groupView) const {
+    return groupView && groupView->InTray() &&
+           std::find(items.begin(), items.end(), groupView) != items.end();
+}
+
+bool ItemViewManager::IsFull() const {
+    const size_t anchorCount = std::min<size_t>(anchors.size(), 3);
+    for (size_t anchor = 0; anchor < anchorCount; ++anchor) {
+        const bool held = std::any_of(items.begin(), items.end(), [anchor](const ItemGroupView* piece) {
+            return piece->InTray() && piece->spotIndex == static_cast<int>(anchor) &&
+                   piece->gameObject().ActiveSelf();
+        });
+        if (!held) return false;
+    }
+    return true;
+}
+
 void ItemViewManager::OnItemPlaced(ItemGroupView* groupView) {
-    if (!groupView) return;
+    if (!groupView || std::find(items.begin(), items.end(), groupView) == items.end()) return;
     Spawn(groupView->spotIndex);
     std::erase_if(items, [](ItemGroupView* piece) { return !piece->gameObject().ActiveSelf(); });
 }
 
 void ItemViewManager::OnTrashUsed(ItemGroupView* groupView) {
-    if (!groupView) return;
+    if (!Holds(groupView)) return;
+    groupView->Retire(ItemGroupView::Fate::Trashed);
+    Trace::Emit("trash", {{"piece", groupView->pieceId}, {"anchor", groupView->spotIndex}});
     Spawn(groupView->spotIndex);
     // The trashed piece is still shown while it shrinks into the trash.
     std::erase_if(items, [groupView](ItemGroupView* piece) {
@@ -56,9 +77,21 @@ void ItemViewManager::OnTrashUsed(ItemGroupView* groupView) {
     });
 }
 
-void ItemViewManager::OnShuffleUsed() {
+bool ItemViewManager::OnShuffleUsed() {
+    if (!canSpawn) return false;
+    // The shuffle fills every anchor itself; a first fill still under way would add a second piece.
+    StopCoroutine("FirstFill");
     const std::vector<ItemGroupView*> previous = items;
-    for (ItemGroupView* piece : previous) StartCoroutine(piece->OnShuffleUsed());
+    nlohmann::json ids = nlohmann::json::array();
+    for (const ItemGroupView* piece : previous) ids.push_back(piece->pieceId);
+    Trace::Emit("shuffle", {{"pieces", std::move(ids)}});
+    for (ItemGroupView* piece : previous) {
+        // A piece already handed to the board keeps flying in; it only leaves `items` below, so its
+        // placement does not refill the anchor the shuffle fills now.
+        if (!piece->InTray()) continue;
+        piece->Retire(ItemGroupView::Fate::ShuffledAway);
+        StartCoroutine(piece->OnShuffleUsed());
+    }
     Spawn(0);
     Spawn(1);
     Spawn(2);
@@ -66,6 +99,7 @@ void ItemViewManager::OnShuffleUsed() {
         return !piece->gameObject().ActiveSelf() ||
                std::find(previous.begin(), previous.end(), piece) != previous.end();
     });
+    return true;
 }
 
 void ItemViewManager::MoveToAnchors() {

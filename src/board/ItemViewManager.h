@@ -30,9 +30,16 @@ public:
 
     void AllowSpawn();
     bool CanSpawn() const { return canSpawn; }
+    // The piece waits in this tray: it can be trashed or shuffled.
+    bool Holds(const ItemGroupView* groupView) const;
+    // Every anchor holds a waiting piece.
+    bool IsFull() const;
+    // Both refill only for a piece of this tray (`items`); a piece already replaced (a shuffle during its
+    // placement) leaves its anchor to the replacement.
     void OnItemPlaced(ItemGroupView* groupView);
     void OnTrashUsed(ItemGroupView* groupView);
-    void OnShuffleUsed();
+    // False, and nothing changes, before the tray may spawn.
+    bool OnShuffleUsed();
 
 private:
     void Spawn(int index);
@@ -40,6 +47,7 @@ private:
     void MoveToAnchors();
 
     bool canSpawn = false;
+    int lastPieceId_ = 0;  // ids handed out in this match
 };
 
 }  // namespace tess

@@ -21,7 +21,7 @@ void SpotView::Awake() {
 void SpotView::ShowHighlight(const ItemView* itemView) {
     if (isHighlighted || isDisabled || isCollecting) return;
     isHighlighted = true;
-    if (highlight && itemView) highlight->color = itemView->color;
+    if (highlight) highlight->color = itemView ? itemView->color : highlight->color.WithAlpha(1.0f);
     StopAllCoroutines();
     StartCoroutine(ShowHighlight(), "ShowHighlight");
 }
@@ -38,7 +38,9 @@ void SpotView::HideHighlight() {
     isHighlighted = false;
     StopAllCoroutines();
     shouldFadeInHighlight = true;
-    if (highlight) highlight->CrossFadeAlpha(0.0f, 0.6f);
+    if (!highlight) return;
+    highlight->color = highlight->color.WithAlpha(highlight->color.a * LeftHighlightStrength);
+    highlight->CrossFadeAlpha(0.0f, 0.6f);
 }
 
 void SpotView::AddItem(const ItemView* itemView) {

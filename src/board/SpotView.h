@@ -29,6 +29,10 @@ public:
     // Optional inner symbol of the placed tile (colour is never the only cue).
     Image* mark = nullptr;
 
+    // A cell the dragged piece has left fades out at this share of the landing cells' strength, so that
+    // the cells where a release would land stand out while the others fade.
+    static constexpr float LeftHighlightStrength = 0.4f;
+
     void Awake() override;
 
     void ShowHighlight(const ItemView* itemView);

@@ -5,6 +5,7 @@
 #include "dots/SelectedDotAction.h"
 #include "dots/TryDeselectDotAction.h"
 #include "dots/TrySelectDotAction.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -15,5 +16,10 @@ void ActionChannels::ResetForTests() {
     DeselectedDotAction::ResetForTests();
     CompleteSelectionAction::ResetForTests();
 }
+
+namespace {
+// Tests start every case from the state of a fresh process.
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&ActionChannels::ResetForTests);
+}  // namespace
 
 }  // namespace tess

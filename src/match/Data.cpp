@@ -7,6 +7,7 @@
 
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 
@@ -212,5 +213,10 @@ void Data::ResetForTests() {
     e.shuffleUsed.Clear();
     e.bombUsed.Clear();
 }
+
+namespace {
+// Tests start every case from the state of a fresh process.
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&Data::ResetForTests);
+}  // namespace
 
 }  // namespace tess

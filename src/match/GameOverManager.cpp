@@ -35,11 +35,11 @@ void GameOverManager::OnSubmitScoreClick() {
     Data::Reset();
     PersistentManager::StartLoading(false);
     TournamentPlatform& platform = TournamentPlatform::Current();
+    // The platform has the score (stored, for the local one) before the submission is reported.
+    const bool toPlatform = platform.MatchInProgress();
+    if (toPlatform) platform.SubmitFinalScore(score);
     Trace::Emit("submit", {{"score", score}, {"platform", platform.Kind()}});
-    if (platform.MatchInProgress())
-        platform.SubmitFinalScore(score);
-    else
-        engine().LoadScene(static_cast<int>(Scenes::Home));
+    if (!toPlatform) engine().LoadScene(static_cast<int>(Scenes::Home));
 }
 
 }  // namespace tess

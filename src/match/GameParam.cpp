@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -99,13 +100,39 @@ void GameParam::InitScores(const Table& table) {
 }
 
 int GameParam::GetValueOrDefault(const Table& table, std::string_view key, int def) {
+    return Resolve(table, key, def, true);
+}
+
+int GameParam::Resolve(const Table& table, std::string_view key, int def, bool report) {
     auto it = table.find(std::string(key));
     if (it == table.end()) return def;
-    if (auto value = ParseInt(it->second)) return *value;
-    // A typo in the rules must not stop the match; the field plays with its default.
-    Log::Error("Match rule '" + it->first + "' has the value '" + it->second +
-               "', which is not a whole number; using " + std::to_string(def));
+    const std::optional<int> value = ParseInt(it->second);
+    // A negative allowance would show as a negative badge, a countdown under a second would end the
+    // match at its first drop: like a typo, such a value plays with the default.
+    const int minimum = key == DurationKey ? 1 : 0;
+    if (value && *value >= minimum) return *value;
+    if (report) {
+        const std::string why =
+            value ? "which is below " + std::to_string(minimum) : "which is not a whole number";
+        Log::Error("Match rule '" + it->first + "' has the value '" + it->second + "', " + why + "; using " +
+                   std::to_string(def));
+    }
     return def;
+}
+
+int GameParam::ValueFor(const Table& table, std::string_view key) {
+    const std::pair<std::string_view, int> defaults[] = {
+        {DurationKey, DefaultDuration},
+        {TrashesKey, DefaultTrashes},
+        {ShufflesKey, DefaultShuffles},
+        {BombsKey, DefaultBombs},
+        {ScoreSelectedDotKey, DefaultScoreSelectedDot},
+        {ScoreSelectedDotBonusKey, DefaultScoreSelectedDotBonus},
+        {ScoreAdditionalDotKey, DefaultScoreAdditionalDot},
+    };
+    for (const auto& [name, def] : defaults)
+        if (name == key) return Resolve(table, key, def, false);
+    return 0;
 }
 
 int GameParam::Duration() {
@@ -134,5 +161,10 @@ void GameParam::ResetForTests() {
     Raw() = Fields{};
     RunStaticInit();
 }
+
+namespace {
+// Tests start every case from the state of a fresh process.
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&GameParam::ResetForTests);
+}  // namespace
 
 }  // namespace tess

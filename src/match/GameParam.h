@@ -11,8 +11,9 @@ namespace tess {
 // is read through an accessor named after it (`Duration()` for duration, ...).
 //
 // Every field has a default and a key that is absent from a table resets its field to it, so a match
-// never keeps a value of an earlier one. A listed key whose value is not an integer is logged as an
-// error and its field takes the default too; the other fields are still set, so the match still starts.
+// never keeps a value of an earlier one. A listed key whose value is not an integer, or is below the
+// field's minimum (0, and 1 second for the countdown), is logged as an error and its field takes the
+// default too; the other fields are still set, so the match still starts.
 class GameParam {
 public:
     using Table = TournamentPlatform::Rules;
@@ -35,6 +36,9 @@ public:
 
     // Logs every entry as "!KK <key> <value>", then sets all seven fields.
     static void InitWith(const Table& table);
+    // The value a match with these rules plays with for `key` (one of the seven), as InitWith would set
+    // it, without logging: what the lobby shows.
+    static int ValueFor(const Table& table, std::string_view key);
 
     static int Duration();  // seconds of the countdown
     static int Trashes();
@@ -54,6 +58,7 @@ private:
     static void InitBombs(const Table& table);
     static void InitScores(const Table& table);
     static int GetValueOrDefault(const Table& table, std::string_view key, int def);
+    static int Resolve(const Table& table, std::string_view key, int def, bool report);
 };
 
 }  // namespace tess

@@ -6,32 +6,32 @@
 #include "board/HexagonGrid.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "match/Data.h"
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/BoardIntroPrefab.h"
+#include "scenes/LabelTemplates.h"
+#include "scenes/PausePanelPrefab.h"
+#include "scenes/PieceTemplate.h"
+#include "scenes/Sprites.h"
+#include "scenes/TimeBonusPrefab.h"
+#include "scenes/TutorialPrefab.h"
+#include "scenes/UiFactory.h"
+#include "scenes/Widgets.h"
 #include "score/HighScore.h"
 #include "score/MultiplierLabel.h"
 #include "score/ScoreLabel.h"
 #include "score/ScoreView.h"
-#include "match/Data.h"
-#include "scenes/BoardIntroPrefab.h"
-#include "scenes/LabelTemplates.h"
-#include "scenes/PausePanelPrefab.h"
-#include "scenes/TimeBonusPrefab.h"
-#include "scenes/TutorialPrefab.h"
 #include "screen/AppearanceManager.h"
-#include "screen/TimeBoosterEffect.h"
-#include "scenes/PieceTemplate.h"
-#include "scenes/Sprites.h"
-#include "scenes/UiFactory.h"
-#include "scenes/Widgets.h"
 #include "screen/BombView.h"
 #include "screen/MessageBox.h"
 #include "screen/ScalePingPong.h"
 #include "screen/ShuffleView.h"
+#include "screen/TimeBoosterEffect.h"
 #include "screen/TimerView.h"
 #include "screen/TrashView.h"
 
@@ -39,16 +39,9 @@ namespace tess {
 
 namespace {
 
-constexpr int Columns = 9;
-constexpr int Rows = 9;
+constexpr int Columns = GamePlayScene::Columns;
+constexpr int Rows = GamePlayScene::Rows;
 constexpr float CellSize = PieceTemplate::TileSize;  // centre to corner, reference pixels
-
-// Playable rows of each column: the 61-cell hexagon with five cells on a side.
-bool IsPlayable(int c, int r) {
-    static const int first[Columns] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
-    static const int last[Columns] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
-    return r >= first[c] && r <= last[c];
-}
 
 // Once the intro has brought the board in, the badge flies the match's time to the clock.
 class ClockAnnouncer : public Behaviour {
@@ -61,59 +54,6 @@ public:
         if (badge && Data::TimeLeft() > 0) badge->Show(Data::TimeLeft());
     }
 };
-
-Board* BuildBoard(GameObject* root) {
-    GameObject* boardObject = ui::Rect(root, "Board", {0.5f, 0}, {1000, 960}, {0, 1100}, {0.5f, 0.5f});
-    auto* grid = boardObject->AddComponent<HexagonGrid>();
-    grid->size = CellSize;
-    grid->columns = Columns;
-    grid->rows = Rows;
-    auto* board = boardObject->AddComponent<Board>();
-    board->scorePrefab = &LabelTemplates::Score;
-    board->multiplierPrefab = &LabelTemplates::Multiplier;
-    board->initScoreLabel = [](GameObject* label, int score) {
-        if (auto* l = label->GetComponent<ScoreLabel>()) l->Init(score);
-    };
-    board->initMultiplierLabel = [](GameObject* label, int multiplier) {
-        if (auto* l = label->GetComponent<MultiplierLabel>()) l->Init(multiplier);
-    };
-    const Vec2 cellSize{2 * CellSize, 1.75f * CellSize};
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c) {
-            GameObject* cell = ui::Rect(boardObject, "Spot " + std::to_string(c) + "," + std::to_string(r), {0, 1},
-                                        cellSize, {0, 0}, {0.5f, 0.5f});
-            ui::AddImage(cell, Sprites::Get(ArtId::HexCell))->raycastTarget = false;
-            auto* spot = cell->AddComponent<SpotView>();
-            spot->isDisabled = !IsPlayable(c, r);
-            GameObject* item = ui::Fill(cell, "Item");
-            spot->item = ui::AddImage(item, Sprites::Get(ArtId::HexTile), Color::Clear());
-            spot->item->raycastTarget = false;
-            GameObject* mark = ui::Rect(item, "Mark", {0.5f, 0.5f}, {44, 44}, {0, 0});
-            spot->mark = ui::AddImage(mark, nullptr, Color::Clear());
-            spot->mark->raycastTarget = false;
-            GameObject* highlight = ui::Fill(cell, "Highlight");
-            spot->highlight = ui::AddImage(highlight, Sprites::Get(ArtId::HexHighlight));
-            spot->highlight->raycastTarget = false;
-            grid->items.push_back(cell->GetComponent<RectTransform>());
-            board->spots.push_back(spot);
-        }
-    return board;
-}
-
-ItemViewManager* BuildTray(GameObject* root) {
-    GameObject* trayObject = ui::Rect(root, "Tray", {0, 0}, {1080, 440}, {0, 0}, {0, 0});
-    auto* tray = trayObject->AddComponent<ItemViewManager>();
-    tray->itemGroupPrefab = &PieceTemplate::Build;
-    tray->container = &trayObject->transform;
-    const float xs[3] = {200, 540, 880};
-    for (int i = 0; i < 3; ++i) {
-        GameObject* anchor = ui::Rect(trayObject, "Anchor" + std::to_string(i), {0, 0}, {10, 10}, {xs[i], 280});
-        tray->anchors.push_back(&anchor->transform);
-    }
-    GameObject* spawn = ui::Rect(trayObject, "Spawn", {0, 0}, {10, 10}, {540, -300});
-    tray->spawnPosition = &spawn->transform;
-    return tray;
-}
 
 // A control of the controls band: a round icon with its count in a small badge.
 template <class View>
@@ -151,6 +91,66 @@ void TimedWarning(TimerView* timer, const char* text, int time, Color color, boo
 
 }  // namespace
 
+bool GamePlayScene::IsPlayable(int c, int r) {
+    static const int first[Columns] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
+    static const int last[Columns] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
+    return c >= 0 && c < Columns && r >= first[c] && r <= last[c];
+}
+
+Board* GamePlayScene::BuildBoard(GameObject* root) {
+    GameObject* boardObject = ui::Rect(root, "Board", {0.5f, 0}, {1000, 960}, {0, 1100}, {0.5f, 0.5f});
+    auto* grid = boardObject->AddComponent<HexagonGrid>();
+    grid->size = CellSize;
+    grid->columns = Columns;
+    grid->rows = Rows;
+    auto* board = boardObject->AddComponent<Board>();
+    board->scorePrefab = &LabelTemplates::Score;
+    board->multiplierPrefab = &LabelTemplates::Multiplier;
+    board->initScoreLabel = [](GameObject* label, int score) {
+        if (auto* l = label->GetComponent<ScoreLabel>()) l->Init(score);
+    };
+    board->initMultiplierLabel = [](GameObject* label, int multiplier) {
+        if (auto* l = label->GetComponent<MultiplierLabel>()) l->Init(multiplier);
+    };
+    const Vec2 cellSize{2 * CellSize, 1.75f * CellSize};
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Columns; ++c) {
+            GameObject* cell = ui::Rect(boardObject, "Spot " + std::to_string(c) + "," + std::to_string(r),
+                                        {0, 1}, cellSize, {0, 0}, {0.5f, 0.5f});
+            ui::AddImage(cell, Sprites::Get(ArtId::HexCell))->raycastTarget = false;
+            auto* spot = cell->AddComponent<SpotView>();
+            spot->isDisabled = !IsPlayable(c, r);
+            GameObject* item = ui::Fill(cell, "Item");
+            spot->item = ui::AddImage(item, Sprites::Get(ArtId::HexTile), Color::Clear());
+            spot->item->raycastTarget = false;
+            GameObject* mark = ui::Rect(item, "Mark", {0.5f, 0.5f}, {44, 44}, {0, 0});
+            spot->mark = ui::AddImage(mark, nullptr, Color::Clear());
+            spot->mark->raycastTarget = false;
+            GameObject* highlight = ui::Fill(cell, "Highlight");
+            spot->highlight = ui::AddImage(highlight, Sprites::Get(ArtId::HexHighlight));
+            spot->highlight->raycastTarget = false;
+            grid->items.push_back(cell->GetComponent<RectTransform>());
+            board->spots.push_back(spot);
+        }
+    return board;
+}
+
+ItemViewManager* GamePlayScene::BuildTray(GameObject* root) {
+    GameObject* trayObject = ui::Rect(root, "Tray", {0, 0}, {1080, 440}, {0, 0}, {0, 0});
+    auto* tray = trayObject->AddComponent<ItemViewManager>();
+    tray->itemGroupPrefab = &PieceTemplate::Build;
+    tray->container = &trayObject->transform;
+    const float xs[3] = {200, 540, 880};
+    for (int i = 0; i < 3; ++i) {
+        GameObject* anchor =
+            ui::Rect(trayObject, "Anchor" + std::to_string(i), {0, 0}, {10, 10}, {xs[i], 280});
+        tray->anchors.push_back(&anchor->transform);
+    }
+    GameObject* spawn = ui::Rect(trayObject, "Spawn", {0, 0}, {10, 10}, {540, -300});
+    tray->spawnPosition = &spawn->transform;
+    return tray;
+}
+
 void GamePlayScene::Build(Engine& engine) {
     GameObject* root = widgets::Screen(engine, "GamePlayCanvas");
 
@@ -158,10 +158,16 @@ void GamePlayScene::Build(Engine& engine) {
     GameObject* scoreObject = ui::Rect(root, "Score", {0.5f, 1}, {560, 120}, {0, -60}, {0.5f, 1});
     Text* scoreText = ui::AddText(scoreObject, "0", 104, style::Ink);
     scoreText->fontStyle = FontStyle::Bold;
-    scoreObject->AddComponent<ScoreView>()->textMesh = scoreText;
     GameObject* bestObject = ui::Rect(root, "Best", {0.5f, 1}, {560, 56}, {0, -176}, {0.5f, 1});
     Text* bestText = ui::AddText(bestObject, "0", 40, style::Muted);
-    bestObject->AddComponent<HighScore>()->textMesh = bestText;
+    auto* best = bestObject->AddComponent<HighScore>();
+    best->textMesh = bestText;
+    // The score counts up as each placement's label lands on it, so the number never runs backwards; the
+    // best beside it follows that number.
+    auto* score = scoreObject->AddComponent<ScoreView>();
+    score->textMesh = scoreText;
+    score->canUpdateUI = false;
+    score->best = best;
     ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-150, -204}, {0.5f, 0.5f}),
                  Sprites::Get(ArtId::IconTrophy), style::Muted)
         ->raycastTarget = false;
@@ -169,11 +175,11 @@ void GamePlayScene::Build(Engine& engine) {
     GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {230, 100}, {-40, -70}, {1, 1});
     Image* timerBack = widgets::Panel(timerBox, style::PanelColor);
     timerBack->raycastTarget = false;
-    ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}), Sprites::Get(ArtId::IconClock),
-                 style::Muted)
+    ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}),
+                 Sprites::Get(ArtId::IconClock), style::Muted)
         ->raycastTarget = false;
-    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {150, 90}, {-16, 0}, {1, 0.5f}), "2:00", 56,
-                                  style::Ink, TextAnchor::MiddleRight);
+    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {150, 90}, {-16, 0}, {1, 0.5f}),
+                                  "2:00", 56, style::Ink, TextAnchor::MiddleRight);
     timerText->fontStyle = FontStyle::Bold;
 
     // Banner: one-line messages slide through this band.
@@ -188,7 +194,8 @@ void GamePlayScene::Build(Engine& engine) {
 
     // A soft backdrop behind the cells; the intro fades it in.
     GameObject* backdrop = ui::Rect(root, "BoardBackdrop", {0.5f, 0}, {1010, 1000}, {0, 1100}, {0.5f, 0.5f});
-    Image* backdropImage = ui::AddImage(backdrop, Sprites::Get(ArtId::HexGlow), style::NavyTop.WithAlpha(0.9f));
+    Image* backdropImage =
+        ui::AddImage(backdrop, Sprites::Get(ArtId::HexGlow), style::NavyTop.WithAlpha(0.9f));
     backdropImage->raycastTarget = false;
 
     Board* board = BuildBoard(root);

@@ -18,25 +18,18 @@ namespace tess {
 namespace {
 constexpr Color TournamentTint = Color::Hex(0xe6ecff);  // the game's gradient, a shade cooler
 
-std::string Rule(const TournamentPlatform::Rules& rules, std::string_view key, const char* fallback) {
-    auto it = rules.find(std::string(key));
-    return it == rules.end() ? fallback : it->second;
-}
-
+// The values the match will play with, not the raw rules: a bad entry plays with its default.
 std::string RulesText(const TournamentPlatform::Rules& rules) {
-    int seconds = 120;
-    try {
-        seconds = std::stoi(Rule(rules, GameParam::DurationKey, "120"));
-    } catch (...) {
-    }
+    const int seconds = GameParam::ValueFor(rules, GameParam::DurationKey);
     return NumberFormat::Time(seconds / 60, seconds % 60) + " on the clock   " +
-           Rule(rules, GameParam::TrashesKey, "2") + " trashes   " + Rule(rules, GameParam::ShufflesKey, "2") +
-           " shuffles";
+           std::to_string(GameParam::ValueFor(rules, GameParam::TrashesKey)) + " trashes   " +
+           std::to_string(GameParam::ValueFor(rules, GameParam::ShufflesKey)) + " shuffles";
 }
 
 void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top) {
     if (results.empty()) {
-        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44, style::Muted);
+        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44,
+                       style::Muted);
         return;
     }
     float y = top;
@@ -78,22 +71,26 @@ GameObject* LocalPlatformView::Clear() {
 void LocalPlatformView::ShowLobby(const LobbyModel& model) {
     Engine::BuildScope scope(engine_);
     GameObject* c = Clear();
-    ui::AddImage(ui::Rect(c, "Trophy", {0.5f, 1}, {200, 200}, {0, -150}, {0.5f, 1}), Sprites::Get(ArtId::IconTrophy),
-                 style::Accent);
-    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 140}, {0, -430}, "Local Tournament", 90, style::Ink)->fontStyle =
-        FontStyle::Bold;
+    ui::AddImage(ui::Rect(c, "Trophy", {0.5f, 1}, {200, 200}, {0, -150}, {0.5f, 1}),
+                 Sprites::Get(ArtId::IconTrophy), style::Accent);
+    widgets::Label(c, "Heading", {0.5f, 1}, {1000, 140}, {0, -430}, "Local Tournament", 90, style::Ink)
+        ->fontStyle = FontStyle::Bold;
     widgets::Label(c, "Rules", {0.5f, 1}, {1000, 80}, {0, -550}, RulesText(model.rules), 42, style::Muted);
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 620}, {0, 60});
     widgets::Panel(card);
     widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -70},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
-    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -160}, "Recent matches", 42, style::Muted);
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60,
+                   style::Accent);
+    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -160}, "Recent matches", 42,
+                   style::Muted);
     ResultsList(card, model.recentResults, -240);
 
-    Button* play = widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
+    Button* play =
+        widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
     play->onClick.Subscribe(play, [this] { platform_.EnterMatch(); });
-    Button* leave = widgets::PillButton(c, "lobby_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    Button* leave =
+        widgets::PillButton(c, "lobby_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
     leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
 }
 
@@ -101,23 +98,26 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
     Engine::BuildScope scope(engine_);
     GameObject* c = Clear();
     widgets::Label(c, "Heading", {0.5f, 1}, {1000, 120}, {0, -200}, model.matchName, 64, style::Muted);
-    widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore), 180,
-                   style::Accent)
+    widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore),
+                   180, style::Accent)
         ->fontStyle = FontStyle::Bold;
-    std::string rank = model.flagged ? "Not ranked: " + model.flagReason
-                                     : "Rank " + std::to_string(model.rank) + " of " +
-                                           std::to_string(model.rankedMatches);
+    std::string rank =
+        model.flagged ? "Not ranked: " + model.flagReason
+                      : "Rank " + std::to_string(model.rank) + " of " + std::to_string(model.rankedMatches);
     widgets::Label(c, "Rank", {0.5f, 1}, {1000, 90}, {0, -580}, rank, 56, style::Ink);
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
     widgets::Panel(card);
     widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -60},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60,
+                   style::Accent);
     ResultsList(card, model.recentResults, -170);
 
-    Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN", style::Play, 72);
+    Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN",
+                                        style::Play, 72);
     again->onClick.Subscribe(again, [this] { platform_.PlayAgain(); });
-    Button* leave = widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
+    Button* leave =
+        widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
     leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
 }
 

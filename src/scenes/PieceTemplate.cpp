@@ -1,5 +1,7 @@
 #include "scenes/PieceTemplate.h"
 
+#include "scenes/Sprites.h"
+
 #include "platform/ui/CanvasGroup.h"
 
 #include <string>
@@ -42,7 +44,7 @@ int IndexOf(const std::vector<PieceTemplate::Tile>& positions, PieceTemplate::Ti
 }
 
 std::shared_ptr<Sprite> ArtSprite(ArtId id) {
-    return Sprite::Create(ArtLibrary::Get(id));
+    return Sprites::Get(id);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
+#include "score/HighScore.h"
 
 namespace tess {
 
@@ -16,7 +17,13 @@ void ScoreView::UpdateUI() {
 }
 
 void ScoreView::UpdateScore() {
-    if (textMesh) textMesh->text = NumberFormat::N0(Data::Score());
+    Show(Data::Score());
+}
+
+void ScoreView::Show(int number) {
+    shown_ = number;
+    if (textMesh) textMesh->text = NumberFormat::N0(number);
+    if (best) best->FollowShownScore(number);
 }
 
 void ScoreView::AddScore(int number, float duration) {
@@ -24,7 +31,7 @@ void ScoreView::AddScore(int number, float duration) {
 }
 
 void ScoreView::ShowLocalScore() {
-    if (textMesh) textMesh->text = NumberFormat::N0(localScore);
+    Show(localScore);
 }
 
 Routine ScoreView::Animate(int number, float duration) {

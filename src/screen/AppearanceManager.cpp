@@ -31,7 +31,8 @@ void AppearanceManager::Start() {
 
 Routine AppearanceManager::Appear() {
     // Only this first wait looks at the pause; pausing later does not hold the intro back.
-    co_await WaitWhile([] { return Data::GamePaused(); });
+    WaitWhile paused([] { return Data::GamePaused(); });
+    co_await paused;
     co_await WaitForSeconds(StartDelay);
     if (boardBackground) boardBackground->CrossFadeAlpha(1.0f, BackgroundFade);
     co_await WaitForSeconds(BackgroundFade);

@@ -14,6 +14,7 @@
 namespace tess {
 
 void PausePanel::Show() {
+    Trace::Emit("pause", {{"by", "button"}});
     StartCoroutine(EnablePopup(), "EnablePopup");
 }
 void PausePanel::Hide() {
@@ -34,7 +35,9 @@ void PausePanel::OnEndGameClick() {
 
 void PausePanel::OnApplicationPause(bool paused) {
     // Coming back leaves the panel open: the player continues when ready.
-    if (paused) StartCoroutine(EnablePopup(), "EnablePopup");
+    if (!paused) return;
+    Trace::Emit("pause", {{"by", "background"}});
+    StartCoroutine(EnablePopup(), "EnablePopup");
 }
 
 bool PausePanel::Visible() const {
@@ -70,7 +73,9 @@ Routine PausePanel::DisablePopup() {
         canvasGroup->blocksRaycasts = false;
     }
     if (tweenAnimation) tweenAnimation->Complete();
+    const bool wasPaused = Data::GamePaused();
     Data::SetGamePaused(false);
+    if (wasPaused) Trace::Emit("resume");
 }
 
 }  // namespace tess

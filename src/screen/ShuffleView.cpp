@@ -48,7 +48,8 @@ void ShuffleView::OnShuffleClick() {
         Log::Error("shuffle: no tray in the scene");
         return;
     }
-    tray->OnShuffleUsed();
+    // Before the tray may fill (the intro, the tutorial) there is nothing to shuffle, and nothing is used.
+    if (!tray->OnShuffleUsed()) return;
     Data::UseShuffle();
 }
 

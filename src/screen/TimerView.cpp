@@ -66,13 +66,15 @@ Routine TimerView::Countdown() {
     if (messageBox) messageBox->SetLabelText("");
     Display(Data::TimeLeft(), true, 0);
     co_await NextFrame();
-    co_await WaitWhile([] { return Data::GamePaused(); });
+    WaitWhile paused([] { return Data::GamePaused(); });
+    co_await paused;
     co_await WaitForSeconds(1);
-    co_await WaitUntil([] { return Data::GameStarted(); });
+    WaitUntil started([] { return Data::GameStarted(); });
+    co_await started;
 
     while (Data::TimeLeft() > 0) {
         co_await WaitForSeconds(1);
-        co_await WaitWhile([] { return Data::GamePaused(); });
+        co_await paused;
         Data::SetTimeLeft(Data::TimeLeft() - 1);
         Display(Data::TimeLeft(), true, 0);
     }

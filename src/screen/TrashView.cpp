@@ -41,7 +41,9 @@ void TrashView::OnDrop(PointerEventData& eventData) {
             eventData.pointerDrag ? eventData.pointerDrag->GetComponent<ItemGroupView>() : nullptr;
         ItemViewManager* tray = engine().FindObjectOfType<ItemViewManager>();
         if (piece && !tray) Log::Error("trash: no tray in the scene; the piece goes back");
-        if (piece && tray) {
+        // Only a piece waiting in the tray: one already placed or shuffled away is not the player's to
+        // discard.
+        if (piece && tray && tray->Holds(piece)) {
             // Switched off, the piece hears neither the end of this drag nor its per-frame step again.
             piece->SetEnabled(false);
             piece->StopAllCoroutines();

@@ -4,6 +4,7 @@
 
 #include "match/Data.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
@@ -107,6 +108,7 @@ Routine TutorialPanel::EnablePopup(bool immediately) {
     currentSlideIndex = -1;
     OnShowNextSlide();  // ignored while a fade runs: the index then stays -1 until the next page turn
     if (!canvasGroup || canvasGroup->alpha >= 1.0f) co_return;
+    Trace::Emit("tutorialOpen", {{"auto", immediately}});
 
     isProcessing = true;
     canvasGroup->interactable = true;
@@ -140,6 +142,7 @@ Routine TutorialPanel::DisablePopup() {
     canvasGroup->interactable = false;
     canvasGroup->blocksRaycasts = false;
     isProcessing = false;
+    Trace::Emit("tutorialClose");
     ResumeMatch();
 }
 

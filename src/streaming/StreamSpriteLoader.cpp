@@ -109,6 +109,9 @@ std::shared_ptr<Sprite> MakeSprite(std::span<const uint8_t> bytes, std::string& 
         tooLarge(header->width, header->height);
         return nullptr;
     }
+    if (ImageDecoder::DeferDecoding())
+        return Sprite::Create(ImageDecoder::DeferredTexture({bytes.begin(), bytes.end()}, header->width,
+                                                            header->height));
     auto image = ImageDecoder::DecodeMemory(bytes);
     if (!image || image->width <= 0 || image->height <= 0) {
         why = "cannot be decoded";

@@ -12,7 +12,10 @@ void PositionPingPong::Start() {
 Routine PositionPingPong::Walk() {
     Transform* own = &transform();
     for (;;) {
-        if (points.empty()) co_await WaitUntil([this] { return !points.empty(); });
+        if (points.empty()) {
+            WaitUntil filled([this] { return !points.empty(); });
+            co_await filled;
+        }
         const int64_t passStart = engine().FrameCount();
         for (size_t i = 0; i < points.size(); ++i) {
             const PositionData point = points[i];
@@ -21,8 +24,9 @@ Routine PositionPingPong::Walk() {
                 own->localPosition = point.position;
                 continue;
             }
-            co_await LerpExtensions::Lerp(this, own->localPosition, point.position, point.moveToWithDuration,
-                                          [own](Vec3 p) { own->localPosition = p; });
+            Routine leg = LerpExtensions::Lerp(this, own->localPosition, point.position, point.moveToWithDuration,
+                                               [own](Vec3 p) { own->localPosition = p; });
+            co_await leg;
         }
         // Points that all take no time must not spin the routine within one frame.
         if (engine().FrameCount() == passStart) co_await NextFrame();

@@ -20,6 +20,7 @@
 #include "platform/sdk/LocalSocialSdk.h"
 #include "platform/sdk/RecordingSocialSdk.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace tess::test {
 namespace {
@@ -291,9 +292,8 @@ TEST_F(AnalyticsTest, AFailedSdkStartIsLoggedAndTheLaunchIsNeverCounted) {
 
 // With the real local SDK: the activation and launch events end up in the event log file.
 TEST_F(AnalyticsTest, TheLocalSdkWritesTheLaunchToTheEventLog) {
-    std::string folder = (std::filesystem::temp_directory_path() / "tess-analytics-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const auto file = std::filesystem::path(folder) / EventLog::FileName;
+    TempFolder folder;
+    const auto file = folder / EventLog::FileName;
     SocialSdk::Install(std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>(file)));
     sdk = nullptr;
 
@@ -311,7 +311,6 @@ TEST_F(AnalyticsTest, TheLocalSdkWritesTheLaunchToTheEventLog) {
     }
     EXPECT_EQ(names, (Names{"sdk_initialized", "activate_app", "attribute_user", "uniq_day_launches",
                             "uniq_day_launches_at_1", "all_launches"}));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -19,6 +19,36 @@ protected:
     Transform& target = engine.CreateObject("target")->transform;
 };
 
+// Each tween, run by another behaviour, on an object that is destroyed while it runs or before it starts.
+TEST_F(TweenTest, TweensEndWithoutWritingOnceTheirObjectIsGone) {
+    using Make = Routine (*)(Transform&);
+    const std::vector<std::pair<const char*, Make>> tweens = {
+        {"MoveTo", [](Transform& t) { return Utils::MoveTo(t, Vec3(5, 0, 0), 1.0f); }},
+        {"MoveToLocal", [](Transform& t) { return Utils::MoveToLocal(t, Vec3(5, 0, 0), 1.0f); }},
+        {"ScaleTo", [](Transform& t) { return Utils::ScaleTo(t, Vec3(5, 5, 5), 1.0f); }},
+        {"RotateTo", [](Transform& t) { return Utils::RotateTo(t, Vec3(0, 0, 90), 1.0f); }},
+        {"MoveToPosition", [](Transform& t) { return Utils::MoveToPosition(t, Vec3(50, 0, 0), 1.0f); }},
+    };
+    for (const auto& [name, make] : tweens) {
+        SCOPED_TRACE(name);
+        GameObject* moving = engine.CreateObject("moving");
+        RoutineHandle running = host->StartCoroutine(make(moving->transform));
+        Step();
+        EXPECT_TRUE(running.IsRunning());
+        engine.Destroy(moving);
+        Step(2);
+        EXPECT_FALSE(running.IsRunning());
+
+        // Made while the object lived, started once it is gone: it must not reach for the old transform.
+        GameObject* early = engine.CreateObject("early");
+        Routine late = make(early->transform);
+        engine.Destroy(early);
+        Step();
+        EXPECT_FALSE(host->StartCoroutine(std::move(late)).IsRunning());
+        EXPECT_EQ(host->RunningRoutineCount(), 0u);
+    }
+}
+
 Routine AwaitScale(Transform* t, int64_t* resumedAt) {
     co_await Utils::ScaleTo(*t, Vec3(2, 2, 2));
     *resumedAt = Engine::Current().FrameCount();
@@ -240,6 +270,23 @@ TEST_F(LerpTest, CompletionCallbackRunsOnlyWhenTheRoutineEnds) {
     CoroutinesUtility::StartCoroutine(*host, LerpExtensions::Lerp(0.02f, [](float) {}));
     Step(3);
     EXPECT_EQ(host->RunningRoutineCount(), 0u);
+}
+
+TEST_F(LerpTest, ValueFormsEndOnceTheirObjectIsGone) {
+    int calls = 0;
+    Host* owner = Spawn<Host>("owner");
+    std::vector<RoutineHandle> lerps = {
+        host->StartCoroutine(LerpExtensions::Lerp(owner, Vec3(), Vec3(1, 1, 1), 1.0f, [&](Vec3) { ++calls; })),
+        host->StartCoroutine(LerpExtensions::Lerp(owner, 0.0f, 1.0f, 1.0f, [&](float) { ++calls; })),
+    };
+    Step(2);
+    EXPECT_EQ(calls, 6);
+    engine.Destroy(&owner->gameObject());
+    Step();  // still there during this frame
+    EXPECT_EQ(calls, 8);
+    Step(3);
+    EXPECT_EQ(calls, 8);
+    for (const RoutineHandle& lerp : lerps) EXPECT_FALSE(lerp.IsRunning());
 }
 
 TEST_F(LerpTest, ActiveChildCountUsesEachChildsOwnFlag) {

@@ -9,6 +9,7 @@
 #include "app/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
+#include "support/TempFolder.h"
 
 namespace tess::test {
 namespace {
@@ -17,12 +18,12 @@ namespace fs = std::filesystem;
 
 class ControlTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("tess_control_" + std::to_string(::getpid()));
+    TempFolder folder;
+    fs::path dir = folder.Path();
     std::unique_ptr<Game> game;
     std::unique_ptr<ControlServer> server;
 
     void SetUp() override {
-        fs::create_directories(dir);
         Options o;
         o.headless = o.control = o.dev = true;
         o.seed = 7;
@@ -34,7 +35,6 @@ protected:
     void TearDown() override {
         server.reset();
         game.reset();
-        fs::remove_all(dir);
     }
 
     nlohmann::json Send(const std::string& line) {

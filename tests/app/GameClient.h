@@ -46,6 +46,24 @@ inline std::optional<std::pair<Vec2, Vec2>> FirstFit(const nlohmann::json& state
     return std::nullopt;
 }
 
+// The board's 27 lines as (column, row) lists: the 9 columns, then the diagonals each way; slots that are
+// not cells are left for the caller to skip.
+inline std::vector<std::vector<std::pair<int, int>>> BoardLines() {
+    std::vector<std::vector<std::pair<int, int>>> lines;
+    for (int d = 0; d < 9; ++d) {
+        std::vector<std::pair<int, int>> column, clockwise, counter;
+        for (int k = 0; k < 9; ++k) {
+            column.push_back({d, k});
+            clockwise.push_back({k, d + 2 - (k + 1) / 2});
+            counter.push_back({8 - k, d + 2 - (k + 1) / 2});
+        }
+        lines.push_back(column);
+        lines.push_back(clockwise);
+        lines.push_back(counter);
+    }
+    return lines;
+}
+
 // Drives a whole headless game in-process through the control protocol, as an outside tool would.
 class GameClient {
 public:

@@ -47,6 +47,50 @@ TEST_F(MatchEndTest, TheCountdownEndsAMatchWithNoTimeLeft) {
     EXPECT_EQ(c.Scene(), "GameOver");
 }
 
+// A move that completes no line when there is one, so that the board fills up: the first fit in board
+// order that leaves every column and diagonal with a free cell, else the first fit.
+std::optional<std::pair<Vec2, Vec2>> CloggingFit(const nlohmann::json& state) {
+    std::map<std::pair<int, int>, bool> free;
+    std::map<std::pair<int, int>, Vec2> at;
+    for (const auto& j : state["cells"]) {
+        if (j["disabled"].get<bool>()) continue;
+        free[{j["c"], j["r"]}] = !j["busy"].get<bool>();
+        at[{j["c"], j["r"]}] = {j["x"].get<float>(), j["y"].get<float>()};
+    }
+    const auto lines = BoardLines();
+    std::optional<std::pair<Vec2, Vec2>> first;
+    for (const auto& piece : state["tray"]) {
+        const Vec2 origin(piece["x"].get<float>(), piece["y"].get<float>());
+        for (const auto& j : state["cells"]) {
+            const int c = j["c"], r = j["r"];
+            std::vector<std::pair<int, int>> targets;
+            for (const auto& tile : piece["tiles"]) {
+                const auto& o = (c & 1) ? tile["offset2"] : tile["offset1"];
+                std::pair<int, int> t{c + o[0].get<int>(), r + o[1].get<int>()};
+                if (!free.count(t) || !free[t]) break;
+                targets.push_back(t);
+            }
+            if (targets.size() != piece["tiles"].size()) continue;
+            const std::pair move{origin, Vec2(j["x"].get<float>(), j["y"].get<float>())};
+            if (!first) first = move;
+            auto after = free;
+            for (auto t : targets) after[t] = false;
+            bool completes = false;
+            for (const auto& line : lines) {
+                bool full = true, any = false;
+                for (auto cell : line)
+                    if (after.count(cell)) {
+                        any = true;
+                        full = full && !after[cell];
+                    }
+                completes = completes || (any && full);
+            }
+            if (!completes) return move;
+        }
+    }
+    return first;
+}
+
 TEST_F(MatchEndTest, ACloggedBoardWithoutTrashOrShuffleEndsWithNoMovesLeft) {
     auto rules = dir.Path() / "rules.json";
     std::ofstream(rules) << R"({"time": 900, "trashes": 0, "shuffles": 0})";
@@ -62,11 +106,11 @@ TEST_F(MatchEndTest, ACloggedBoardWithoutTrashOrShuffleEndsWithNoMovesLeft) {
     for (int i = 0; i < 150 && !ended; ++i) {
         auto state = c.State();
         if (state["message"] == "No Moves Left") {
+            EXPECT_FALSE(FirstFit(state).has_value()) << "ended with a move left";
             ended = true;
             break;
         }
-        if (auto move = FirstFit(state))
-            c.DragPiece(move->first, move->second);
+        if (auto move = CloggingFit(state)) c.DragPiece(move->first, move->second);
         c.Seconds(0.6);
     }
     ASSERT_TRUE(ended) << c.State().dump();

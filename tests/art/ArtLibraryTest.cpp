@@ -112,6 +112,22 @@ TEST_F(ArtLibraryTest, GenerationIsDeterministicAndCached) {
     EXPECT_TRUE(again->Pixels() == first->Pixels());
 }
 
+TEST_F(ArtLibraryTest, HandedOutImagesAreDrawnOnlyWhenTheirPixelsAreRead) {
+    ArtLibrary::Clear();
+    for (int i = 0; i < kArtCount; ++i) {
+        const ArtId id = ArtId(i);
+        SCOPED_TRACE(NameOf(id));
+        const auto t = ArtLibrary::Get(id);
+        EXPECT_FALSE(t->HasPixels());
+        EXPECT_EQ(t->Width(), ArtLibrary::Info(id).width);
+        EXPECT_EQ(t->Height(), ArtLibrary::Info(id).height);
+    }
+    const auto tile = ArtLibrary::Get(ArtId::HexTile);
+    EXPECT_TRUE(tile->Pixels() == ArtLibrary::Generate(ArtId::HexTile)->Pixels());
+    EXPECT_TRUE(tile->HasPixels());
+    EXPECT_FALSE(ArtLibrary::Get(ArtId::HexCell)->HasPixels()) << "reading one image draws only that one";
+}
+
 TEST_F(ArtLibraryTest, NamesFindTheirIds) {
     std::set<std::string> names;
     for (int i = 0; i < kArtCount; ++i) {

@@ -4,6 +4,8 @@
 
 #include "SoundFixture.h"
 #include "audio/Sound.h"
+#include "audio/SoundEngine.h"
+#include "platform/io/MemoryPreferencesStore.h"
 
 namespace tess::test {
 namespace {
@@ -18,6 +20,57 @@ SoundConfig Entry(E soundEvent, std::vector<ClipConfig> clips) {
 }
 
 class SoundManagerTest : public SoundFixture {};
+
+// Counts reads of the effects' mute flag.
+class CountingStore : public PreferencesStore {
+public:
+    int muteReads = 0;
+    int GetInt(std::string_view key, int def) override {
+        if (key == SoundEngine::IsSoundsMutedKey) ++muteReads;
+        return inner_.GetInt(key, def);
+    }
+    void SetInt(std::string_view key, int value) override { inner_.SetInt(key, value); }
+    float GetFloat(std::string_view key, float def) override { return inner_.GetFloat(key, def); }
+    void SetFloat(std::string_view key, float value) override { inner_.SetFloat(key, value); }
+    std::string GetString(std::string_view key, std::string_view def) override { return inner_.GetString(key, def); }
+    void SetString(std::string_view key, std::string_view value) override { inner_.SetString(key, value); }
+    bool HasKey(std::string_view key) override { return inner_.HasKey(key); }
+    void DeleteKey(std::string_view key) override { inner_.DeleteKey(key); }
+    void DeleteAll() override { inner_.DeleteAll(); }
+
+private:
+    MemoryPreferencesStore inner_;
+};
+
+TEST_F(SoundManagerTest, SoundsReadTheMuteFlagOnceAndFollowEveryChange) {
+    auto owned = std::make_unique<CountingStore>();
+    CountingStore* store = owned.get();
+    store->SetInt("IsSoundsMuted", 1);
+    PreferencesStore::Install(std::move(owned));
+    MakeManager({Entry(E::ButtonClick, {Clip("click")})});
+
+    auto play = [&](int times) {
+        audio->Clear();
+        for (int i = 0; i < times; ++i) SoundManager::PlaySound(E::ButtonClick);
+        Step();
+        return audio->OneShots().size();
+    };
+    EXPECT_EQ(play(5), 0u) << "the stored flag holds from the first sound on";
+    SoundManager::SoundToggled(false);
+    const int reads = store->muteReads;
+    EXPECT_EQ(play(30), 30u);
+    EXPECT_EQ(store->muteReads, reads) << "no store read per sound";
+    SoundManager::SetIsSoundsMuted(true);
+    EXPECT_EQ(play(3), 0u);
+    SoundEngine::SetIsSoundsMuted(false);
+    EXPECT_EQ(play(3), 3u);
+
+    // A new store (tests, a replay's sandbox) is read afresh.
+    auto muted = std::make_unique<MemoryPreferencesStore>();
+    muted->SetInt("IsSoundsMuted", 1);
+    PreferencesStore::Install(std::move(muted));
+    EXPECT_EQ(play(3), 0u);
+}
 
 TEST_F(SoundManagerTest, CreatingTheManagerStartsTheMusicFromTheStoredSettings) {
     Prefs().SetFloat("MusicVolume", 0.35f);

@@ -6,6 +6,7 @@
 #include "SoundFixture.h"
 #include "audio/SoundEngine.h"
 #include "platform/io/SqlitePreferencesStore.h"
+#include "support/TempFolder.h"
 
 namespace tess::test {
 namespace {
@@ -58,9 +59,8 @@ TEST_F(SoundSettingsTest, FlagsAreStoredAsOneOrZero) {
 }
 
 TEST_F(SoundSettingsTest, SettingsSurviveARestart) {
-    std::string pattern = (fs::temp_directory_path() / "tess-sound-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path file = fs::path(pattern) / "preferences.db";
+    TempFolder folder;
+    const fs::path file = folder / "preferences.db";
 
     PreferencesStore::Install(SqlitePreferencesStore::Open(file));
     SoundManager::SoundToggled(true);
@@ -75,7 +75,6 @@ TEST_F(SoundSettingsTest, SettingsSurviveARestart) {
     EXPECT_FLOAT_EQ(SoundEngine::MusicVolume(), 0.25f);
     EXPECT_FLOAT_EQ(SoundManager::GetSoundVolume(), 0.5f);
     PreferencesStore::Install(nullptr);
-    fs::remove_all(pattern);
 }
 
 TEST_F(SoundSettingsTest, MusicChangesReachTheRunningTrackAtOnce) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builds the match board by hand, the way the GamePlay scene does: the 61-cell hexagon on a 9 x 9 grid,
-// the tray with its three anchors, and small piece templates. No gtest here: the benchmark uses it too.
+// The match board and tray as the GamePlay scene builds them, with small piece templates for the tests.
+// No gtest here: the benchmark uses it too.
 
 #include <string>
 #include <utility>
@@ -18,19 +18,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "scenes/GamePlayScene.h"
 #include "scenes/PieceTemplate.h"
 
 namespace tess::boardkit {
 
-constexpr int Columns = 9;
-constexpr int Rows = 9;
-// Playable rows of each column: a hexagon with five cells on each side.
-constexpr int FirstRow[Columns] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
-constexpr int LastRow[Columns] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
-
-inline bool IsPlayable(int c, int r) {
-    return c >= 0 && c < Columns && r >= FirstRow[c] && r <= LastRow[c];
-}
+constexpr int Columns = GamePlayScene::Columns;
+constexpr int Rows = GamePlayScene::Rows;
 
 inline GameObject* RectObject(Engine& engine, const std::string& name, GameObject* parent, Vec2 anchor,
                               Vec2 size, Vec2 position, Vec2 pivot = {0.5f, 0.5f}) {
@@ -115,55 +109,22 @@ struct BoardOptions {
     Template multiplierLabel;
 };
 
-// The board in the band of the match screen (reference y 620 ... 1580), cell size 56, and the tray below it
-// with anchors at x = 200, 540, 880.
+// The match screen's own board and tray (GamePlayScene's builders) on a canvas: the board in the band at
+// reference y 620 ... 1580, cell size 56, and the tray below it with anchors at x = 200, 540, 880. The
+// tray takes `piece` as its template (no tray when empty); the labels are the given templates or none.
 inline BoardScene BuildBoard(Engine& engine, const BoardOptions& options = {}) {
     BoardScene scene;
     Engine::BuildScope scope(engine);
     scene.canvas = Canvas::Create(engine, "Canvas");
     GameObject* root = &scene.canvas->gameObject();
-
-    GameObject* boardObject = RectObject(engine, "Board", root, {0, 0}, {1000, 960}, {540, 1100});
-    scene.grid = boardObject->AddComponent<HexagonGrid>();
-    scene.grid->size = PieceTemplate::TileSize;
-    scene.grid->columns = Columns;
-    scene.grid->rows = Rows;
-    scene.board = boardObject->AddComponent<Board>();
+    scene.board = GamePlayScene::BuildBoard(root);
+    scene.grid = scene.board->gameObject().GetComponent<HexagonGrid>();
     scene.board->scorePrefab = options.scoreLabel;
     scene.board->multiplierPrefab = options.multiplierLabel;
-    const float size = PieceTemplate::TileSize;
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c) {
-            GameObject* cell = RectObject(engine, "Spot " + std::to_string(c) + "," + std::to_string(r),
-                                          boardObject, {0, 1}, {2 * size, 1.75f * size}, {0, 0});
-            AddImage(cell, Color::Hex(0x3a4470));
-            auto* spot = cell->AddComponent<SpotView>();
-            spot->isDisabled = !IsPlayable(c, r);
-            GameObject* item = engine.CreateObject("Item", cell);
-            item->AddComponent<RectTransform>()->FillParent();
-            spot->item = AddImage(item, Color::Clear());
-            GameObject* mark = RectObject(engine, "Mark", item, {0.5f, 0.5f}, {40, 40}, {0, 0});
-            spot->mark = AddImage(mark, Color::Clear());
-            GameObject* highlight = engine.CreateObject("Highlight", cell);
-            highlight->AddComponent<RectTransform>()->FillParent();
-            spot->highlight = AddImage(highlight, Color::White());
-            scene.grid->items.push_back(cell->GetComponent<RectTransform>());
-            scene.board->spots.push_back(spot);
-        }
-
     if (options.piece) {
-        scene.container = RectObject(engine, "Tray", root, {0, 0}, {1080, 440}, {0, 0}, {0, 0});
-        scene.tray = scene.container->AddComponent<ItemViewManager>();
+        scene.tray = GamePlayScene::BuildTray(root);
         scene.tray->itemGroupPrefab = options.piece;
-        scene.tray->container = &scene.container->transform;
-        const float xs[3] = {200, 540, 880};
-        for (int i = 0; i < 3; ++i) {
-            GameObject* anchor = RectObject(engine, "Anchor" + std::to_string(i), scene.container, {0, 0},
-                                            {10, 10}, {xs[i], 280});
-            scene.tray->anchors.push_back(&anchor->transform);
-        }
-        GameObject* spawn = RectObject(engine, "Spawn", scene.container, {0, 0}, {10, 10}, {540, -300});
-        scene.tray->spawnPosition = &spawn->transform;
+        scene.container = &scene.tray->gameObject();
     }
     return scene;
 }

@@ -27,10 +27,12 @@ protected:
 };
 
 TEST_F(LineTableTest, ColumnsAreThePlayableRowsTopDown) {
+    // The 61-cell hexagon with five cells on each side.
+    const int firstRow[] = {2, 1, 1, 0, 0, 0, 1, 1, 2};
+    const int lastRow[] = {6, 6, 7, 7, 8, 7, 7, 6, 6};
     for (int c = 0; c < boardkit::Columns; ++c) {
         std::vector<Vec2> expected;
-        for (int r = boardkit::FirstRow[c]; r <= boardkit::LastRow[c]; ++r)
-            expected.emplace_back(float(c), float(r));
+        for (int r = firstRow[c]; r <= lastRow[c]; ++r) expected.emplace_back(float(c), float(r));
         EXPECT_EQ(Cells(scene.board->GetColumn(c)), expected) << "column " << c;
     }
 }
@@ -177,6 +179,9 @@ TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["cells"], nlohmann::json::parse("[[4,3],[4,4],[4,5]]"));
+    EXPECT_EQ(placements[0]["piece"], 2);  // the second piece the tray spawned
+    EXPECT_EQ(placements[0]["piece"], piece->pieceId);
+    EXPECT_EQ(placements[0]["lines"], nlohmann::json::array());
     EXPECT_EQ(placements[0]["points"], 30);
     EXPECT_EQ(placements[0]["linesCleared"], 0);
     EXPECT_EQ(placements[0]["multiplier"], 1);
@@ -235,6 +240,8 @@ TEST_F(ScoringTest, CrossingColumnAndDiagonalAreBothCleared) {
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["linesCleared"], 2);
+    EXPECT_EQ(placements[0]["lines"], nlohmann::json::parse(R"([{"kind": "column", "index": 4},
+                                                                 {"kind": "clockwise", "index": 4}])"));
     EXPECT_EQ(placements[0]["points"], 380);  // 10 x (1 + 18) x 2 lines x streak 1
     Step(30);
     for (SpotView* s : scene.board->GetColumn(4)) EXPECT_FALSE(s->isBusy);

@@ -214,11 +214,12 @@ TEST_F(SpotViewTest, DropInRaisesThePivotThenSlidesBackWhileFadingIn) {
     EXPECT_FLOAT_EQ(rect->pivot.y, 1.0f);
     // Then a random wait of up to a second, and 18 frames of slide.
     int frames = 0;
-    while (rect->pivot.y == 1.0f && frames < 61) {
+    while (rect->pivot.y == 1.0f && frames < 120) {
         Step();
         ++frames;
     }
-    ASSERT_LE(frames, 61);
+    ASSERT_NE(rect->pivot.y, 1.0f) << "the slide never began";
+    ASSERT_LE(frames, 61);  // at most a second of waiting, then the first slide frame
     Step(17);
     EXPECT_FLOAT_EQ(rect->pivot.y, 0.5f);
     Step();  // the fade started in the routine stage of the first slide frame: one frame behind

@@ -100,10 +100,9 @@ TEST_F(GameParamTest, OnlyWholeDecimalNumbersParse) {
         {" 42 ", 42, false},
         {"\t7\n", 7, false},
         {"+7", 7, false},
-        {"-3", -3, false},
+        {"-0", 0, false},
         {"0", 0, false},
         {"2147483647", 2147483647, false},
-        {"-2147483648", -2147483648, false},
         {"2147483648", 2, true},
         {"99999999999", 2, true},
         {"4.5", 2, true},
@@ -123,6 +122,52 @@ TEST_F(GameParamTest, OnlyWholeDecimalNumbersParse) {
         GameParam::InitWith({{"trashes", c.text}});
         EXPECT_EQ(GameParam::Trashes(), c.expected);
         EXPECT_EQ(capture.ContainsError("trashes"), c.error);
+    }
+}
+
+TEST_F(GameParamTest, ValuesBelowTheMinimumAreLoggedAndTakeTheDefault) {
+    struct Case {
+        const char* key;
+        const char* text;
+        int expected;
+        bool error;
+    };
+    const Case cases[] = {
+        {"time", "-5", 120, true},
+        {"time", "0", 120, true},
+        {"time", "1", 1, false},
+        {"trashes", "-3", 2, true},
+        {"trashes", "-2147483648", 2, true},
+        {"trashes", "0", 0, false},
+        {"shuffles", "-1", 2, true},
+        {"bombs", "-1", 0, true},
+        {"score_selected_dot", "-10", 10, true},
+        {"score_selected_dot_bonus", "-1", 10, true},
+        {"score_additional_dot", "0", 0, false},
+    };
+    const std::string_view keys[] = {"time",
+                                     "trashes",
+                                     "shuffles",
+                                     "bombs",
+                                     "score_selected_dot",
+                                     "score_selected_dot_bonus",
+                                     "score_additional_dot"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " '" + c.text + "'");
+        LogCapture capture;
+        const GameParam::Table table{{c.key, c.text}, {"shuffles", "3"}};
+        GameParam::InitWith(table);
+        Fields expected = Defaults;
+        expected[2] = 3;
+        for (size_t i = 0; i < 7; ++i)
+            if (keys[i] == c.key) expected[i] = c.expected;
+        EXPECT_EQ(Current(), expected);
+        EXPECT_EQ(capture.ContainsError(c.key), c.error);
+        EXPECT_EQ(capture.ContainsError(c.text), c.error);
+        // The lobby is told the same numbers the match plays with, without a second report.
+        LogCapture quiet;
+        EXPECT_EQ(GameParam::ValueFor(table, c.key), c.expected);
+        EXPECT_TRUE(quiet.Lines().empty());
     }
 }
 

@@ -187,7 +187,9 @@ TEST_F(TimerViewTest, TimerKeepsTheLastEventsColourToTheEnd) {
 }
 
 TEST_F(TimerViewTest, NoTimeAtAllEndsAtTheFirstPlacement) {
-    StartMatch(0);
+    // The rules never give less than a second; a clock that has nothing left still ends at once.
+    StartMatch(1);
+    Data::SetTimeLeft(0);
     MakeTimer();
     Step(200);
     EXPECT_TRUE(TraceOf("gameover").empty());

@@ -10,6 +10,7 @@
 
 #include "StreamingFixture.h"
 #include "platform/io/AssetPaths.h"
+#include "platform/io/ImageDecoder.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,42 @@ TEST_F(StreamSpriteLoaderTest, OnlyHttpAddressesAreFetched) {
     SetAssetsDir(assets.string());
     Outcome smuggled = LoadNow("file:///etc/hostname");
     EXPECT_EQ(smuggled.failed, 1);
+}
+
+// Runs that never draw take pictures at their announced size and decode them only when read.
+TEST_F(StreamSpriteLoaderTest, DeferredDecodingWaitsForThePixelsAndStillRefusesWhatItCanJudgeUnread) {
+    WritePng(streaming / "a.png", 30, 20, 123);
+    std::vector<uint8_t> fake = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0,    0,   0,   4,   0,    0,    0,    4,    8, 6, 0, 0,  0,   0,   0,   0};
+    WriteBytes(streaming / "fake.png", std::string(fake.begin(), fake.end()));
+    WriteBytes(streaming / "garbage.png", "garbage");
+    WritePng(streaming / "huge.png", StreamSpriteLoader::MaxImageSide + 1, 1);
+
+    ImageDecoder::SetDeferDecoding(true);
+    Outcome a = LoadNow("a.png");
+    Outcome fakeOut = LoadNow("fake.png");
+    Outcome garbage = LoadNow("garbage.png");
+    Outcome huge = LoadNow("huge.png");
+    ImageDecoder::SetDeferDecoding(false);
+
+    ASSERT_EQ(a.loaded, 1);
+    EXPECT_EQ(a.sprite->Size(), Vec2(30, 20));
+    EXPECT_FALSE(a.sprite->texture()->HasPixels());
+    EXPECT_EQ(a.sprite->texture()->Pixels()[0], 123);
+    EXPECT_EQ(a.sprite->texture()->Pixels()[3], 255);
+    // Only the header was read: the broken body comes out transparent once looked at, and is logged.
+    ASSERT_EQ(fakeOut.loaded, 1);
+    EXPECT_EQ(fakeOut.sprite->Size(), Vec2(4, 4));
+    EXPECT_EQ(fakeOut.sprite->texture()->Pixels(), std::vector<uint8_t>(4 * 4 * 4, 0));
+    // What the header already tells is refused at once, as without deferral.
+    EXPECT_EQ(garbage.failed, 1);
+    EXPECT_EQ(huge.failed, 1);
+
+    // Without deferral the same picture arrives decoded.
+    StreamSpriteLoader::ResetForTests();
+    Outcome eager = LoadNow("a.png");
+    ASSERT_EQ(eager.loaded, 1);
+    EXPECT_TRUE(eager.sprite->texture()->HasPixels());
 }
 
 TEST_F(StreamSpriteLoaderTest, TheGamesPromotionArtworkLoadsFromTheBuildTree) {

@@ -18,6 +18,7 @@
 #include "platform/render/PngFile.h"
 #include "streaming/StreamSpriteLoader.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace tess::test {
 
@@ -26,8 +27,6 @@ namespace tess::test {
 class StreamingFixture : public EngineFixture {
 protected:
     StreamingFixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-stream-XXXXXX").string();
-        if (mkdtemp(pattern.data())) root = pattern;
         assets = root / "assets";
         streaming = assets / "streaming";
         std::filesystem::create_directories(streaming);
@@ -47,8 +46,6 @@ protected:
             setenv("TESS_ASSETS_DIR", savedAssetsDir.c_str(), 1);
         else
             unsetenv("TESS_ASSETS_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     static void SetAssetsDir(const std::string& dir) { setenv("TESS_ASSETS_DIR", dir.c_str(), 1); }
@@ -118,7 +115,9 @@ protected:
         return true;
     }
 
-    std::filesystem::path root, assets, streaming;
+    TempFolder folder;  // first, so it outlives the paths below and goes after the fixture's workers
+    std::filesystem::path root = folder.Path();
+    std::filesystem::path assets, streaming;
     Host* host = nullptr;
     LogCapture log;
 

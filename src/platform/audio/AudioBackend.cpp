@@ -4,14 +4,15 @@
 
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
 namespace {
-std::unique_ptr<AudioBackend>& CurrentSlot() {
-    static std::unique_ptr<AudioBackend> backend = std::make_unique<NullAudio>();
-    return backend;
-}
+struct InstalledBackend {
+    std::unique_ptr<AudioBackend> backend = std::make_unique<NullAudio>();
+};
+std::unique_ptr<AudioBackend>& CurrentSlot() { return ServiceContext::Current().Get<InstalledBackend>().backend; }
 }  // namespace
 
 std::string ClipNameFromPath(const std::string& path) {

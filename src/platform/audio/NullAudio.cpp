@@ -29,3 +29,13 @@ void NullAudio::StopMusic() {
 }
 
 }  // namespace tess
+
+namespace tess {
+
+void NullAudio::HandOver(AudioBackend& to) const {
+    to.SetMusicVolume(musicVolume_);
+    to.SetMusicMuted(musicMuted_);
+    if (musicPlaying_ && musicClip_) to.PlayMusic(musicClip_, musicLoop_);
+}
+
+}  // namespace tess

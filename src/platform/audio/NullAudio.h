@@ -28,6 +28,11 @@ public:
     // Playing, not muted and not at volume 0.
     bool MusicAudible() const { return musicPlaying_ && !musicMuted_ && musicVolume_ > 0; }
 
+    // Gives the music voice's state to a real backend that takes over from this one (a window opens
+    // the audio device only once its first frame is shown): volume, mute, and the track if playing.
+    // Clips are looked up again by path there.
+    void HandOver(AudioBackend& to) const;
+
 private:
     std::unordered_map<std::string, ClipHandle> clips_;
     ClipHandle musicClip_;

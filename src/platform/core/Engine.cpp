@@ -36,13 +36,30 @@ Engine& Engine::Current() {
 
 Engine* Engine::CurrentOrNull() { return CurrentEngine(); }
 
+namespace {
+// Inserts by creation order; behaviours are mostly added in that order, so this is usually an append.
+void InsertInOrder(std::vector<Behaviour*>& list, Behaviour* b, uint64_t order,
+                   uint64_t (*orderOf)(const Behaviour*)) {
+    if (list.empty() || orderOf(list.back()) < order) {
+        list.push_back(b);
+        return;
+    }
+    auto at = std::upper_bound(list.begin(), list.end(), order,
+                               [orderOf](uint64_t o, const Behaviour* other) { return o < orderOf(other); });
+    list.insert(at, b);
+}
+}  // namespace
+
+uint64_t Engine::OrderOf(const Behaviour* b) { return b->order_; }
+
 void Engine::Step(double dt) {
+    stepping_ = true;
     // 1. Game time.
     time_ += dt;
     deltaTime_ = dt;
     ++frame_;
     // 2. Input and pointer dispatch.
-    for (EngineStage* stage : std::vector<EngineStage*>(stages_)) stage->Input(*this);
+    WalkStages(&EngineStage::Input);
     // 3. First-frame calls, then per-frame calls, in creation order.
     RunStarts();
     RunUpdates();
@@ -53,12 +70,24 @@ void Engine::Step(double dt) {
     ProcessDestroys();
     if (pendingLoad_) DoSceneLoad();
     // 6. Drawing.
-    for (EngineStage* stage : std::vector<EngineStage*>(stages_)) stage->Render(*this);
+    WalkStages(&EngineStage::Render);
+    stepping_ = false;
+}
+
+void Engine::WalkStages(void (EngineStage::*call)(Engine&)) {
+    // Stages added during the walk join the next one; removed ones are blanked and dropped after it.
+    ++walkingStages_;
+    const size_t count = stages_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (EngineStage* stage = stages_[i]) (stage->*call)(*this);
+    if (--walkingStages_ == 0) std::erase(stages_, nullptr);
 }
 
 void Engine::RunStarts() {
     if (unstarted_.empty()) return;
-    // Behaviours registered during these calls wait for the next frame.
+    // The list is not changed while it is walked: behaviours queued for Start during these calls
+    // (new ones, or ones just shown or switched on) join it afterwards and start next frame.
+    walkingStarts_ = true;
     const size_t count = unstarted_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = unstarted_[i];
@@ -67,40 +96,51 @@ void Engine::RunStarts() {
             b->Start();
         }
     }
+    walkingStarts_ = false;
     std::erase_if(unstarted_, [](Behaviour* b) {
         bool leave = b->started_ || !b->enabled_ || !b->gameObject().ActiveInHierarchy();
         if (leave) b->queuedForStart_ = false;
         return leave;
     });
+    for (Behaviour* b : startQueue_) InsertInOrder(unstarted_, b, b->order_, &OrderOf);
+    startQueue_.clear();
 }
 
 void Engine::QueueForStart(Behaviour& b) {
     if (b.started_ || b.queuedForStart_ || b.destroyNotified_) return;
     b.queuedForStart_ = true;
-    auto at = std::upper_bound(unstarted_.begin(), unstarted_.end(), b.order_,
-                               [](uint64_t order, const Behaviour* other) { return order < other->order_; });
-    unstarted_.insert(at, &b);
+    if (walkingStarts_)
+        startQueue_.push_back(&b);
+    else
+        InsertInOrder(unstarted_, &b, b.order_, &OrderOf);
 }
 
 void Engine::RunUpdates() {
+    // As with Start: behaviours switched on during these calls join the list after the walk, so every
+    // behaviour that was due runs exactly once, in creation order.
+    walkingUpdates_ = true;
     const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = updating_[i];
         if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
     }
+    walkingUpdates_ = false;
     std::erase_if(updating_, [](Behaviour* b) {
         bool leave = !b->enableNotified_ || b->destroyNotified_;
         if (leave) b->inUpdateList_ = false;
         return leave;
     });
+    for (Behaviour* b : updateQueue_) InsertInOrder(updating_, b, b->order_, &OrderOf);
+    updateQueue_.clear();
 }
 
 void Engine::AddToUpdates(Behaviour& b) {
     if (b.inUpdateList_) return;
     b.inUpdateList_ = true;
-    auto at = std::upper_bound(updating_.begin(), updating_.end(), b.order_,
-                               [](uint64_t order, const Behaviour* other) { return order < other->order_; });
-    updating_.insert(at, &b);
+    if (walkingUpdates_)
+        updateQueue_.push_back(&b);
+    else
+        InsertInOrder(updating_, &b, b.order_, &OrderOf);
 }
 
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
@@ -146,7 +186,10 @@ void Engine::RegisterBehaviour(Behaviour& behaviour) {
     behaviours_.push_back(&behaviour);
     behaviour.order_ = nextOrder_++;
     behaviour.queuedForStart_ = true;
-    unstarted_.push_back(&behaviour);
+    if (walkingStarts_)
+        startQueue_.push_back(&behaviour);
+    else
+        unstarted_.push_back(&behaviour);
     if (buildDepth_ > 0)
         pendingCreation_.push_back(&behaviour);
     else
@@ -253,7 +296,9 @@ void Engine::ProcessDestroys() {
         std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(pendingCreation_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(unstarted_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        std::erase_if(startQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(updating_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        std::erase_if(updateQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
     }
@@ -278,7 +323,13 @@ void Engine::LoadScene(std::string_view name) {
 
 void Engine::LoadSceneNow(int index) {
     LoadScene(index);
-    if (pendingLoad_) DoSceneLoad();
+    if (!pendingLoad_) return;
+    if (stepping_) {
+        // Loading now would free the objects the frame is walking; the end of the frame loads it.
+        Log::Warning("scene " + std::to_string(index) + " loads at the end of the frame, not during it");
+        return;
+    }
+    DoSceneLoad();
 }
 
 void Engine::DoSceneLoad() {
@@ -299,7 +350,7 @@ void Engine::DoSceneLoad() {
         SceneRegistry::Builder build = entry->build;  // the registry may change while building
         build(*this);
     }
-    for (EngineStage* stage : std::vector<EngineStage*>(stages_)) stage->SceneLoaded(*this);
+    WalkStages(&EngineStage::SceneLoaded);
 }
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {
@@ -337,7 +388,13 @@ void Engine::AddStage(EngineStage* stage) {
     if (std::find(stages_.begin(), stages_.end(), stage) == stages_.end()) stages_.push_back(stage);
 }
 
-void Engine::RemoveStage(EngineStage* stage) { std::erase(stages_, stage); }
+void Engine::RemoveStage(EngineStage* stage) {
+    if (walkingStages_ == 0) {
+        std::erase(stages_, stage);
+        return;
+    }
+    std::replace(stages_.begin(), stages_.end(), stage, static_cast<EngineStage*>(nullptr));
+}
 
 int Engine::RootIndex(const GameObject* root) const {
     auto it = std::find(roots_.begin(), roots_.end(), root);

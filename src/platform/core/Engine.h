@@ -68,8 +68,10 @@ public:
     // The load happens at the end of the current frame (or of the next Step when called between frames).
     void LoadScene(int index);
     void LoadScene(std::string_view name);
-    // Loads immediately (start-up, tests).
+    // Loads immediately (start-up, tests). Inside a frame it would free the objects being walked, so
+    // there it is refused with a warning and the load happens at the end of the frame instead.
     void LoadSceneNow(int index);
+    bool Stepping() const { return stepping_; }
     const std::string& ActiveSceneName() const { return activeSceneName_; }
     int ActiveSceneIndex() const { return activeSceneIndex_; }
     bool SceneLoadPending() const { return pendingLoad_.has_value(); }
@@ -123,6 +125,8 @@ private:
     void SetRootIndex(GameObject* root, int index);
     void RunStarts();
     void RunUpdates();
+    void WalkStages(void (EngineStage::*call)(Engine&));
+    static uint64_t OrderOf(const Behaviour* b);
 
     // Declared first so it outlives the objects whose behaviours own routines.
     RoutineScheduler routines_;
@@ -145,7 +149,14 @@ private:
     // dropped after the walk.
     std::vector<Behaviour*> updating_;
     void AddToUpdates(Behaviour& behaviour);
+    // Changes made while the lists above are walked wait here and are merged after the walk.
+    std::vector<Behaviour*> startQueue_;
+    std::vector<Behaviour*> updateQueue_;
+    bool walkingStarts_ = false;
+    bool walkingUpdates_ = false;
     std::vector<EngineStage*> stages_;
+    int walkingStages_ = 0;
+    bool stepping_ = false;
     int buildDepth_ = 0;
 
     double time_ = 0;

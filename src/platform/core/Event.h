@@ -18,7 +18,6 @@ public:
     void Subscribe(T* owner, void (T::*method)()) {
         Entry e;
         e.owner = Handle<const Object>(owner);
-        e.target = owner;
         e.key = KeyOf(method);
         e.call = [owner, method] { (owner->*method)(); };
         Add(std::move(e));
@@ -27,7 +26,6 @@ public:
     void Subscribe(const Object* owner, std::function<void()> callback) {
         Entry e;
         e.owner = Handle<const Object>(owner);
-        e.target = owner;
         e.call = std::move(callback);
         Add(std::move(e));
     }
@@ -39,19 +37,23 @@ public:
         Add(std::move(e));
     }
 
+    // Matches by owner handle, so an entry left by a destroyed owner is never taken for that of a new
+    // object that reuses its address.
     template <class T>
     void Unsubscribe(T* owner, void (T::*method)()) {
+        const Handle<const Object> who(owner);
         auto key = KeyOf(method);
         for (auto& e : entries_)
-            if (!e.removed && e.target == owner && e.key == key) {
+            if (!e.removed && !e.unbound && e.key == key && e.owner.SameObject(who)) {
                 e.removed = true;
                 break;
             }
         Compact();
     }
     void UnsubscribeAll(const Object* owner) {
+        const Handle<const Object> who(owner);
         for (auto& e : entries_)
-            if (e.target == owner) e.removed = true;
+            if (!e.unbound && e.owner.SameObject(who)) e.removed = true;
         Compact();
     }
     void Clear() {
@@ -84,7 +86,6 @@ private:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
     struct Entry {
         Handle<const Object> owner;
-        const void* target = nullptr;
         Key key{};
         std::function<void()> call;
         bool unbound = false;
@@ -98,7 +99,10 @@ private:
         std::memcpy(k.data(), &method, sizeof(M));
         return k;
     }
-    void Add(Entry e) { entries_.push_back(std::move(e)); }
+    void Add(Entry e) {
+        Compact();  // entries of destroyed owners go before the list grows
+        entries_.push_back(std::move(e));
+    }
     void Compact() {
         if (raising_ > 0) return;
         std::erase_if(entries_, [](const Entry& e) { return e.removed || (!e.unbound && !e.owner.IsAlive()); });

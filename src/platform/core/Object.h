@@ -40,6 +40,15 @@ public:
     T* operator->() const { return Get(); }
     explicit operator bool() const { return IsAlive(); }
     bool operator==(const Handle& o) const { return ptr_ == o.ptr_; }
+    // True when both were made from the same object. The life token tells two objects apart that
+    // lived at the same address one after the other (a freed owner and the one that reused its memory).
+    template <class U>
+    bool SameObject(const Handle<U>& o) const {
+        return ptr_ && ptr_ == o.Address() && !token_.owner_before(o.TokenRef()) && !o.TokenRef().owner_before(token_);
+    }
+    // The address it was made from (even once the target is gone); for identity only, never to use.
+    const void* Address() const { return ptr_; }
+    const std::weak_ptr<LifeToken>& TokenRef() const { return token_; }
     void Reset() {
         ptr_ = nullptr;
         token_.reset();

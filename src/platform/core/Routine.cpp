@@ -33,23 +33,16 @@ void WaitForSeconds::await_suspend(Routine::HandleType h) const {
     w.resumeAt = engine.Time() + seconds;
 }
 
-void WaitUntil::await_suspend(Routine::HandleType h) {
+void PredicateWait::Awaiter::await_suspend(Routine::HandleType h) const {
     auto& w = h.promise().wait;
-    w.kind = RoutineWait::Kind::Until;
+    w.kind = wait->sense_ == Sense::Until ? RoutineWait::Kind::Until : RoutineWait::Kind::While;
     w.frame = Engine::Current().FrameCount();
-    w.predicate = std::move(predicate);
-}
-
-void WaitWhile::await_suspend(Routine::HandleType h) {
-    auto& w = h.promise().wait;
-    w.kind = RoutineWait::Kind::While;
-    w.frame = Engine::Current().FrameCount();
-    w.predicate = std::move(predicate);
+    w.predicate = &wait->predicate_;
 }
 
 bool RoutineHandle::IsRunning() const {
     auto slot = slot_.lock();
-    return slot && !slot->finished && !slot->stopRequested;
+    return slot && !slot->finished && !slot->stopRequested && slot->root.TiesAlive();
 }
 
 void RoutineHandle::Stop() const {

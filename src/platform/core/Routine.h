@@ -1,13 +1,21 @@
 #pragma once
 
-#include "platform/core/StdCompat.h"
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
+#include "platform/core/Object.h"
+#include "platform/core/StdCompat.h"
+
 namespace tess {
+
+// A scene object or component a routine can be tied to (see Routine).
+template <class T>
+concept TieableObject = requires { sizeof(T); } && std::derived_from<T, Object>;
 
 // What a suspended routine is waiting for.
 struct RoutineWait {
@@ -15,18 +23,35 @@ struct RoutineWait {
     Kind kind = Kind::None;
     int64_t frame = 0;     // frame in which the wait began
     double resumeAt = 0;   // Seconds: first game time at which it may resume
-    std::function<bool()> predicate;  // Until / While
+    // Until / While: owned by the wait object in the waiting routine's frame, which outlives the wait.
+    const std::function<bool()>* predicate = nullptr;
 };
 
 // A frame routine: a C++20 coroutine resumed by the engine's frame loop. Created suspended; it runs
 // when started on a behaviour (Behaviour::StartCoroutine) or when another routine awaits it.
 // Move-only; owns its coroutine frame (and, through it, the frame of any routine it awaits).
+//
+// A routine that is a member function of a scene object or component (`Routine Piece::Fly()`) is tied to
+// that object: once the object is gone the routine is stopped instead of resumed, whichever behaviour
+// runs it. The promise receives the object as the coroutine's first argument; a free or static routine
+// whose first parameter is a reference to one is tied to it the same way.
 class [[nodiscard]] Routine {
 public:
     struct promise_type {
         RoutineWait wait;
         std::coroutine_handle<promise_type> child{};   // routine being awaited
         std::coroutine_handle<promise_type> parent{};  // routine awaiting this one
+        Handle<const Object> tie;                      // the object whose code this is, if any
+
+        promise_type() = default;
+        // Self may come deduced as a reference type (GCC 12 does so for the object of a member coroutine),
+        // and a coroutine lambda's own closure type is still incomplete here.
+        template <class Self, class... Args>
+            requires TieableObject<std::remove_cvref_t<Self>>
+        explicit promise_type(Self& self, Args&...) : tie(&self) {}
+
+        // False once the object this routine belongs to has been freed.
+        bool TieAlive() const { return !tie.Address() || tie.IsAlive(); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -51,6 +76,12 @@ public:
     bool Valid() const { return static_cast<bool>(h_); }
     bool Done() const { return !h_ || h_.done(); }
     HandleType RawHandle() const { return h_; }
+    // False when the object of this routine, or of one it awaits, is gone.
+    bool TiesAlive() const {
+        for (HandleType h = h_; h; h = h.promise().child)
+            if (!h.promise().TieAlive()) return false;
+        return true;
+    }
 
     // Awaiting a routine runs it at once as part of the caller; the caller goes on in the same
     // frame if it ends without waiting, otherwise when it ends.
@@ -85,30 +116,51 @@ struct WaitForSeconds {
     void await_resume() const noexcept {}
 };
 
+// Predicate waits. The wait object owns its predicate and lives in the waiting routine's frame:
+//
+//     WaitUntil arrived([request] { return request->Done(); });
+//     co_await arrived;
+//
+// `co_await WaitUntil(...)` does not compile. GCC 12 destroys the temporaries of a co_await expression
+// twice, which corrupts whatever a capturing predicate owns; a named wait has no such temporaries, and
+// the awaiter made from it is a plain pointer.
+class PredicateWait {
+public:
+    enum class Sense : uint8_t { Until, While };
+
+    struct Awaiter {
+        const PredicateWait* wait;
+        bool await_ready() const { return wait->Holds() == (wait->sense_ == Sense::Until); }
+        void await_suspend(Routine::HandleType h) const;
+        void await_resume() const noexcept {}
+    };
+
+    PredicateWait(const PredicateWait&) = delete;
+    PredicateWait& operator=(const PredicateWait&) = delete;
+
+    Awaiter operator co_await() & { return Awaiter{this}; }
+    Awaiter operator co_await() && = delete;  // name the wait first (see above)
+
+protected:
+    PredicateWait(Sense sense, std::function<bool()> predicate) : predicate_(std::move(predicate)), sense_(sense) {}
+    ~PredicateWait() = default;
+
+private:
+    bool Holds() const { return predicate_(); }
+    std::function<bool()> predicate_;
+    Sense sense_;
+};
+
 // Goes on at once if the predicate already holds, otherwise in the first frame it holds.
-// GCC 12 may destroy a temporary awaitable twice (write `WaitUntil w(...); co_await w;` when the
-// predicate owns anything); the destructors leave the predicate empty so a second run is harmless.
-struct WaitUntil {
-    std::function<bool()> predicate;
-    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
-    ~WaitUntil() { predicate = nullptr; }
-    WaitUntil(const WaitUntil&) = default;
-    WaitUntil& operator=(const WaitUntil&) = default;
-    bool await_ready() const { return predicate(); }
-    void await_suspend(Routine::HandleType h);
-    void await_resume() const noexcept {}
+class WaitUntil : public PredicateWait {
+public:
+    explicit WaitUntil(std::function<bool()> predicate) : PredicateWait(Sense::Until, std::move(predicate)) {}
 };
 
 // Goes on at once if the predicate is already false, otherwise in the first frame it is false.
-struct WaitWhile {
-    std::function<bool()> predicate;
-    explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
-    ~WaitWhile() { predicate = nullptr; }
-    WaitWhile(const WaitWhile&) = default;
-    WaitWhile& operator=(const WaitWhile&) = default;
-    bool await_ready() const { return !predicate(); }
-    void await_suspend(Routine::HandleType h);
-    void await_resume() const noexcept {}
+class WaitWhile : public PredicateWait {
+public:
+    explicit WaitWhile(std::function<bool()> predicate) : PredicateWait(Sense::While, std::move(predicate)) {}
 };
 
 class Behaviour;

@@ -17,8 +17,8 @@ bool Ready(const RoutineWait& w, int64_t frame, double time) {
         case K::None: return true;
         case K::NextFrame: return frame > w.frame;
         case K::Seconds: return frame > w.frame && time + TimeSlack >= w.resumeAt;
-        case K::Until: return frame > w.frame && w.predicate();
-        case K::While: return frame > w.frame && !w.predicate();
+        case K::Until: return frame > w.frame && (*w.predicate)();
+        case K::While: return frame > w.frame && !(*w.predicate)();
         case K::Child: return false;
     }
     return false;
@@ -47,6 +47,11 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine, std::st
 }
 
 void RoutineScheduler::Run(RoutineSlot& slot, int64_t frame, double time, bool first) {
+    if (!slot.root.TiesAlive()) {
+        // The object whose code one of these frames runs is gone: nothing of the chain may resume.
+        Finish(slot);
+        return;
+    }
     ++slot.running;
     auto leaf = slot.root.RawHandle();
     while (leaf.promise().child) leaf = leaf.promise().child;

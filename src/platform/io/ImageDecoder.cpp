@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -89,6 +90,31 @@ std::optional<DecodedImage> ImageDecoder::DecodeFile(const std::filesystem::path
 
 std::shared_ptr<Texture> ImageDecoder::ToTexture(DecodedImage image) {
     return Texture::Create(image.width, image.height, std::move(image.rgba));
+}
+
+std::shared_ptr<Texture> ImageDecoder::DeferredTexture(std::vector<uint8_t> bytes, int width, int height) {
+    return Texture::CreateDeferred(width, height, [bytes = std::move(bytes), width, height] {
+        auto image = DecodeMemory(bytes);
+        if (!image) return std::vector<uint8_t>{};
+        if (image->width != width || image->height != height) {
+            Log::Error("Image decoded to " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+                       " instead of the announced " + std::to_string(width) + " x " + std::to_string(height));
+            return std::vector<uint8_t>{};
+        }
+        return std::move(image->rgba);
+    });
+}
+
+namespace {
+std::atomic<bool> deferDecoding{false};
+}  // namespace
+
+void ImageDecoder::SetDeferDecoding(bool defer) {
+    deferDecoding.store(defer);
+}
+
+bool ImageDecoder::DeferDecoding() {
+    return deferDecoding.load();
 }
 
 }  // namespace tess

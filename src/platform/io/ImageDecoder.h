@@ -26,6 +26,15 @@ public:
     static std::optional<DecodedImage> DecodeMemory(std::span<const uint8_t> bytes);
 
     static std::shared_ptr<Texture> ToTexture(DecodedImage image);
+
+    // A texture of the announced size whose bytes are decoded the first time its pixels are read.
+    // Bytes that then fail to decode (or decode to another size) are logged and leave it transparent.
+    static std::shared_ptr<Texture> DeferredTexture(std::vector<uint8_t> bytes, int width, int height);
+
+    // Whether loaders may hand out deferred textures: on in runs that never draw unless asked to (the
+    // none backend), so they do not pay for decoding pictures nobody looks at. Off by default.
+    static void SetDeferDecoding(bool defer);
+    static bool DeferDecoding();
 };
 
 }  // namespace tess

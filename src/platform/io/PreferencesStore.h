@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
     // store, which is how tests get a clean slate. Not synchronised with Current(): call it at startup,
     // shutdown or between tests.
     static void Install(std::unique_ptr<PreferencesStore> store);
+    // Counts Install() calls, so a value cached from the store can tell it was replaced.
+    static uint64_t Generation();
 };
 
 }  // namespace tess

@@ -2,11 +2,240 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
 #include "platform/core/Log.h"
 
 namespace tess {
 
 namespace fs = std::filesystem;
+
+void SqliteClose::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+namespace {
+
+struct Attempt {
+    SqliteHandle db;
+    int code = SQLITE_OK;
+    std::string why;
+};
+
+std::string ErrorText(sqlite3* db, int code) {
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+}
+
+// Reads the header: the first read is where a file that is not a database fails ("file is not a
+// database"), and where a file that cannot be read right now (lock, I/O error) shows it.
+const char* UpgradeFrom(const SqliteSchema& schema, int version) {
+    for (const auto& [from, sql] : schema.upgrades)
+        if (from == version) return sql;
+    return nullptr;
+}
+
+int CheckHeader(sqlite3* db, const SqliteSchema& schema, bool& fresh, std::string& why) {
+    int applicationId = 0, version = 0, objects = 0;
+    int rc;
+    if ((rc = SqliteFile::QueryInt(db, "PRAGMA application_id", applicationId)) != SQLITE_OK ||
+        (rc = SqliteFile::QueryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
+        (rc = SqliteFile::QueryInt(db, "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK) {
+        why = ErrorText(db, rc);
+        return rc;
+    }
+    fresh = applicationId == 0 && version == 0 && objects == 0;
+    if (fresh) return SQLITE_OK;
+    if (applicationId != schema.applicationId) {
+        why = "not a " + schema.kind;
+        return SQLITE_FORMAT;
+    }
+    if (version != schema.version && !UpgradeFrom(schema, version)) {
+        why = "unsupported " + schema.kind + " version " + std::to_string(version);
+        return SQLITE_FORMAT;
+    }
+    return SQLITE_OK;
+}
+
+int Prepare(sqlite3* db, const SqliteSchema& schema, std::string& why) {
+    if (!schema.prepare) return SQLITE_OK;
+    const int rc = schema.prepare(db);
+    if (rc == SQLITE_OK) return rc;
+    why = "unexpected table layout: " + ErrorText(db, rc);
+    return SQLITE_FORMAT;
+}
+
+Attempt TryOpen(const fs::path& file, const SqliteSchema& schema, int busyTimeoutMs) {
+    Attempt attempt;
+    auto fail = [&](int code, std::string why) {
+        attempt.db.reset();
+        attempt.code = code;
+        attempt.why = std::move(why);
+        return std::move(attempt);
+    };
+    const bool memory = file.empty();
+    const std::string name = memory ? std::string(":memory:") : file.string();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                      (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    attempt.db.reset(raw);
+    sqlite3* db = attempt.db.get();
+    if (rc != SQLITE_OK) return fail(rc, "cannot open: " + ErrorText(db, rc));
+    // Closing a connection normally checkpoints the WAL into the main file. If this file turns out to be
+    // unusable it is moved aside for inspection, so it must be left exactly as found.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // SQLite quietly opens a write-protected file read-only; every later save would then fail.
+    if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+
+    bool fresh = false;
+    std::string why;
+    if ((rc = CheckHeader(db, schema, fresh, why)) != SQLITE_OK) return fail(rc, std::move(why));
+
+    if (!memory) {
+        std::string journal;
+        if ((rc = SqliteFile::QueryText(db, "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+        if (journal != "wal")
+            Log::Warning(schema.label + " " + name + " cannot use WAL (journal mode " + journal +
+                         "); saving will be slower");
+        // No fsync per commit: a commit survives a crash of the game, and only a power cut can lose the
+        // last few; that keeps a save cheap enough for every change of the score.
+        if ((rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+        if (schema.pragmas && (rc = sqlite3_exec(db, schema.pragmas, nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+    }
+
+    if (!fresh && (rc = SqliteFile::Upgrade(db, schema, why)) != SQLITE_OK) return fail(rc, std::move(why));
+
+    if (fresh && schema.createSql) {
+        if ((rc = sqlite3_exec(db, schema.createSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            why = ErrorText(db, rc);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(rc, "cannot create the " + schema.kind + ": " + why);
+        }
+    }
+
+    // Catches a damaged page now rather than as a failed read in the middle of a game; the files are small.
+    std::string check;
+    if ((rc = SqliteFile::QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK)
+        return fail(rc, ErrorText(db, rc));
+    if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
+
+    if ((rc = Prepare(db, schema, why)) != SQLITE_OK) return fail(rc, std::move(why));
+
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return attempt;
+}
+
+// A file name as an SQLite URI path: everything but unreserved characters and '/' percent-encoded, so
+// that '?', '#' or '%' in a folder name cannot turn into URI parameters.
+std::string UriPath(const fs::path& file) {
+    std::string out;
+    for (unsigned char c : fs::absolute(file).string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SqliteFile::Opened SqliteFile::Open(const fs::path& file, const SqliteSchema& schema, int busyTimeoutMs) {
+    Opened opened;
+    Attempt first = TryOpen(file, schema, busyTimeoutMs);
+    if (first.db || file.empty() || !IsBroken(first.code) || !Exists(file)) {
+        opened.db = std::move(first.db);
+        opened.code = first.code;
+        opened.why = std::move(first.why);
+        return opened;
+    }
+    std::error_code ec;
+    auto aside = MoveAside(file, ec);
+    if (!aside) {
+        opened.code = first.code;
+        opened.why = first.why + ", and it cannot be moved aside: " + ec.message();
+        return opened;
+    }
+    Log::Error(schema.label + " " + file.string() + " is unusable (" + first.why + "); kept it as " +
+               aside->string() + " and starting a new one");
+    opened.setAside = std::move(aside);
+    Attempt second = TryOpen(file, schema, busyTimeoutMs);
+    opened.db = std::move(second.db);
+    opened.code = second.code;
+    opened.why = std::move(second.why);
+    return opened;
+}
+
+SqliteHandle SqliteFile::OpenForReading(const fs::path& file, const SqliteSchema& schema) {
+    if (file.empty() || !Exists(file)) return nullptr;
+    // A reader of a WAL file creates the journal and its index if they are missing, with the main file's
+    // permissions: made now, beside a write-protected file, they would keep the file unwritable after
+    // its permissions are mended. Without them the main file holds everything, so an immutable view
+    // (no journals, no locks) reads it all; with them, an immutable view is the fallback that still reads
+    // the main file (missing only what the WAL holds), which beats starting from defaults.
+    fs::path wal = file, shm = file;
+    wal += "-wal";
+    shm += "-shm";
+    const bool journals = Exists(wal) && Exists(shm);
+    for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        if (!journals && std::string_view(options) == "?mode=ro") continue;
+        const std::string uri = "file:" + UriPath(file) + options;
+        sqlite3* raw = nullptr;
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
+                          (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+        const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
+        SqliteHandle db(raw);
+        if (rc != SQLITE_OK) continue;
+        bool fresh = false;
+        std::string why;
+        const int header = CheckHeader(db.get(), schema, fresh, why);
+        if (header == SQLITE_OK && !fresh) return db;
+        if (header == SQLITE_OK || IsBroken(header)) return nullptr;  // nothing of ours to read
+    }
+    return nullptr;
+}
+
+int SqliteFile::Upgrade(sqlite3* db, const SqliteSchema& schema, std::string& why) {
+    int version = 0;
+    int rc = QueryInt(db, "PRAGMA user_version", version);
+    if (rc != SQLITE_OK) {
+        why = ErrorText(db, rc);
+        return rc;
+    }
+    if (version == schema.version) return SQLITE_OK;
+    const char* sql = UpgradeFrom(schema, version);
+    if (!sql) {
+        why = "unsupported " + schema.kind + " version " + std::to_string(version);
+        return SQLITE_FORMAT;
+    }
+    if ((rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        why = "cannot bring the " + schema.kind + " up to date: " + ErrorText(db, rc);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+bool SqliteFile::IsBroken(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 int SqliteFile::QueryInt(sqlite3* db, const char* sql, int& out) {
     sqlite3_stmt* statement = nullptr;

@@ -5,15 +5,11 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <optional>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 
 #include "platform/core/Log.h"
-#include "platform/io/MemoryPreferencesStore.h"
-#include "platform/io/SqliteFile.h"
 
 namespace fs = std::filesystem;
 
@@ -25,9 +21,10 @@ namespace {
 // mistaken for preferences.
 constexpr int kApplicationId = 0x54455353;
 constexpr int kSchemaVersion = 1;
-// Long enough to ride out another running copy of the game committing, short enough not to stall a frame
-// for long if that copy hangs.
-constexpr int kBusyTimeoutMs = 250;
+// At start-up (before the first frame) and at shutdown a lock held by another running copy of the game is
+// worth riding out; inside a frame nothing waits: a save that finds the file locked is kept for later.
+constexpr int kStartBusyTimeoutMs = 250;
+constexpr int kCloseBusyTimeoutMs = 1000;
 
 enum Kind : int { kInt = 1, kFloat = 2, kString = 3 };
 
@@ -43,21 +40,10 @@ constexpr const char* kCreateSchema =
     "COMMIT;";
 static_assert(kApplicationId == 1413829459 && kSchemaVersion == 1, "keep kCreateSchema in step");
 
-constexpr const char* kGetSql = "SELECT kind, value FROM preferences WHERE key = ?1";
+constexpr const char* kAllSql = "SELECT key, kind, value FROM preferences";
 constexpr const char* kSetSql = "INSERT OR REPLACE INTO preferences(key, kind, value) VALUES(?1, ?2, ?3)";
-constexpr const char* kHasSql = "SELECT 1 FROM preferences WHERE key = ?1";
 constexpr const char* kRemoveSql = "DELETE FROM preferences WHERE key = ?1";
 constexpr const char* kClearSql = "DELETE FROM preferences";
-
-struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
-
-void Finalize(sqlite3_stmt*& statement) {
-    sqlite3_finalize(statement);
-    statement = nullptr;
-}
 
 // Resets a cached statement when leaving scope: releases its read snapshot and the caller's buffers.
 class StatementScope {
@@ -80,255 +66,318 @@ int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-using Sql = SqliteFile;
+int Step(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
 
 }  // namespace
 
-struct SqlitePreferencesStore::Attempt {
-    std::unique_ptr<SqlitePreferencesStore> store;
-    int code = SQLITE_OK;
-    std::string why;
-};
+void SqlitePreferencesStore::Statements::Finalize() {
+    for (sqlite3_stmt** s : {&all, &set, &remove, &clear}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+}
 
-SqlitePreferencesStore::Attempt SqlitePreferencesStore::TryOpen(const fs::path& file) {
-    Attempt attempt;
-    auto fail = [&](int code, std::string why) {
-        attempt.code = code;
-        attempt.why = std::move(why);
-        return std::move(attempt);
-    };
-
-    sqlite3* raw = nullptr;
-    // NOMUTEX: the store's own mutex already serialises every use of the connection.
-    int rc = sqlite3_open_v2(file.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    DbHandle db(raw);
-    auto error = [&](int code) { return std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)); };
-    if (rc != SQLITE_OK) return fail(rc, "cannot open: " + error(rc));
-    // Closing a connection normally checkpoints the WAL into the main file. If this file turns out to be
-    // unusable it is moved aside for inspection, so it must be left exactly as found.
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    // SQLite quietly opens a write-protected file read-only; every later save would then fail.
-    if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
-
-    // The first read of the header is where garbage files fail ("file is not a database").
-    int applicationId = 0, version = 0, objects = 0;
-    if ((rc = Sql::QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
-        (rc = Sql::QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
-        (rc = Sql::QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
-        return fail(rc, error(rc));
-    const bool fresh = applicationId == 0 && version == 0 && objects == 0;
-    if (!fresh && applicationId != kApplicationId) return fail(SQLITE_FORMAT, "not a preferences database");
-    if (!fresh && version != kSchemaVersion)
-        return fail(SQLITE_FORMAT, "unsupported preferences version " + std::to_string(version));
-
-    std::string journal;
-    if ((rc = Sql::QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
-        return fail(rc, error(rc));
-    if (journal != "wal")
-        Log::Warning("Preferences file " + file.string() + " cannot use WAL (journal mode " + journal +
-                     "); saving will be slower");
-    if ((rc = sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fail(rc, error(rc));
+SqliteSchema SqlitePreferencesStore::Schema() {
+    SqliteSchema schema;
+    schema.label = "Preferences file";
+    schema.kind = "preferences database";
+    schema.applicationId = kApplicationId;
+    schema.version = kSchemaVersion;
+    schema.createSql = kCreateSchema;
     // No automatic checkpoint inside a write: it syncs the file and stalls the frame that saved the
     // score. The game checkpoints between scenes instead (Checkpoint), and closing checkpoints too.
-    sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
-
-    if (fresh && (rc = sqlite3_exec(db.get(), kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-        std::string why = error(rc);
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return fail(rc, "cannot create the preferences table: " + why);
-    }
-
-    // Catches a damaged page now rather than as a failed read in the middle of a game; the file is small.
-    std::string check;
-    if ((rc = Sql::QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
-    if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
-
-    Statements statements;
-    auto prepare = [&](const char* sql, sqlite3_stmt*& out) {
-        return sqlite3_prepare_v3(db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr);
+    schema.pragmas = "PRAGMA wal_autocheckpoint = 0";
+    // The store's own mutex already serialises every use of the connection.
+    schema.serialized = false;
+    schema.prepare = [this](sqlite3* db) {
+        statements_.Finalize();
+        auto prepare = [&](const char* sql, sqlite3_stmt*& out) {
+            return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr);
+        };
+        int rc;
+        if ((rc = prepare(kAllSql, statements_.all)) != SQLITE_OK ||
+            (rc = prepare(kSetSql, statements_.set)) != SQLITE_OK ||
+            (rc = prepare(kRemoveSql, statements_.remove)) != SQLITE_OK ||
+            (rc = prepare(kClearSql, statements_.clear)) != SQLITE_OK)
+            statements_.Finalize();
+        return rc;
     };
-    if ((rc = prepare(kGetSql, statements.get)) != SQLITE_OK ||
-        (rc = prepare(kSetSql, statements.set)) != SQLITE_OK ||
-        (rc = prepare(kHasSql, statements.has)) != SQLITE_OK ||
-        (rc = prepare(kRemoveSql, statements.remove)) != SQLITE_OK ||
-        (rc = prepare(kClearSql, statements.clear)) != SQLITE_OK) {
-        std::string why = "unexpected table layout: " + error(rc);
-        for (sqlite3_stmt** s :
-             {&statements.get, &statements.set, &statements.has, &statements.remove, &statements.clear})
-            Finalize(*s);
-        return fail(SQLITE_FORMAT, std::move(why));
-    }
-
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    attempt.store.reset(new SqlitePreferencesStore(file, db.release(), statements));
-    return attempt;
+    return schema;
 }
 
 std::unique_ptr<SqlitePreferencesStore> SqlitePreferencesStore::Open(const fs::path& file) {
-    const std::string name = file.string();
+    std::unique_ptr<SqlitePreferencesStore> store(new SqlitePreferencesStore(file));
     try {
-        Attempt first = TryOpen(file);
-        if (first.store) return std::move(first.store);
-
-        if (first.code == SQLITE_BUSY || first.code == SQLITE_LOCKED) {
-            // Most likely another copy of the game holds it: the file is fine and must not be moved.
-            Log::Error("Preferences file " + name + " is in use (" + first.why +
-                       "); settings will not be saved this session");
-        } else if (Sql::Exists(file)) {
-            std::error_code ec;
-            if (auto aside = Sql::MoveAside(file, ec)) {
-                Log::Error("Preferences file " + name + " is unusable (" + first.why + "); kept it as " +
-                           aside->string() + " and starting over with default settings");
-                Attempt second = TryOpen(file);
-                if (second.store) return std::move(second.store);
-                Log::Error("Cannot create preferences file " + name + " (" + second.why +
-                           "); settings will not be saved this session");
-            } else {
-                Log::Error("Preferences file " + name + " is unusable (" + first.why +
-                           ") and cannot be moved aside (" + ec.message() +
-                           "); settings will not be saved this session");
+        std::lock_guard lock(store->mutex_);
+        store->Connect(kStartBusyTimeoutMs);
+        if (!store->db_) {
+            // Play on with what the file holds, if anything can be read from it.
+            SqliteSchema schema = store->Schema();
+            schema.prepare = nullptr;
+            if (SqliteHandle reader = SqliteFile::OpenForReading(file, schema)) {
+                sqlite3_stmt* all = nullptr;
+                if (sqlite3_prepare_v2(reader.get(), kAllSql, -1, &all, nullptr) == SQLITE_OK) {
+                    Values values;
+                    if (ReadAll(all, values)) store->values_ = std::move(values);
+                }
+                sqlite3_finalize(all);
             }
-        } else {
-            Log::Error("Cannot create preferences file " + name + " (" + first.why +
-                       "); settings will not be saved this session");
         }
     } catch (const std::exception& e) {
-        Log::Error("Cannot open preferences file " + name + ": " + e.what());
+        Log::Error("Cannot open preferences file " + file.string() + ": " + e.what());
     }
-    return std::unique_ptr<SqlitePreferencesStore>(new SqlitePreferencesStore(file));
+    return store;
 }
 
-SqlitePreferencesStore::SqlitePreferencesStore(fs::path file, sqlite3* db, Statements statements)
-    : file_(std::move(file)), db_(db), statements_(statements) {}
-
-SqlitePreferencesStore::SqlitePreferencesStore(fs::path file)
-    : file_(std::move(file)), fallback_(std::make_unique<MemoryPreferencesStore>()) {}
+SqlitePreferencesStore::SqlitePreferencesStore(fs::path file) : file_(std::move(file)) {}
 
 SqlitePreferencesStore::~SqlitePreferencesStore() {
-    for (sqlite3_stmt** s :
-         {&statements_.get, &statements_.set, &statements_.has, &statements_.remove, &statements_.clear})
-        Finalize(*s);
+    std::lock_guard lock(mutex_);
+    try {
+        if (!unsaved_.empty() || unsavedClear_) {
+            if (!db_) Connect(kCloseBusyTimeoutMs);
+            // One more try, now allowed to wait for another process's lock.
+            if (db_) sqlite3_busy_timeout(db_.get(), kCloseBusyTimeoutMs);
+            if (!Save())
+                Log::Error("Preferences file " + file_.string() + ": " + std::to_string(unsaved_.size()) +
+                           " changed settings could not be saved");
+        }
+    } catch (const std::exception& e) {
+        Log::Error("Cannot save preferences to " + file_.string() + ": " + e.what());
+    }
     // Closing checkpoints the WAL into the main file.
-    if (db_) sqlite3_close_v2(db_);
+    Disconnect();
 }
 
-void SqlitePreferencesStore::LogFailure(const char* what, std::string_view key) {
-    Log::Error(std::string("Cannot ") + what + " preference '" + std::string(key) + "' in " + file_.string() +
-               ": " + sqlite3_errmsg(db_));
-}
-
-template <typename T>
-T SqlitePreferencesStore::Get(std::string_view key, T def) {
-    std::lock_guard lock(mutex_);
-    sqlite3_stmt* statement = statements_.get;
-    StatementScope scope(statement);
-    if (BindText(statement, 1, key) != SQLITE_OK) {
-        LogFailure("read", key);
-        return def;
+// Opens the file for writing and takes up what it holds (changes not yet saved stay on top). Called with
+// the mutex held.
+void SqlitePreferencesStore::Connect(int busyTimeoutMs) {
+    SqliteFile::Opened opened = SqliteFile::Open(file_, Schema(), busyTimeoutMs);
+    if (!opened.db) {
+        ReportCannotSave(opened.why);
+        return;
     }
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) return def;
-    if (rc != SQLITE_ROW) {
-        LogFailure("read", key);
-        return def;
+    db_ = std::move(opened.db);
+    sqlite3_busy_timeout(db_.get(), 0);
+    Values fromFile;
+    if (!ReadAll(statements_.all, fromFile)) {
+        ReportCannotSave(sqlite3_errmsg(db_.get()));
+        Disconnect();
+        return;
     }
-    const int kind = sqlite3_column_int(statement, 0);
-    if constexpr (std::is_same_v<T, int>) {
-        if (kind != kInt) return def;
-        const sqlite3_int64 value = sqlite3_column_int64(statement, 1);
-        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return def;
-        return static_cast<int>(value);
-    } else if constexpr (std::is_same_v<T, float>) {
-        if (kind != kFloat) return def;
-        // SQLite stores a NaN as NULL.
-        if (sqlite3_column_type(statement, 1) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
-        return static_cast<float>(sqlite3_column_double(statement, 1));
+    if (opened.setAside) {
+        // The fresh file holds nothing: everything known is saved into it.
+        for (const auto& [key, entry] : values_) unsaved_.insert(key);
+        unsavedClear_ = false;
     } else {
-        if (kind != kString) return def;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-        const int size = sqlite3_column_bytes(statement, 1);
-        return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+        Merge(std::move(fromFile));
     }
+    Save();
 }
 
-template <typename Bind>
-void SqlitePreferencesStore::Set(std::string_view key, int kind, Bind&& bindValue) {
+void SqlitePreferencesStore::Disconnect() {
+    statements_.Finalize();
+    db_.reset();
+}
+
+bool SqlitePreferencesStore::ReadAll(sqlite3_stmt* all, Values& out) {
+    StatementScope scope(all);
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        if (!key) continue;
+        Entry entry;
+        entry.kind = sqlite3_column_int(all, 1);
+        switch (entry.kind) {
+            case kInt:
+                entry.value = static_cast<int64_t>(sqlite3_column_int64(all, 2));
+                break;
+            case kFloat:
+                // SQLite stores a NaN as NULL.
+                entry.value = sqlite3_column_type(all, 2) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                        : sqlite3_column_double(all, 2);
+                break;
+            case kString: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
+                const int size = sqlite3_column_bytes(all, 2);
+                entry.value = text ? std::string(text, static_cast<size_t>(size)) : std::string();
+                break;
+            }
+            default:
+                break;  // unknown to this version: present, but no typed read sees it
+        }
+        out.insert_or_assign(std::string(key, static_cast<size_t>(sqlite3_column_bytes(all, 0))),
+                             std::move(entry));
+    }
+    return rc == SQLITE_DONE;
+}
+
+// What the file holds, with this run's unsaved changes applied on top of it.
+void SqlitePreferencesStore::Merge(Values fromFile) {
+    if (unsavedClear_) fromFile.clear();
+    for (const std::string& key : unsaved_) {
+        auto ours = values_.find(key);
+        if (ours == values_.end()) fromFile.erase(key);
+        else fromFile.insert_or_assign(key, ours->second);
+    }
+    values_ = std::move(fromFile);
+}
+
+void SqlitePreferencesStore::Change(std::string_view key, Entry entry) {
     std::lock_guard lock(mutex_);
-    sqlite3_stmt* statement = statements_.set;
-    StatementScope scope(statement);
-    if (BindText(statement, 1, key) != SQLITE_OK || sqlite3_bind_int(statement, 2, kind) != SQLITE_OK ||
-        bindValue(statement) != SQLITE_OK || sqlite3_step(statement) != SQLITE_DONE)
-        LogFailure("save", key);
+    values_.insert_or_assign(std::string(key), std::move(entry));
+    unsaved_.emplace(key);
+    Save();
 }
 
-bool SqlitePreferencesStore::Run(sqlite3_stmt* statement, std::string_view key, const char* what) {
-    StatementScope scope(statement);
-    if (BindText(statement, 1, key) != SQLITE_OK) {
-        LogFailure(what, key);
+// Writes every unsaved change in one transaction; on failure they all stay unsaved for the next try.
+bool SqlitePreferencesStore::Save() {
+    if (!db_) return false;  // reopened between scenes, not inside a frame
+    std::string why;
+    const int rc = unsaved_.empty() && !unsavedClear_ ? SQLITE_OK : Flush(why);
+    if (rc != SQLITE_OK && SqliteFile::IsBroken(rc) && !recovering_) {
+        // The file was damaged under us: it goes aside and a fresh one gets everything known.
+        Log::Error("Preferences file " + file_.string() + " is damaged (" + why + ")");
+        Disconnect();
+        recovering_ = true;
+        Connect(0);
+        recovering_ = false;
+        return db_ && unsaved_.empty() && !unsavedClear_;
+    }
+    if (rc != SQLITE_OK) {
+        ReportCannotSave(why);
         return false;
     }
-    const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(what, key);
-    return rc == SQLITE_ROW;
+    if (cannotSave_) Log::Info("Preferences file " + file_.string() + " is saved again");
+    cannotSave_ = false;
+    return true;
+}
+
+int SqlitePreferencesStore::Flush(std::string& why) {
+    sqlite3* db = db_.get();
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && unsavedClear_) {
+        StatementScope scope(statements_.clear);
+        rc = Step(statements_.clear);
+    }
+    for (auto key = unsaved_.begin(); rc == SQLITE_OK && key != unsaved_.end(); ++key) {
+        auto found = values_.find(*key);
+        if (found == values_.end()) {
+            StatementScope scope(statements_.remove);
+            rc = BindText(statements_.remove, 1, *key);
+            if (rc == SQLITE_OK) rc = Step(statements_.remove);
+            continue;
+        }
+        const Entry& entry = found->second;
+        sqlite3_stmt* set = statements_.set;
+        StatementScope scope(set);
+        rc = BindText(set, 1, *key);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(set, 2, entry.kind);
+        if (rc == SQLITE_OK) {
+            if (auto* i = std::get_if<int64_t>(&entry.value)) rc = sqlite3_bind_int64(set, 3, *i);
+            else if (auto* d = std::get_if<double>(&entry.value)) rc = sqlite3_bind_double(set, 3, *d);
+            else if (auto* s = std::get_if<std::string>(&entry.value)) rc = BindText(set, 3, *s);
+            else rc = sqlite3_bind_null(set, 3);
+        }
+        if (rc == SQLITE_OK) rc = Step(set);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db);  // before the rollback replaces it
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    unsaved_.clear();
+    unsavedClear_ = false;
+    return SQLITE_OK;
+}
+
+void SqlitePreferencesStore::ReportCannotSave(const std::string& why) {
+    if (cannotSave_) return;
+    cannotSave_ = true;
+    Log::Error("Preferences file " + file_.string() + " cannot be written now (" + why +
+               "); playing on, and changed settings are saved once it can be");
 }
 
 int SqlitePreferencesStore::GetInt(std::string_view key, int def) {
-    if (fallback_) return fallback_->GetInt(key, def);
-    return Get<int>(key, def);
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end() || found->second.kind != kInt) return def;
+    const auto* value = std::get_if<int64_t>(&found->second.value);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) return def;
+    return static_cast<int>(*value);
 }
 
 void SqlitePreferencesStore::SetInt(std::string_view key, int value) {
-    if (fallback_) return fallback_->SetInt(key, value);
-    Set(key, kInt, [value](sqlite3_stmt* s) { return sqlite3_bind_int(s, 3, value); });
+    Change(key, Entry{kInt, static_cast<int64_t>(value)});
 }
 
 float SqlitePreferencesStore::GetFloat(std::string_view key, float def) {
-    if (fallback_) return fallback_->GetFloat(key, def);
-    return Get<float>(key, def);
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end() || found->second.kind != kFloat) return def;
+    const auto* value = std::get_if<double>(&found->second.value);
+    return value ? static_cast<float>(*value) : def;
 }
 
 void SqlitePreferencesStore::SetFloat(std::string_view key, float value) {
-    if (fallback_) return fallback_->SetFloat(key, value);
-    Set(key, kFloat, [value](sqlite3_stmt* s) { return sqlite3_bind_double(s, 3, value); });
+    Change(key, Entry{kFloat, static_cast<double>(value)});
 }
 
 std::string SqlitePreferencesStore::GetString(std::string_view key, std::string_view def) {
-    if (fallback_) return fallback_->GetString(key, def);
-    return Get<std::string>(key, std::string(def));
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end() || found->second.kind != kString) return std::string(def);
+    const auto* value = std::get_if<std::string>(&found->second.value);
+    return value ? *value : std::string(def);
 }
 
 void SqlitePreferencesStore::SetString(std::string_view key, std::string_view value) {
-    if (fallback_) return fallback_->SetString(key, value);
-    Set(key, kString, [value](sqlite3_stmt* s) { return BindText(s, 3, value); });
+    Change(key, Entry{kString, std::string(value)});
 }
 
 bool SqlitePreferencesStore::HasKey(std::string_view key) {
-    if (fallback_) return fallback_->HasKey(key);
     std::lock_guard lock(mutex_);
-    return Run(statements_.has, key, "look up");
+    return values_.find(key) != values_.end();
 }
 
 void SqlitePreferencesStore::DeleteKey(std::string_view key) {
-    if (fallback_) return fallback_->DeleteKey(key);
     std::lock_guard lock(mutex_);
-    Run(statements_.remove, key, "delete");
+    auto found = values_.find(key);
+    if (found != values_.end()) values_.erase(found);
+    unsaved_.emplace(key);
+    Save();
 }
 
 void SqlitePreferencesStore::DeleteAll() {
-    if (fallback_) return fallback_->DeleteAll();
     std::lock_guard lock(mutex_);
-    StatementScope scope(statements_.clear);
-    if (sqlite3_step(statements_.clear) != SQLITE_DONE)
-        Log::Error("Cannot delete all preferences in " + file_.string() + ": " + sqlite3_errmsg(db_));
+    values_.clear();
+    unsaved_.clear();
+    unsavedClear_ = true;
+    Save();
+}
+
+bool SqlitePreferencesStore::InMemory() {
+    std::lock_guard lock(mutex_);
+    return !db_;
+}
+
+bool SqlitePreferencesStore::HasUnsavedChanges() {
+    std::lock_guard lock(mutex_);
+    return !unsaved_.empty() || unsavedClear_;
 }
 
 void SqlitePreferencesStore::Checkpoint() {
+    std::lock_guard lock(mutex_);
+    if (!db_) Connect(0);  // also takes up what the file holds now that it can be read
+    else Save();
     if (!db_) return;
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::Error(std::string("Preferences checkpoint failed: ") + sqlite3_errstr(rc));
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        Log::Error(std::string("Preferences checkpoint failed: ") + sqlite3_errstr(rc));
 }
 
 }  // namespace tess

@@ -1,29 +1,38 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/io/PreferencesStore.h"
+#include "platform/io/SqliteFile.h"
 
-struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tess {
 
-class MemoryPreferencesStore;
-
 // Preferences kept in an SQLite file. Every Set commits on its own and survives a crash of the game as soon
 // as it returns (WAL, synchronous=NORMAL: no fsync per write, so the score can be saved on every change).
+// Reads come from a copy held in memory, so a read never touches the disk.
+//
+// A file that cannot be written right now (read-only, full disk, I/O error, locked by another process)
+// is never given up: the store plays on with what it could read, keeps every change that could not be
+// saved, and saves them all with the next change that can be, or between scenes. A save never waits for
+// another process's lock.
 class SqlitePreferencesStore final : public PreferencesStore {
 public:
-    // Never throws and always returns a working store. A file that is not a usable preferences database
-    // (garbage, another schema, cannot be opened) is renamed to <name>.corrupt-<n> beside it, an error is
-    // logged, and a fresh file is started. If no file can be used at all the store keeps values in memory
-    // for this run only.
+    // Never throws and always returns a working store. A file that is not a preferences database
+    // (garbage, another program's database, a damaged one) is renamed to <name>.corrupt-<n> beside it, an
+    // error is logged, and a fresh file is started. A file that merely cannot be written is left alone
+    // (logged once).
     static std::unique_ptr<SqlitePreferencesStore> Open(const std::filesystem::path& file);
+    // Makes a last attempt to save what is still unsaved.
     ~SqlitePreferencesStore() override;
 
     int GetInt(std::string_view key, int def = 0) override;
@@ -37,38 +46,49 @@ public:
     void DeleteAll() override;
 
     const std::filesystem::path& File() const { return file_; }
-    // True when the file could not be used and nothing will outlive this run.
-    bool InMemory() const { return fallback_ != nullptr; }
-    // Moves the write-ahead log into the database file; called between scenes, where a pause is unseen.
+    // True while no file is open for writing: changes are kept in memory until one can be.
+    bool InMemory();
+    // True while some change has not reached the file.
+    bool HasUnsavedChanges();
+    // Between scenes, where a pause is unseen: moves the write-ahead log into the database file, and
+    // tries again to open and save a file that could not be written.
     void Checkpoint() override;
 
 private:
+    struct Entry {
+        int kind = 0;
+        std::variant<std::monostate, int64_t, double, std::string> value;
+    };
+    using Values = std::map<std::string, Entry, std::less<>>;
     struct Statements {
-        sqlite3_stmt* get = nullptr;
+        sqlite3_stmt* all = nullptr;
         sqlite3_stmt* set = nullptr;
-        sqlite3_stmt* has = nullptr;
         sqlite3_stmt* remove = nullptr;
         sqlite3_stmt* clear = nullptr;
+        void Finalize();
     };
 
-    SqlitePreferencesStore(std::filesystem::path file, sqlite3* db, Statements statements);
     explicit SqlitePreferencesStore(std::filesystem::path file);
 
-    struct Attempt;
-    static Attempt TryOpen(const std::filesystem::path& file);
-
-    template <typename T>
-    T Get(std::string_view key, T def);
-    template <typename Bind>
-    void Set(std::string_view key, int kind, Bind&& bindValue);
-    bool Run(sqlite3_stmt* statement, std::string_view key, const char* what);
-    void LogFailure(const char* what, std::string_view key);
+    SqliteSchema Schema();
+    void Connect(int busyTimeoutMs);
+    void Disconnect();
+    static bool ReadAll(sqlite3_stmt* all, Values& out);
+    void Merge(Values fromFile);
+    void Change(std::string_view key, Entry entry);
+    bool Save();
+    int Flush(std::string& why);
+    void ReportCannotSave(const std::string& why);
 
     std::filesystem::path file_;
-    std::mutex mutex_;  // one connection and its cached statements, used by one thread at a time
-    sqlite3* db_ = nullptr;
+    std::mutex mutex_;  // the values, the connection and its cached statements, used by one thread at a time
+    SqliteHandle db_;
     Statements statements_;
-    std::unique_ptr<MemoryPreferencesStore> fallback_;
+    Values values_;
+    std::set<std::string, std::less<>> unsaved_;  // keys changed since the last save (set or deleted)
+    bool unsavedClear_ = false;                   // a DeleteAll not yet saved (applied before unsaved_)
+    bool cannotSave_ = false;                     // reported once, until a save works again
+    bool recovering_ = false;                     // replacing a file found damaged mid-run
 };
 
 }  // namespace tess

@@ -25,7 +25,9 @@ BareSdlReplay::BareSdlReplay(int width, int height, const std::vector<RecordingR
             SDL_ConvertPixels(src.Width(), src.Height(), SDL_PIXELFORMAT_RGBA32, src.Pixels().data(),
                               src.Width() * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(), src.Width() * 4);
             SDL_UpdateTexture(t, nullptr, argb.data(), src.Width() * 4);
+            // The game's texture settings, so both sample the same way.
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, src.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
             textures_.push_back(t);
         }
         calls_.push_back({t, call.vertices, call.indices});
@@ -41,6 +43,7 @@ BareSdlReplay::~BareSdlReplay() {
 void BareSdlReplay::DrawFrame() {
     if (!renderer_) return;
     auto byte = [](float v) { return static_cast<Uint8>(v * 255.0f + 0.5f); };
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), 255);
     SDL_RenderClear(renderer_);
     for (const Call& c : calls_)

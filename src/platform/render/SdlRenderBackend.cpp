@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 
 #include "platform/core/Log.h"
 #include "platform/render/PngFile.h"
@@ -31,9 +34,17 @@ SdlRenderBackend::~SdlRenderBackend() {
     ReleaseRenderer();
 }
 
+void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
+    renderer_ = renderer;
+    SDL_RendererInfo info;
+    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
 void SdlRenderBackend::ReleaseRenderer() {
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
     textures_.clear();
+    for (auto& [key, entry] : prescaled_) SDL_DestroyTexture(entry.texture);
+    prescaled_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
 }
@@ -59,11 +70,34 @@ void SdlRenderBackend::BeginFrame(Color clear) {
     SDL_RenderClear(renderer_);
 }
 
-SDL_Texture* SdlRenderBackend::Upload(const Texture& texture) {
+size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.texture) ^ (std::hash<uint64_t>()(k.version) << 1);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a)})
+        h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+}
+
+namespace {
+
+bool Opaque(const uint8_t* argb, size_t texels) {
+    for (size_t i = 0; i < texels; ++i)
+        if (argb[i * 4 + 3] != 255) return false;  // ARGB8888 in memory is B, G, R, A
+    return true;
+}
+
+}  // namespace
+
+void SdlRenderBackend::SetBlending(Uploaded& entry, bool blend) {
+    if (entry.blending == blend) return;
+    SDL_SetTextureBlendMode(entry.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    entry.blending = blend;
+}
+
+SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     Uploaded& entry = textures_[texture.Id()];
     entry.lastUsedFrame = frame_;
     if (entry.texture && entry.version == texture.Version() && entry.pointFilter == texture.pointFilter)
-        return entry.texture;
+        return &entry;
     const int w = texture.Width(), h = texture.Height();
     if (w <= 0 || h <= 0 || texture.Pixels().size() < size_t(w) * h * 4) return nullptr;
     if (entry.texture && (entry.width != w || entry.height != h)) {
@@ -80,6 +114,7 @@ SDL_Texture* SdlRenderBackend::Upload(const Texture& texture) {
             return nullptr;
         }
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        entry.blending = true;
         entry.width = w;
         entry.height = h;
     }
@@ -88,17 +123,188 @@ SDL_Texture* SdlRenderBackend::Upload(const Texture& texture) {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
                       scratch_.data(), w * 4);
     SDL_UpdateTexture(entry.texture, nullptr, scratch_.data(), w * 4);
+    entry.opaque = Opaque(scratch_.data(), size_t(w) * h);
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
     ++uploads_;
-    return entry.texture;
+    // A GPU renderer keeps its own copy; the software one reads the pixels again for its stretched
+    // copies, so they stay.
+    if (!software_) texture.ReleasePixels();
+    return &entry;
+}
+
+SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, const PrescaledKey& key) {
+    const int sx = key.sx, sy = key.sy, sw = key.sw, sh = key.sh, dw = key.dw, dh = key.dh, tw = texture.Width();
+    Uploaded& entry = prescaled_[key];
+    entry.lastUsedFrame = frame_;
+    if (!entry.texture) {
+        Uploaded* source = Upload(texture);
+        if (!source) {
+            prescaled_.erase(key);
+            return nullptr;
+        }
+        // The same stretch SDL applies per draw, done once: source texels in ARGB, linear filtering.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+        bool ok = from && to;
+        if (ok) {
+            const uint8_t* rgba = texture.Pixels().data() + (size_t(sy) * tw + sx) * 4;
+            ok = SDL_ConvertPixels(sw, sh, SDL_PIXELFORMAT_RGBA32, rgba, tw * 4, SDL_PIXELFORMAT_ARGB8888,
+                                   from->pixels, from->pitch) == 0 &&
+                 SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+        }
+        if (ok && (key.r != 255 || key.g != 255 || key.b != 255 || key.a != 255)) {
+            for (int y = 0; y < dh; ++y) {
+                auto* row = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
+                for (int x = 0; x < dw; ++x) {
+                    uint8_t* px = row + size_t(x) * 4;  // B, G, R, A
+                    px[0] = uint8_t(px[0] * key.b / 255);
+                    px[1] = uint8_t(px[1] * key.g / 255);
+                    px[2] = uint8_t(px[2] * key.r / 255);
+                    px[3] = uint8_t(px[3] * key.a / 255);
+                }
+            }
+        }
+        if (ok) {
+            entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
+            ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
+        }
+        if (ok) {
+            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+            entry.blending = true;
+            entry.width = dw;
+            entry.height = dh;
+            entry.opaque = source->opaque && key.a == 255;
+            entry.version = texture.Version();
+        }
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!ok) {
+            if (entry.texture) SDL_DestroyTexture(entry.texture);
+            prescaled_.erase(key);
+            return nullptr;
+        }
+    }
+    return &entry;
+}
+
+bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, const int* indices) {
+    if (texture.pointFilter) return false;
+    // Two triangles over the four corners of an axis-aligned rectangle of one colour, its texture
+    // coordinates growing with x and y.
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
+        y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
+    }
+    float u0 = 0, u1 = 0, t0 = 0, t1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool left = v[i].x == x0, top = v[i].y == y0;
+        if (!left && v[i].x != x1) return false;
+        if (!top && v[i].y != y1) return false;
+        if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
+        (left ? u0 : u1) = v[i].u;
+        (top ? t0 : t1) = v[i].v;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (v[i].u != (v[i].x == x0 ? u0 : u1) || v[i].v != (v[i].y == y0 ? t0 : t1)) return false;
+    // The index list must cover the quad with two triangles that share its diagonal.
+    int seen[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        if (indices[i] < 0 || indices[i] > 3) return false;
+        ++seen[indices[i]];
+    }
+    if (!((seen[0] == 2 && seen[2] == 2) || (seen[1] == 2 && seen[3] == 2))) return false;
+    if (!(u1 > u0) || !(t1 > t0)) return false;
+
+    // The source rectangle must lie on whole texels, the destination be a different size.
+    const int tw = texture.Width(), th = texture.Height();
+    const float fsx = u0 * float(tw), fsy = t0 * float(th), fsw = (u1 - u0) * float(tw), fsh = (t1 - t0) * float(th);
+    const int sx = int(std::lround(fsx)), sy = int(std::lround(fsy));
+    const int sw = int(std::lround(fsw)), sh = int(std::lround(fsh));
+    constexpr float Snap = 1e-3f;
+    if (std::fabs(fsx - float(sx)) > Snap || std::fabs(fsy - float(sy)) > Snap || std::fabs(fsw - float(sw)) > Snap ||
+        std::fabs(fsh - float(sh)) > Snap || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th)
+        return false;
+    const int dx = int(std::lround(x0)), dy = int(std::lround(y0));
+    const int dw = int(std::lround(x1)) - dx, dh = int(std::lround(y1)) - dy;
+    if (dw <= 0 || dh <= 0 || (dw == sw && dh == sh)) return false;
+    // Very large copies of small images are not worth their memory.
+    if (int64_t(dw) * dh > int64_t(4096) * 4096) return false;
+
+    // The colour's tint is baked into the copy too (SDL's modulation of every drawn texel, done once):
+    // an unmodulated blit takes SDL's fast path. The alpha is baked as well once it has held for a
+    // frame; while it changes (a fade) it stays a per-draw multiplier on the tinted copy.
+    const uint8_t tr = v[0].r, tg = v[0].g, tb = v[0].b, ta = v[0].a;
+    PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, dw, dh, tr, tg, tb, 255};
+    Uploaded* tinted = Prescaled(texture, key);
+    if (!tinted) return false;
+    Uploaded* chosen = tinted;
+    if (ta != 255 && tinted->lastAlpha == ta && tinted->alphaSinceFrame < frame_) {
+        key.a = ta;
+        if (Uploaded* baked = Prescaled(texture, key)) chosen = baked;
+    }
+    if (tinted->lastAlpha != ta) {
+        tinted->lastAlpha = ta;
+        tinted->alphaSinceFrame = frame_;
+    }
+    const uint8_t drawAlpha = chosen == tinted ? ta : 255;
+    SetBlending(*chosen, !(chosen->opaque && drawAlpha == 255));
+    const float px0 = float(dx), py0 = float(dy), px1 = float(dx + dw), py1 = float(dy + dh);
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool left = v[i].x == x0, top = v[i].y == y0;
+        quad[i].position = {left ? px0 : px1, top ? py0 : py1};
+        quad[i].color = {255, 255, 255, drawAlpha};
+        quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
+    }
+    if (SDL_RenderGeometry(renderer_, chosen->texture, quad, 4, indices, 6) != 0)
+        Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+    return true;
 }
 
 void SdlRenderBackend::Draw(const Texture& texture, const Vertex2D* vertices, int vertexCount,
                             const int* indices, int indexCount) {
     if (!renderer_ || vertexCount <= 0) return;
-    SDL_Texture* t = Upload(texture);
-    if (!t) return;
+    if (software_ && vertexCount % 4 == 0 && indexCount == vertexCount / 4 * 6) {
+        DrawQuadsOneByOne(texture, vertices, vertexCount, indices);
+        return;
+    }
+    DrawGeometry(texture, vertices, vertexCount, indices, indexCount);
+}
+
+// The software renderer draws a batch quad by quad anyway; taking the quads one at a time lets each
+// rectangle use its stretched copy. Quads that are not rectangles (a turned tile) go as they are, in
+// their place in the order.
+void SdlRenderBackend::DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount,
+                                         const int* indices) {
+    for (int q = 0; q < vertexCount / 4; ++q) {
+        const Vertex2D* v = vertices + q * 4;
+        int local[6];
+        bool own = true;
+        for (int i = 0; i < 6; ++i) {
+            local[i] = indices[q * 6 + i] - q * 4;
+            own = own && local[i] >= 0 && local[i] < 4;
+        }
+        if (!own) {
+            // Not laid out quad by quad: draw the batch as it came.
+            DrawGeometry(texture, vertices, vertexCount, indices, vertexCount / 4 * 6);
+            return;
+        }
+        if (!DrawPrescaled(texture, v, local)) DrawGeometry(texture, v, 4, local, 6);
+    }
+}
+
+void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount,
+                                    const int* indices, int indexCount) {
+    Uploaded* entry = Upload(texture);
+    if (!entry) return;
+    // Opaque texels under opaque vertices replace what is below: no blending needed.
+    bool opaque = entry->opaque;
+    for (int i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
+    SetBlending(*entry, !opaque);
+    SDL_Texture* t = entry->texture;
     if (SDL_RenderGeometry(renderer_, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
@@ -116,6 +322,14 @@ void SdlRenderBackend::ResetClipRect() {
 
 void SdlRenderBackend::FinishFrame() {
     if (frame_ % 60 != 0) return;
+    for (auto it = prescaled_.begin(); it != prescaled_.end();) {
+        if (frame_ - it->second.lastUsedFrame > EvictAfterFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = prescaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsedFrame > EvictAfterFrames) {
             SDL_DestroyTexture(it->second.texture);

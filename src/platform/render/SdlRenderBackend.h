@@ -35,7 +35,7 @@ public:
 protected:
     SdlRenderBackend() = default;
     // Takes ownership of the renderer.
-    void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+    void SetRenderer(SDL_Renderer* renderer);
     // Drops the uploaded textures and the renderer (derived classes call it before freeing their target).
     void ReleaseRenderer();
     // Ends the frame's bookkeeping: textures unused for a while are dropped.
@@ -47,12 +47,40 @@ private:
         uint64_t version = 0;
         int width = 0, height = 0;
         bool pointFilter = false;
+        bool opaque = false;  // every texel has alpha 255
+        bool blending = true;  // the blend mode last set on it
         int64_t lastUsedFrame = 0;
+        // Stretched copies: the draw alpha last seen, and since which frame it has held.
+        uint8_t lastAlpha = 255;
+        int64_t alphaSinceFrame = 0;
     };
-    SDL_Texture* Upload(const Texture& texture);
+    Uploaded* Upload(const Texture& texture);
+    // The software renderer stretches a scaled quad into a temporary surface on every draw; a quad drawn
+    // at one size frame after frame (cells, tiles, the backdrop, the background) is drawn instead from a
+    // copy stretched once the same way, at 1:1. False if the quad is not such a case.
+    bool DrawPrescaled(const Texture& texture, const Vertex2D* vertices, const int* indices);
+    // The stretched (and tinted) copy for a key, made on first use; nullptr if it cannot be made.
+    struct PrescaledKey;
+    Uploaded* Prescaled(const Texture& texture, const PrescaledKey& key);
+    void DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices);
+    void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
+                      int indexCount);
+    void SetBlending(Uploaded& entry, bool blend);
+
+    struct PrescaledKey {
+        uint64_t texture, version;
+        int sx, sy, sw, sh, dw, dh;
+        uint8_t r, g, b, a;  // the tint baked in (a = 255: alpha left to the draw)
+        bool operator==(const PrescaledKey&) const = default;
+    };
+    struct PrescaledHash {
+        size_t operator()(const PrescaledKey& k) const;
+    };
 
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<uint64_t, Uploaded> textures_;
+    std::unordered_map<PrescaledKey, Uploaded, PrescaledHash> prescaled_;
+    bool software_ = false;
     std::vector<uint8_t> scratch_;  // upload conversion buffer, kept between uploads
     int64_t frame_ = 0;
     int64_t uploads_ = 0;

@@ -9,7 +9,39 @@ uint64_t Texture::NextId() {
     return next++;
 }
 
+std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSource source) {
+    if (!source) return std::make_shared<Texture>(width, height);
+    return std::make_shared<Texture>(DeferredTag{}, width, height, std::move(source));
+}
+
+bool Texture::HasPixels() const {
+    return !pending_.load(std::memory_order_acquire);
+}
+
+void Texture::Materialize() const {
+    std::lock_guard lock(sourceMutex_);
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    std::vector<uint8_t> made = source_();
+    made.resize(size_t(width_) * height_ * 4, 0);
+    pixels_ = std::move(made);
+    pending_.store(false, std::memory_order_release);
+}
+
+void Texture::ForgetSource() {
+    std::lock_guard lock(sourceMutex_);
+    source_ = nullptr;
+}
+
+void Texture::ReleasePixels() const {
+    std::lock_guard lock(sourceMutex_);
+    if (!source_ || pending_.load(std::memory_order_relaxed)) return;
+    std::vector<uint8_t>().swap(pixels_);
+    pending_.store(true, std::memory_order_release);
+}
+
 void Texture::Resize(int width, int height, const uint8_t fill[4]) {
+    if (pending_.load(std::memory_order_acquire)) Materialize();
+    ForgetSource();
     std::vector<uint8_t> grown(size_t(width) * height * 4);
     for (size_t i = 0; i < grown.size(); i += 4) std::copy(fill, fill + 4, grown.begin() + i);
     const int keepW = std::min(width, width_), keepH = std::min(height, height_);

@@ -1,15 +1,15 @@
 #include "platform/sdk/AnalyticsService.h"
 
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/LocalAnalyticsService.h"
 
 namespace tess {
 
 namespace {
-std::unique_ptr<AnalyticsService>& Installed() {
-    static std::unique_ptr<AnalyticsService> service =
-        std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>());
-    return service;
-}
+struct InstalledService {
+    std::unique_ptr<AnalyticsService> service = std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>());
+};
+std::unique_ptr<AnalyticsService>& Installed() { return ServiceContext::Current().Get<InstalledService>().service; }
 }  // namespace
 
 AnalyticsService& AnalyticsService::Current() {

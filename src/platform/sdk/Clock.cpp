@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/ServiceContext.h"
+
 namespace tess {
 
 namespace {
-std::optional<Clock::TimePoint>& Pinned() {
-    static std::optional<Clock::TimePoint> pinned;
-    return pinned;
-}
+struct PinnedTime {
+    std::optional<Clock::TimePoint> at;
+};
+std::optional<Clock::TimePoint>& Pinned() { return ServiceContext::Current().Get<PinnedTime>().at; }
 }  // namespace
 
 Clock::TimePoint Clock::Now() {

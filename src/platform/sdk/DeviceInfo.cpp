@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
@@ -19,11 +20,11 @@ namespace tess {
 
 namespace {
 
-std::unique_ptr<DeviceInfo>& Installed() {
-    static std::unique_ptr<DeviceInfo> device =
+struct InstalledDevice {
+    std::unique_ptr<DeviceInfo> device =
         std::make_unique<DeviceInfo>(DeviceInfo::NewUuidV4(), DeviceInfo::RunningPlatform());
-    return device;
-}
+};
+std::unique_ptr<DeviceInfo>& Installed() { return ServiceContext::Current().Get<InstalledDevice>().device; }
 
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');

@@ -1,6 +1,5 @@
 #include "platform/sdk/LocalTournamentPlatform.h"
 
-#include <chrono>
 #include <random>
 
 #include "platform/core/Log.h"
@@ -16,13 +15,6 @@ std::unique_ptr<MatchRecordStore> OpenStore(const std::filesystem::path& folder)
     return MatchRecordStore::Open(folder / MatchRecordStore::FileName);
 }
 
-// Spreads the entropy of a few weak sources over all 64 bits.
-uint64_t SplitMix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
 
 }  // namespace
 
@@ -33,21 +25,29 @@ LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options,
                                                  std::unique_ptr<MatchRecordStore> store)
     : options_(std::move(options)), store_(store ? std::move(store) : MatchRecordStore::OpenInMemory()) {
     rules_ = LoadRules();
+    // Matches of an earlier run that never got their final score: that run ended mid-match.
+    if (int n = store_->Abandon(0, "the game ended mid-match", Clock::IsoUtc(Clock::Now())); n > 0)
+        Log::Warning(std::to_string(n) + " local match(es) of an earlier run ended without a final score; " +
+                     "recorded as abandoned");
 }
 
-LocalTournamentPlatform::~LocalTournamentPlatform() = default;
+LocalTournamentPlatform::~LocalTournamentPlatform() {
+    if (inProgress_) AbandonCurrent("the player quit mid-match");
+}
+
+void LocalTournamentPlatform::AbandonCurrent(const std::string& reason) {
+    Log::Warning("Local match #" + std::to_string(matchId_) + " abandoned: " + reason);
+    store_->Abandon(matchId_, reason, Clock::IsoUtc(Clock::Now()));
+    inProgress_ = false;
+}
 
 TournamentPlatform::Rules LocalTournamentPlatform::LoadRules() const {
     return options_.rulesFile ? RulesFile::Load(*options_.rulesFile) : RulesFile::Defaults();
 }
 
 void LocalTournamentPlatform::OpenTournamentLobby(std::unique_ptr<MatchDelegate> matchDelegate) {
-    if (inProgress_) {
-        // Its record stays without an end and is never ranked.
-        Log::Warning("Lobby opened while local match #" + std::to_string(matchId_) +
-                     " was running; that match is abandoned");
-        inProgress_ = false;
-    }
+    // Its record is kept, flagged as abandoned and never ranked.
+    if (inProgress_) AbandonCurrent("the lobby was opened mid-match");
     if (delegateCalls_ > 0) retired_.push_back(std::move(delegate_));
     delegate_ = std::move(matchDelegate);
     // The lobby shows the rules the match from it will be played with.
@@ -118,11 +118,12 @@ void LocalTournamentPlatform::Leave() {
 }
 
 uint64_t LocalTournamentPlatform::NextSeed() {
+    const auto n = static_cast<size_t>(matchesStarted_);
+    if (n < options_.recordedSeeds.size()) return options_.recordedSeeds[n];
     if (options_.seed) return *options_.seed + static_cast<uint64_t>(matchesStarted_);
+    // The system's entropy source (getrandom on Linux): nothing a player can time or guess.
     std::random_device device;
-    const uint64_t entropy = (static_cast<uint64_t>(device()) << 32) ^ device();
-    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return SplitMix(entropy ^ SplitMix(ticks));
+    return (static_cast<uint64_t>(device()) << 32) | device();
 }
 
 void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
@@ -135,12 +136,14 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
     ++matchesStarted_;
     seed_ = seed;
     random_.Seed(seed);
+    if (options_.onMatchSeed) options_.onMatchSeed(seed);
     matchId_ = store_->BeginMatch(seed, RulesFile::ToJson(rules_), Clock::IsoUtc(Clock::Now()));
     runningCount_ = 0;
     lastRunning_.reset();
     flagged_ = false;
     flagReason_.clear();
-    matchName_ = "Local Tournament #" + std::to_string(matchesStarted_);
+    // The record id, as the lobby's history lists it (a match that could not be recorded has none).
+    matchName_ = "Local Tournament #" + std::to_string(matchId_ != 0 ? matchId_ : matchesStarted_);
     inProgress_ = true;
     screen_ = ScreenState::None;
     ShowCurrentScreen();
@@ -196,8 +199,23 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
     if (score != last)
         Flag("final score " + std::to_string(score) + " differs from the last running score " +
              std::to_string(last));
-    store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()));
+    std::optional<std::string> log;
+    if (options_.matchLog) {
+        log = options_.matchLog();
+        if (log->empty()) log.reset();
+    }
+    store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), log);
     inProgress_ = false;
+    if (options_.verifier && log) {
+        if (std::optional<int> replayed = options_.verifier(*log)) {
+            store_->SetReplayedScore(matchId_, *replayed);
+            if (*replayed != score)
+                Flag("replayed score " + std::to_string(*replayed) + " differs from the submitted " +
+                     std::to_string(score));
+        } else {
+            Flag("the match's input log does not replay");
+        }
+    }
 
     ResultsModel results;
     results.matchName = matchName_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,17 @@ struct LocalTournamentOptions {
     std::filesystem::path dataFolder;
     // --seed: the n-th match started by this platform (0-based) is seeded with seed + n, so the first
     // match plays exactly the given seed and every later one, play-again included, is reproducible
-    // from the same command line and the same choices. Without it every match gets a fresh seed.
+    // from the same command line and the same choices. Without it every match gets a fresh seed from
+    // the system's entropy source.
     std::optional<uint64_t> seed;
+    // A replay: the seeds the recorded run's matches were begun with, used in order before `seed`.
+    std::vector<uint64_t> recordedSeeds;
+    // Told the seed of every match as it begins (the game writes it into its input logs).
+    std::function<void(uint64_t seed)> onMatchSeed;
+    // The input log of the run so far, taken when a final score is submitted and kept with the match.
+    std::function<std::string()> matchLog;
+    // Replays such a log and answers the final score it ends on; nothing when it cannot be replayed.
+    std::function<std::optional<int>(const std::string& log)> verifier;
     // --rules: read again whenever the lobby opens and on play again, so edits apply to the next match.
     std::optional<std::filesystem::path> rulesFile;
     int entryPoints = 10;
@@ -31,7 +41,9 @@ struct LocalTournamentOptions {
 // The tournament platform built into the game: a lobby, practice matches seeded per match, fair random
 // numbers from that seed, and a record of every match in SQLite with a plausibility check of the
 // reported scores (a running score that goes down, or a final score that is not the last running one,
-// flags the match; flagged matches are kept but never ranked).
+// flags the match; flagged matches are kept but never ranked). Each submitted match keeps its input log
+// and is replayed on submission; a replay that scores differently flags it. A match left without a final
+// score (the game quit, or the process died) is recorded as abandoned, at the latest on the next start.
 //
 // Flow: OpenTournamentLobby shows the lobby; its EnterMatch starts a match (OnMatchWillBegin);
 // SubmitFinalScore ends it and shows the results; PlayAgain starts the next one; Leave closes the
@@ -70,6 +82,8 @@ public:
     const std::optional<ResultsModel>& LastResults() const { return lastResults_; }
 
     int MatchesStarted() const { return matchesStarted_; }
+    // The number every screen gives the current (or last) match: its record id.
+    int64_t MatchNumber() const { return matchId_; }
     // Seed and record id of the current (or last) match.
     std::optional<uint64_t> MatchSeed() const { return seed_; }
     int64_t MatchId() const { return matchId_; }
@@ -81,6 +95,7 @@ private:
     Rules LoadRules() const;
     LobbyModel MakeLobby();
     void Flag(const std::string& reason);
+    void AbandonCurrent(const std::string& reason);
     void ShowCurrentScreen();
 
     LocalTournamentOptions options_;

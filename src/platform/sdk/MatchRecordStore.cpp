@@ -19,7 +19,8 @@ namespace {
 
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
+// Opened before the first frame: a short wait rides out another copy of the game committing.
 constexpr int BusyTimeoutMs = 250;
 
 constexpr const char* CreateSchema =
@@ -32,7 +33,10 @@ constexpr const char* CreateSchema =
     "  ended_at TEXT,"
     "  final_score INTEGER,"
     "  flagged INTEGER NOT NULL DEFAULT 0,"
-    "  flag_reason TEXT);"
+    "  flag_reason TEXT,"
+    "  input_log TEXT,"
+    "  replayed_score INTEGER,"
+    "  abandoned TEXT);"
     "CREATE TABLE IF NOT EXISTS running_scores("
     "  match_id INTEGER NOT NULL REFERENCES matches(id),"
     "  sequence INTEGER NOT NULL,"
@@ -41,16 +45,35 @@ constexpr const char* CreateSchema =
     "CREATE INDEX IF NOT EXISTS matches_ranked ON matches(final_score)"
     "  WHERE ended_at IS NOT NULL AND flagged = 0;"
     "PRAGMA application_id = 1414349140;"  // ApplicationId
-    "PRAGMA user_version = 1;"             // SchemaVersion
+    "PRAGMA user_version = 2;"             // SchemaVersion
     "COMMIT;";
-static_assert(ApplicationId == 1414349140 && SchemaVersion == 1, "keep CreateSchema in step");
+static_assert(ApplicationId == 1414349140 && SchemaVersion == 2, "keep CreateSchema in step");
+
+// Version 1 files lack the input log, the replayed score and the abandonment reason.
+constexpr const char* MigrateFrom1 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE matches ADD COLUMN input_log TEXT;"
+    "ALTER TABLE matches ADD COLUMN replayed_score INTEGER;"
+    "ALTER TABLE matches ADD COLUMN abandoned TEXT;"
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
 
 constexpr const char* InsertMatchSql = "INSERT INTO matches(seed, rules, started_at) VALUES(?1, ?2, ?3)";
 constexpr const char* InsertRunningSql =
     "INSERT OR REPLACE INTO running_scores(match_id, sequence, score) VALUES(?1, ?2, ?3)";
 constexpr const char* FlagSql =
     "UPDATE matches SET flagged = 1, flag_reason = COALESCE(flag_reason, ?2) WHERE id = ?1";
-constexpr const char* FinishSql = "UPDATE matches SET final_score = ?2, ended_at = ?3 WHERE id = ?1";
+constexpr const char* FinishSql =
+    "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log) WHERE id = ?1";
+constexpr const char* ReplayedSql = "UPDATE matches SET replayed_score = ?2 WHERE id = ?1";
+// A match that never got its final score: it counts with its last running score, flagged and never ranked.
+constexpr const char* AbandonSql =
+    "UPDATE matches SET ended_at = ?3, abandoned = ?2, flagged = 1,"
+    " flag_reason = COALESCE(flag_reason, 'abandoned: ' || ?2),"
+    " final_score = COALESCE((SELECT score FROM running_scores WHERE match_id = matches.id"
+    "                         ORDER BY sequence DESC LIMIT 1), 0)"
+    " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
+constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
 constexpr const char* RecentSql =
     "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
@@ -61,15 +84,10 @@ constexpr const char* CountAboveSql =
 constexpr const char* CountRankedSql =
     "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
 constexpr const char* LoadMatchSql =
-    "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason FROM matches WHERE id = "
-    "?1";
+    "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score,"
+    " abandoned FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
-
-struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
 
 // Resets a cached statement when leaving scope, releasing its read snapshot.
 class StatementScope {
@@ -108,8 +126,6 @@ uint64_t SeedFromColumn(int64_t stored) {
     return seed;
 }
 
-using Sql = SqliteFile;
-
 }  // namespace
 
 struct MatchRecordStore::Statements {
@@ -123,121 +139,77 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* countRanked = nullptr;
     sqlite3_stmt* loadMatch = nullptr;
     sqlite3_stmt* loadRunning = nullptr;
+    sqlite3_stmt* replayed = nullptr;
+    sqlite3_stmt* abandon = nullptr;
+    sqlite3_stmt* allIds = nullptr;
 
-    std::array<sqlite3_stmt**, 10> All() {
-        return {&insertMatch, &insertRunning, &flag,        &finish,    &recent,
-                &best,        &countAbove,    &countRanked, &loadMatch, &loadRunning};
+    std::array<sqlite3_stmt**, 13> All() {
+        return {&insertMatch, &insertRunning, &flag,      &finish,      &recent,   &best,   &countAbove,
+                &countRanked, &loadMatch,     &loadRunning, &replayed, &abandon, &allIds};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
     }
+    // Prepares every statement on `db`, dropping those of an earlier connection first.
+    int Prepare(sqlite3* db);
 };
 
-struct MatchRecordStore::Attempt {
-    std::unique_ptr<MatchRecordStore> store;
-    int code = SQLITE_OK;
-    std::string why;
-};
-
-MatchRecordStore::Attempt MatchRecordStore::TryOpen(const fs::path& file, bool inMemory) {
-    Attempt attempt;
-    auto fail = [&](int code, std::string why) {
-        attempt.code = code;
-        attempt.why = std::move(why);
-        return std::move(attempt);
-    };
-
-    sqlite3* raw = nullptr;
-    const std::string name = inMemory ? std::string(":memory:") : file.string();
-    int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DbHandle db(raw);
-    auto error = [&](int code) { return std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)); };
-    if (rc != SQLITE_OK) return fail(rc, "cannot open: " + error(rc));
-    // An unusable file is moved aside for inspection, so closing must not checkpoint into it.
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
-    if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
-
-    int applicationId = 0, version = 0, objects = 0;
-    if ((rc = Sql::QueryInt(db.get(), "PRAGMA application_id", applicationId)) != SQLITE_OK ||
-        (rc = Sql::QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK ||
-        (rc = Sql::QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
-        return fail(rc, error(rc));
-    const bool fresh = applicationId == 0 && version == 0 && objects == 0;
-    if (!fresh && applicationId != ApplicationId) return fail(SQLITE_FORMAT, "not a match database");
-    if (!fresh && version != SchemaVersion)
-        return fail(SQLITE_FORMAT, "unsupported match database version " + std::to_string(version));
-
-    if (!inMemory) {
-        std::string journal;
-        if ((rc = Sql::QueryText(db.get(), "PRAGMA journal_mode = WAL", journal)) != SQLITE_OK)
-            return fail(rc, error(rc));
-        if (journal != "wal")
-            Log::Warning("Match database " + name + " cannot use WAL (journal mode " + journal + ")");
-        if ((rc = sqlite3_exec(db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) !=
-            SQLITE_OK)
-            return fail(rc, error(rc));
+int MatchRecordStore::Statements::Prepare(sqlite3* db) {
+    for (sqlite3_stmt** s : All()) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
     }
-
-    if (fresh && (rc = sqlite3_exec(db.get(), CreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-        std::string why = error(rc);
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return fail(rc, "cannot create the match tables: " + why);
+    const std::pair<const char*, sqlite3_stmt**> sql[] = {{InsertMatchSql, &insertMatch},
+                                                          {InsertRunningSql, &insertRunning},
+                                                          {FlagSql, &flag},
+                                                          {FinishSql, &finish},
+                                                          {RecentSql, &recent},
+                                                          {BestSql, &best},
+                                                          {CountAboveSql, &countAbove},
+                                                          {CountRankedSql, &countRanked},
+                                                          {LoadMatchSql, &loadMatch},
+                                                          {LoadRunningSql, &loadRunning},
+                                                          {ReplayedSql, &replayed},
+                                                          {AbandonSql, &abandon},
+                                                          {AllIdsSql, &allIds}};
+    for (const auto& [text, out] : sql) {
+        const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+        if (rc != SQLITE_OK) return rc;
     }
+    return SQLITE_OK;
+}
 
-    std::string check;
-    if ((rc = Sql::QueryText(db.get(), "PRAGMA quick_check(1)", check)) != SQLITE_OK) return fail(rc, error(rc));
-    if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
-
-    auto statements = std::make_unique<Statements>();
-    const std::pair<const char*, sqlite3_stmt**> sql[] = {{InsertMatchSql, &statements->insertMatch},
-                                                          {InsertRunningSql, &statements->insertRunning},
-                                                          {FlagSql, &statements->flag},
-                                                          {FinishSql, &statements->finish},
-                                                          {RecentSql, &statements->recent},
-                                                          {BestSql, &statements->best},
-                                                          {CountAboveSql, &statements->countAbove},
-                                                          {CountRankedSql, &statements->countRanked},
-                                                          {LoadMatchSql, &statements->loadMatch},
-                                                          {LoadRunningSql, &statements->loadRunning}};
-    for (const auto& [text, out] : sql)
-        if ((rc = sqlite3_prepare_v3(db.get(), text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr)) !=
-            SQLITE_OK)
-            return fail(SQLITE_FORMAT, "unexpected table layout: " + error(rc));
-
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    attempt.store.reset(new MatchRecordStore(file, db.release(), std::move(statements), inMemory));
-    return attempt;
+SqliteSchema MatchRecordStore::Schema(Statements* statements) {
+    SqliteSchema schema;
+    schema.label = "Match database";
+    schema.kind = "match database";
+    schema.applicationId = ApplicationId;
+    schema.version = SchemaVersion;
+    schema.createSql = CreateSchema;
+    schema.upgrades = {{1, MigrateFrom1}};
+    if (statements) schema.prepare = [statements](sqlite3* db) { return statements->Prepare(db); };
+    return schema;
 }
 
 std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
     const std::string name = file.string();
     try {
-        Attempt first = TryOpen(file, false);
-        if (first.store) return std::move(first.store);
+        auto statements = std::make_unique<Statements>();
+        SqliteFile::Opened opened = SqliteFile::Open(file, Schema(statements.get()), BusyTimeoutMs);
+        if (opened.db)
+            return std::unique_ptr<MatchRecordStore>(
+                new MatchRecordStore(file, opened.db.release(), std::move(statements), false));
 
-        if (first.code == SQLITE_BUSY || first.code == SQLITE_LOCKED) {
-            // Another copy of the game has it open: the file is fine and stays where it is.
-            Log::Error("Match database " + name + " is in use (" + first.why +
-                       "); matches are recorded for this run only");
-        } else if (Sql::Exists(file)) {
-            std::error_code ec;
-            if (auto aside = Sql::MoveAside(file, ec)) {
-                Log::Error("Match database " + name + " is unusable (" + first.why + "); kept it as " +
-                           aside->string() + " and starting a new one");
-                Attempt second = TryOpen(file, false);
-                if (second.store) return std::move(second.store);
-                Log::Error("Cannot create match database " + name + " (" + second.why +
-                           "); matches are recorded for this run only");
-            } else {
-                Log::Error("Match database " + name + " is unusable (" + first.why +
-                           ") and cannot be moved aside (" + ec.message() +
-                           "); matches are recorded for this run only");
-            }
-        } else {
-            Log::Error("Cannot create match database " + name + " (" + first.why +
-                       "); matches are recorded for this run only");
-        }
+        // Read-only, a full disk, an I/O error, a lock: the file is fine and stays exactly as it is. This
+        // run works on a copy in memory, so the lobby still lists the matches recorded so far.
+        SqliteHandle reader = SqliteFile::OpenForReading(file, Schema(nullptr));
+        auto store = OpenCopyInMemory(reader.get());
+        store->file_ = file;
+        Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
+                   (store->baseline_.empty() ? std::string("matches are recorded for this run only")
+                                             : std::string("playing on with the matches recorded so far, and "
+                                                           "saving new ones once it can be written")));
+        return store;
     } catch (const std::exception& e) {
         Log::Error("Cannot open match database " + name + ": " + e.what());
     }
@@ -247,13 +219,86 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
 }
 
 std::unique_ptr<MatchRecordStore> MatchRecordStore::OpenInMemory() {
-    Attempt attempt = TryOpen({}, true);
-    if (!attempt.store) {
+    return OpenCopyInMemory(nullptr);
+}
+
+std::unique_ptr<MatchRecordStore> MatchRecordStore::OpenCopyInMemory(sqlite3* source) {
+    auto statements = std::make_unique<Statements>();
+    SqliteFile::Opened opened = SqliteFile::Open({}, Schema(statements.get()), BusyTimeoutMs);
+    if (!opened.db) {
         // Only an out-of-memory SQLite gets here; the platform then records nothing.
-        Log::Error("Cannot create an in-memory match database: " + attempt.why);
+        Log::Error("Cannot create an in-memory match database: " + opened.why);
         return std::unique_ptr<MatchRecordStore>(new MatchRecordStore({}, nullptr, nullptr, true));
     }
-    return std::move(attempt.store);
+    std::string baseline;
+    if (source) {
+        int rc = Copy(source, opened.db.get());
+        std::string why;
+        if (rc == SQLITE_OK) rc = SqliteFile::Upgrade(opened.db.get(), Schema(nullptr), why);
+        // The copy replaced the tables the statements were prepared on.
+        if (rc == SQLITE_OK) rc = statements->Prepare(opened.db.get());
+        if (rc != SQLITE_OK) {
+            Log::Error(std::string("Cannot copy the recorded matches: ") + sqlite3_errstr(rc));
+            return OpenCopyInMemory(nullptr);
+        }
+        baseline = Serialize(source);
+    }
+    std::unique_ptr<MatchRecordStore> store(
+        new MatchRecordStore({}, opened.db.release(), std::move(statements), true));
+    store->baseline_ = std::move(baseline);
+    return store;
+}
+
+bool MatchRecordStore::RetrySaving() {
+    return RetrySaving(0);  // inside a frame: never wait for another process's lock
+}
+
+bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
+    if (!inMemory_) return true;
+    if (baseline_.empty() || !db_) return false;
+    // The copy goes back over the file only if nothing else wrote to it since it was read; compared before
+    // opening for writing, which may bring an older file up to date.
+    {
+        SqliteHandle reader = SqliteFile::OpenForReading(file_, Schema(nullptr));
+        if (!reader) return false;  // still out of reach
+        if (Serialize(reader.get()) != baseline_) {
+            Log::Error("Match database " + file_.string() +
+                       " was changed by someone else meanwhile; the matches of this run stay unsaved");
+            baseline_.clear();
+            return false;
+        }
+    }
+    auto statements = std::make_unique<Statements>();
+    SqliteFile::Opened opened = SqliteFile::Open(file_, Schema(statements.get()), busyTimeoutMs);
+    if (!opened.db) return false;
+    int rc = Copy(db_, opened.db.get());
+    if (rc == SQLITE_OK) rc = statements->Prepare(opened.db.get());
+    if (rc != SQLITE_OK) return false;
+    statements_ = std::move(statements);
+    sqlite3_close_v2(db_);
+    db_ = opened.db.release();
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    inMemory_ = false;
+    baseline_.clear();
+    Log::Info("Match database " + file_.string() + " can be written again; this run's matches are saved");
+    return true;
+}
+
+int MatchRecordStore::Copy(sqlite3* from, sqlite3* to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) return sqlite3_errcode(to);
+    const int rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? finished : rc;
+}
+
+std::string MatchRecordStore::Serialize(sqlite3* db) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    if (!bytes) return {};
+    std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    sqlite3_free(bytes);
+    return out;
 }
 
 MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<Statements> statements,
@@ -261,6 +306,8 @@ MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<S
     : file_(std::move(file)), db_(db), statements_(std::move(statements)), inMemory_(inMemory) {}
 
 MatchRecordStore::~MatchRecordStore() {
+    // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock.
+    if (inMemory_ && !baseline_.empty()) RetrySaving(1000);
     statements_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -272,6 +319,7 @@ void MatchRecordStore::LogFailure(const char* what) {
 
 int64_t MatchRecordStore::BeginMatch(uint64_t seed, const std::string& rulesJson,
                                      const std::string& startedAt) {
+    if (inMemory_ && !baseline_.empty()) RetrySaving();  // between matches: maybe the file is writable again
     if (!statements_) return 0;
     sqlite3_stmt* s = statements_->insertMatch;
     StatementScope scope(s);
@@ -301,13 +349,52 @@ void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
         LogFailure("flag a match");
 }
 
-void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt) {
+void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+                                   const std::optional<std::string>& inputLog) {
     if (!statements_ || matchId == 0) return;
-    sqlite3_stmt* s = statements_->finish;
+    // The final score is what a prize depends on: this commit waits for the disk.
+    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    {
+        sqlite3_stmt* s = statements_->finish;
+        StatementScope scope(s);
+        const bool bound = sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK &&
+                           sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK && BindText(s, 3, endedAt) == SQLITE_OK &&
+                           (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK;
+        if (!bound || sqlite3_step(s) != SQLITE_DONE) LogFailure("record a final score");
+    }
+    if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void MatchRecordStore::SetReplayedScore(int64_t matchId, int score) {
+    if (!statements_ || matchId == 0) return;
+    sqlite3_stmt* s = statements_->replayed;
     StatementScope scope(s);
-    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, finalScore) != SQLITE_OK ||
-        BindText(s, 3, endedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE)
-        LogFailure("record a final score");
+    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, score) != SQLITE_OK ||
+        sqlite3_step(s) != SQLITE_DONE)
+        LogFailure("record a replayed score");
+}
+
+int MatchRecordStore::Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt) {
+    if (!statements_) return 0;
+    sqlite3_stmt* s = statements_->abandon;
+    StatementScope scope(s);
+    if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
+        BindText(s, 3, endedAt) != SQLITE_OK || sqlite3_step(s) != SQLITE_DONE) {
+        LogFailure("record an abandoned match");
+        return 0;
+    }
+    return sqlite3_changes(db_);
+}
+
+std::vector<int64_t> MatchRecordStore::MatchIds() {
+    std::vector<int64_t> ids;
+    if (!statements_) return ids;
+    sqlite3_stmt* s = statements_->allIds;
+    StatementScope scope(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) LogFailure("list the matches");
+    return ids;
 }
 
 std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
@@ -391,6 +478,9 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         if (sqlite3_column_type(s, 5) != SQLITE_NULL) record.finalScore = sqlite3_column_int(s, 5);
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
+        if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
+        if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
+        if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }
     sqlite3_stmt* s = statements_->loadRunning;
     StatementScope scope(s);

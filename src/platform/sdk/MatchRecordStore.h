@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/SqliteFile.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -34,20 +36,27 @@ struct MatchRecord {
     bool flagged = false;
     std::optional<std::string> flagReason;
     std::vector<int> runningScores;  // in the order reported
+    std::optional<std::string> inputLog;  // the input log that replays the match, up to its submission
+    std::optional<int> replayedScore;     // what that replay scored when the match was submitted
+    std::optional<std::string> abandoned; // why the match never got a final score
 };
 
 // The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
 // prepared once with bound parameters):
-//   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason)
+//   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log,
+//           replayed_score, abandoned)
 //   running_scores(match_id, sequence, score)
+// Files of the first layout (without the last three columns) are brought up to date when opened.
 // Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
 class MatchRecordStore {
 public:
     static constexpr const char* FileName = "tournament.db";
 
-    // Never throws and always returns a working store. A file that is not a usable match database is
-    // renamed to <name>.corrupt-<n>, an error is logged and a fresh file is started; if no file can be
-    // used, matches are recorded in memory for this run only.
+    // Never throws and always returns a working store. A file that is not a match database (garbage,
+    // another program's database, a damaged one) is renamed to <name>.corrupt-<n>, an error is logged
+    // and a fresh file is started. A file that cannot be written now (read-only, full disk, I/O error,
+    // locked) is left exactly as it is: the store works on a copy of what could be read, in memory, and
+    // new matches are recorded for this run only.
     static std::unique_ptr<MatchRecordStore> Open(const std::filesystem::path& file);
     static std::unique_ptr<MatchRecordStore> OpenInMemory();
     ~MatchRecordStore();
@@ -59,7 +68,15 @@ public:
     void AddRunningScore(int64_t matchId, int sequence, int score);
     // Marks the match; the first reason given is the one kept.
     void Flag(int64_t matchId, const std::string& reason);
-    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt);
+    // Stored durably (synchronous commit) before it returns; the input log, when given, with it.
+    void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
+                     const std::optional<std::string>& inputLog = std::nullopt);
+    void SetReplayedScore(int64_t matchId, int score);
+    // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
+    // final score its last running score. Returns how many matches it ended.
+    int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
+    // Every recorded match, oldest first.
+    std::vector<int64_t> MatchIds();
 
     // Finished matches, newest first.
     std::vector<MatchResult> RecentResults(int count);
@@ -71,21 +88,30 @@ public:
     std::optional<MatchRecord> Load(int64_t matchId);
 
     const std::filesystem::path& File() const { return file_; }
+    // True while nothing recorded reaches a file.
     bool InMemory() const { return inMemory_; }
+    // When the file could not be written at the start, tries again (also done as each match begins and
+    // on closing): if it can be written now and nobody changed it meanwhile, everything recorded in
+    // memory goes into it and recording goes on there. True once records reach the file.
+    bool RetrySaving();
 
 private:
     struct Statements;
-    struct Attempt;
 
     MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
                      bool inMemory);
-    static Attempt TryOpen(const std::filesystem::path& file, bool inMemory);
+    static SqliteSchema Schema(Statements* statements);
+    static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
+    static int Copy(sqlite3* from, sqlite3* to);
+    static std::string Serialize(sqlite3* db);
+    bool RetrySaving(int busyTimeoutMs);
     void LogFailure(const char* what);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     bool inMemory_ = false;
+    std::string baseline_;  // the file as it was copied into memory, while it cannot be written
 };
 
 }  // namespace tess

@@ -1,14 +1,15 @@
 #include "platform/sdk/SocialSdk.h"
 
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/LocalSocialSdk.h"
 
 namespace tess {
 
 namespace {
-std::unique_ptr<SocialSdk>& Installed() {
-    static std::unique_ptr<SocialSdk> sdk = std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>());
-    return sdk;
-}
+struct InstalledSdk {
+    std::unique_ptr<SocialSdk> sdk = std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>());
+};
+std::unique_ptr<SocialSdk>& Installed() { return ServiceContext::Current().Get<InstalledSdk>().sdk; }
 }  // namespace
 
 SocialSdk& SocialSdk::Current() {

@@ -1,12 +1,14 @@
 #include "platform/sdk/TournamentPlatform.h"
 
+#include "platform/core/ServiceContext.h"
+
 namespace tess {
 
 namespace {
-std::unique_ptr<TournamentPlatform>& Installed() {
-    static std::unique_ptr<TournamentPlatform> platform = std::make_unique<NoTournamentPlatform>();
-    return platform;
-}
+struct InstalledPlatform {
+    std::unique_ptr<TournamentPlatform> platform = std::make_unique<NoTournamentPlatform>();
+};
+std::unique_ptr<TournamentPlatform>& Installed() { return ServiceContext::Current().Get<InstalledPlatform>().platform; }
 }  // namespace
 
 TournamentPlatform& TournamentPlatform::Current() { return *Installed(); }

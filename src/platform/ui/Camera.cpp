@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Input.h"
 
@@ -12,10 +13,10 @@ namespace tess {
 
 namespace {
 // Enabled cameras in the order they were enabled; each removes itself when switched off or freed.
-std::vector<Camera*>& EnabledCameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
+struct CameraList {
+    std::vector<Camera*> cameras;
+};
+std::vector<Camera*>& EnabledCameras() { return ServiceContext::Current().Get<CameraList>().cameras; }
 }  // namespace
 
 Camera* Camera::Main() {

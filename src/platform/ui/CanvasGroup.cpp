@@ -4,10 +4,21 @@
 
 namespace tess {
 
+namespace {
+
+// The object's first group fader, found by its kind: these walks run every frame for every button.
+const CanvasGroup* GroupOn(const GameObject& o) {
+    for (const auto& c : o.Components())
+        if (c->Kind() == Component::KindGroup) return static_cast<const CanvasGroup*>(c.get());
+    return nullptr;
+}
+
+}  // namespace
+
 float CanvasGroup::EffectiveAlpha(const GameObject& object) {
     float a = 1.0f;
     for (const GameObject* o = &object; o; o = o->Parent())
-        if (auto* g = o->GetComponent<CanvasGroup>()) {
+        if (const CanvasGroup* g = GroupOn(*o)) {
             a *= g->alpha;
             if (g->ignoreParentGroups) break;
         }
@@ -16,7 +27,7 @@ float CanvasGroup::EffectiveAlpha(const GameObject& object) {
 
 bool CanvasGroup::BlocksRaycasts(const GameObject& object) {
     for (const GameObject* o = &object; o; o = o->Parent())
-        if (auto* g = o->GetComponent<CanvasGroup>()) {
+        if (const CanvasGroup* g = GroupOn(*o)) {
             if (!g->blocksRaycasts) return false;
             if (g->ignoreParentGroups) break;
         }
@@ -25,7 +36,7 @@ bool CanvasGroup::BlocksRaycasts(const GameObject& object) {
 
 bool CanvasGroup::Interactable(const GameObject& object) {
     for (const GameObject* o = &object; o; o = o->Parent())
-        if (auto* g = o->GetComponent<CanvasGroup>()) {
+        if (const CanvasGroup* g = GroupOn(*o)) {
             if (!g->interactable) return false;
             if (g->ignoreParentGroups) break;
         }

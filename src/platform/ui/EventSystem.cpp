@@ -1,12 +1,17 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -16,10 +21,10 @@ namespace tess {
 
 namespace {
 
-std::vector<EventSystem*>& Systems() {
-    static std::vector<EventSystem*> systems;
-    return systems;
-}
+struct SystemList {
+    std::vector<EventSystem*> systems;
+};
+std::vector<EventSystem*>& Systems() { return ServiceContext::Current().Get<SystemList>().systems; }
 
 // The object behind a handle, if it may still be called: alive, not marked for destruction, shown.
 GameObject* Live(const Handle<GameObject>& h) {
@@ -32,27 +37,78 @@ bool Same(const Handle<GameObject>& a, const Handle<GameObject>& b) {
     return o && o == b.Get();
 }
 
-template <class Pred>
-GameObject* FindHandlerIf(GameObject* from, Pred accepts) {
+// Which pointer interfaces a component's type implements, worked out with dynamic_cast once per type
+// and remembered: the lookups below run on every press, drag step and hover change.
+enum HandlerBits : unsigned {
+    IsBehaviour = 1u << 0,
+    Down = 1u << 1,
+    Up = 1u << 2,
+    Click = 1u << 3,
+    Enter = 1u << 4,
+    Exit = 1u << 5,
+    BeginDrag = 1u << 6,
+    Drag = 1u << 7,
+    EndDrag = 1u << 8,
+    Drop = 1u << 9,
+};
+
+template <class T>
+constexpr unsigned BitOf() {
+    if constexpr (std::is_same_v<T, IPointerDownHandler>) return Down;
+    else if constexpr (std::is_same_v<T, IPointerUpHandler>) return Up;
+    else if constexpr (std::is_same_v<T, IPointerClickHandler>) return Click;
+    else if constexpr (std::is_same_v<T, IPointerEnterHandler>) return Enter;
+    else if constexpr (std::is_same_v<T, IPointerExitHandler>) return Exit;
+    else if constexpr (std::is_same_v<T, IBeginDragHandler>) return BeginDrag;
+    else if constexpr (std::is_same_v<T, IDragHandler>) return Drag;
+    else if constexpr (std::is_same_v<T, IEndDragHandler>) return EndDrag;
+    else if constexpr (std::is_same_v<T, IDropHandler>) return Drop;
+}
+
+unsigned HandlerMask(const Component* c) {
+    // The engine's own kinds are never behaviours.
+    if (c->Kind() != 0) return 0;
+    // Keyed by the type's identity object; should a type ever show two of them it is merely worked out
+    // twice, the answer is the same.
+    static std::unordered_map<const std::type_info*, unsigned> masks;
+    const std::type_info* type = &typeid(*c);
+    if (auto it = masks.find(type); it != masks.end()) return it->second;
+    unsigned mask = 0;
+    if (auto* b = dynamic_cast<const Behaviour*>(c)) {
+        mask |= IsBehaviour;
+        if (dynamic_cast<const IPointerDownHandler*>(b)) mask |= Down;
+        if (dynamic_cast<const IPointerUpHandler*>(b)) mask |= Up;
+        if (dynamic_cast<const IPointerClickHandler*>(b)) mask |= Click;
+        if (dynamic_cast<const IPointerEnterHandler*>(b)) mask |= Enter;
+        if (dynamic_cast<const IPointerExitHandler*>(b)) mask |= Exit;
+        if (dynamic_cast<const IBeginDragHandler*>(b)) mask |= BeginDrag;
+        if (dynamic_cast<const IDragHandler*>(b)) mask |= Drag;
+        if (dynamic_cast<const IEndDragHandler*>(b)) mask |= EndDrag;
+        if (dynamic_cast<const IDropHandler*>(b)) mask |= Drop;
+    }
+    masks.emplace(type, mask);
+    return mask;
+}
+
+// The nearest object from `from` up through its ancestors with a switched-on behaviour taking any of
+// the notifications in `bits`.
+GameObject* FindHandlerWith(GameObject* from, unsigned bits) {
     for (GameObject* o = from; o; o = o->Parent()) {
         if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
         for (const auto& c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->IsActiveAndEnabled() && accepts(b))
-                return o;
+            if ((HandlerMask(c.get()) & bits) && static_cast<Behaviour*>(c.get())->IsActiveAndEnabled()) return o;
     }
     return nullptr;
 }
 
 template <class T>
 GameObject* FindHandler(GameObject* from) {
-    return FindHandlerIf(from, [](Behaviour* b) { return dynamic_cast<T*>(b) != nullptr; });
+    return FindHandlerWith(from, BitOf<T>());
 }
 
 // A drag source takes the begin-drag or the drag notification.
 GameObject* FindDragSource(GameObject* from) {
-    return FindHandlerIf(from, [](Behaviour* b) {
-        return dynamic_cast<IDragHandler*>(b) != nullptr || dynamic_cast<IBeginDragHandler*>(b) != nullptr;
-    });
+    return FindHandlerWith(from, Drag | BeginDrag);
 }
 
 // World transform built down the tree during a raycast, so each object costs one composition instead
@@ -81,12 +137,18 @@ struct Affine {
     }
 };
 
+// The world mapping of an object, composed from the root down without a scratch list.
+Affine WorldOf(const GameObject& o) {
+    const GameObject* parent = o.Parent();
+    return parent ? WorldOf(*parent).Then(o.transform) : Affine{}.Then(o.transform);
+}
+
 // Walks the drawing order backwards (children before their parent, later siblings first) and collects
 // raycast targets whose rectangle, as the orthographic camera sees it, contains the point.
 struct Raycaster {
     Vec2 point;  // world units on the UI plane
     bool all = false;
-    std::vector<GameObject*> hits;
+    std::vector<GameObject*>& hits;  // cleared by the caller, reused between raycasts
 
     // The rectangle projected along the view axis is a parallelogram; a collapsed one (scale 0, seen
     // edge-on) catches nothing.
@@ -150,9 +212,7 @@ struct Raycaster {
             Vec2 parentSize{};
             bool blocks = true;
             if (GameObject* parent = root.Parent()) {
-                std::vector<const GameObject*> chain;
-                for (const GameObject* a = parent; a; a = a->Parent()) chain.push_back(a);
-                for (auto a = chain.rbegin(); a != chain.rend(); ++a) above = above.Then((*a)->transform);
+                above = WorldOf(*parent);
                 if (auto* pr = parent->GetComponent<RectTransform>()) parentSize = pr->GetRect().Size();
                 blocks = CanvasGroup::BlocksRaycasts(*parent);
             }
@@ -184,22 +244,21 @@ EventSystem* EventSystem::Current() {
 }
 
 GameObject* EventSystem::Raycast(Vec2 reference) const {
-    Raycaster r;
-    r.point = Canvas::ReferenceToWorld(reference);
+    hitBuffer_.clear();
+    Raycaster r{Canvas::ReferenceToWorld(reference), false, hitBuffer_};
     r.canvasBuffer = &canvasBuffer_;
     r.rootBuffer = &rootBuffer_;
     r.Run(engine_);
-    return r.hits.empty() ? nullptr : r.hits.front();
+    return hitBuffer_.empty() ? nullptr : hitBuffer_.front();
 }
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vec2 reference) const {
-    Raycaster r;
-    r.point = Canvas::ReferenceToWorld(reference);
-    r.all = true;
+    std::vector<GameObject*> hits;
+    Raycaster r{Canvas::ReferenceToWorld(reference), true, hits};
     r.canvasBuffer = &canvasBuffer_;
     r.rootBuffer = &rootBuffer_;
     r.Run(engine_);
-    return r.hits;
+    return hits;
 }
 
 const PointerEventData* EventSystem::Pointer(int pointerId) const {
@@ -276,12 +335,21 @@ void EventSystem::Execute(const Handle<GameObject>& target, PointerState& p,
     GameObject* o = Live(target);
     if (!o) return;
     // Every switched-on receiver on the object, taken before any runs: a handler may change the list.
-    std::vector<Handle<Behaviour>> receivers;
-    for (const auto& c : o->Components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->IsActiveAndEnabled() && dynamic_cast<T*>(b))
-            receivers.emplace_back(b);
-    for (const auto& h : receivers) {
-        Behaviour* b = h.Get();
+    // Objects rarely carry more than a few; a handler may dispatch again, so the list is local.
+    constexpr size_t Inline = 8;
+    std::array<Handle<Behaviour>, Inline> local;
+    std::vector<Handle<Behaviour>> more;
+    size_t count = 0;
+    for (const auto& c : o->Components()) {
+        if (!(HandlerMask(c.get()) & BitOf<T>())) continue;
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (!b->IsActiveAndEnabled()) continue;
+        if (count < Inline) local[count] = Handle<Behaviour>(b);
+        else more.emplace_back(b);
+        ++count;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = (i < Inline ? local[i] : more[i - Inline]).Get();
         if (!b || b->gameObject().IsDestroyed() || !b->IsActiveAndEnabled()) continue;
         Sync(p);
         (dynamic_cast<T*>(b)->*method)(p.data);
@@ -290,10 +358,19 @@ void EventSystem::Execute(const Handle<GameObject>& target, PointerState& p,
 
 void EventSystem::UpdateHover(PointerState& p) {
     GameObject* hit = Raycast(p.data.position);
+    // Most calls find the same chain as before: compare first, without building anything.
+    {
+        size_t i = 0;
+        bool same = true;
+        for (GameObject* o = hit; o; o = o->Parent(), ++i)
+            if (i >= p.hovered.size() || p.hovered[i].Get() != o) {
+                same = false;
+                break;
+            }
+        if (same && i == p.hovered.size()) return;
+    }
     std::vector<Handle<GameObject>> chain;
     for (GameObject* o = hit; o; o = o->Parent()) chain.emplace_back(o);
-    if (chain.size() == p.hovered.size() && std::equal(chain.begin(), chain.end(), p.hovered.begin(), Same))
-        return;
     auto contains = [](const std::vector<Handle<GameObject>>& list, const Handle<GameObject>& h) {
         return std::any_of(list.begin(), list.end(), [&](const Handle<GameObject>& x) { return Same(x, h); });
     };

@@ -81,6 +81,7 @@ private:
     std::map<int, PointerState> pointers_;
     mutable std::vector<Canvas*> canvasBuffer_;  // raycast scratch, kept to avoid allocating per frame
     mutable std::vector<GameObject*> rootBuffer_;
+    mutable std::vector<GameObject*> hitBuffer_;
 };
 
 }  // namespace tess

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -47,10 +48,7 @@ struct FontCache {
     std::set<std::string> reported;
 };
 
-FontCache& Cache() {
-    static FontCache cache;
-    return cache;
-}
+FontCache& Cache() { return ServiceContext::Current().Get<FontCache>(); }
 
 bool EnsureTtf() {
     static bool ok = [] {

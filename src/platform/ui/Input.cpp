@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/EventSystem.h"
 
 namespace tess {
 
 namespace {
 
-Input& Standalone() {
-    static Input input;
-    return input;
-}
+Input& Standalone() { return ServiceContext::Current().Get<Input>(); }
 
 std::string KeyName(std::string_view name) {
     std::string out(name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/NullAudio.h"
 #include "platform/audio/RecordingAudio.h"
 #include "support/EngineFixture.h"
 
@@ -97,3 +98,35 @@ TEST_F(AudioSourceTest, TheLastSourceToPlayHoldsTheMusicVoice) {
 
 }  // namespace
 }  // namespace tess::test
+
+namespace tess {
+namespace {
+
+// A window's first frame runs on the silent backend; the device that opens after it takes the music
+// voice over as the game left it.
+TEST(NullAudioHandOverTest, TheDeviceThatTakesOverPlaysTheMusicAsTheSilentBackendHeldIt) {
+    struct Case {
+        bool playing, loop, muted;
+        float volume;
+    };
+    for (Case c : {Case{true, true, false, 0.4f}, Case{true, false, true, 0.8f}, Case{false, true, true, 0.1f}}) {
+        NullAudio silent;
+        const ClipHandle music = silent.LoadClip("assets/audio/music_loop.wav");
+        silent.SetMusicVolume(c.volume);
+        silent.SetMusicMuted(c.muted);
+        if (c.playing) silent.PlayMusic(music, c.loop);
+        RecordingAudio device;
+        silent.HandOver(device);
+        EXPECT_FLOAT_EQ(device.MusicVolume(), c.volume);
+        EXPECT_EQ(device.MusicMuted(), c.muted);
+        EXPECT_EQ(device.IsMusicPlaying(), c.playing);
+        if (c.playing) {
+            ASSERT_NE(device.MusicClip(), nullptr);
+            EXPECT_EQ(device.MusicClip()->path, music->path);
+            EXPECT_EQ(device.MusicLooping(), c.loop);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tess

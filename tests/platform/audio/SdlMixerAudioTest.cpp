@@ -13,6 +13,7 @@
 #include "platform/audio/SdlMixerAudio.h"
 #include "platform/core/Log.h"
 #include "platform/io/AssetPaths.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
@@ -47,9 +48,6 @@ class SdlMixerAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", /*overwrite=*/0);
-        std::string pattern = (fs::temp_directory_path() / "tess-audio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         tone = dir / "tone.wav";
         WriteWav(tone, 1.0);
         audio = SdlMixerAudio::Open();
@@ -57,11 +55,11 @@ protected:
     }
     void TearDown() override {
         audio.reset();
-        fs::remove_all(dir);
     }
 
     LogCapture log;
-    fs::path dir;
+    test::TempFolder folder;
+    const fs::path& dir = folder.Path();
     fs::path tone;
     std::unique_ptr<SdlMixerAudio> audio;
 };

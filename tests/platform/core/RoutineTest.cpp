@@ -85,12 +85,14 @@ TEST_F(RoutineTest, ZeroSecondsStillWaitsOneFrame) {
 TEST_F(RoutineTest, UntilAndWhileGoOnAtOnceWhenAlreadySatisfied) {
     bool flag = true;
     host->StartCoroutine([](bool* f, Trace* t) -> Routine {
-        co_await WaitUntil([f] { return *f; });
+        WaitUntil set([f] { return *f; });
+        co_await set;
         t->push_back("until");
-        co_await WaitWhile([f] { return !*f; });
+        WaitWhile unset([f] { return !*f; });
+        co_await unset;
         t->push_back("while");
         *f = false;
-        co_await WaitUntil([f] { return *f; });
+        co_await set;
         t->push_back("until again " + std::to_string(Engine::Current().FrameCount()));
     }(&flag, &trace));
     EXPECT_EQ(trace, (Trace{"until", "while"}));

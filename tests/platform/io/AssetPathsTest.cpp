@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace tess {
@@ -27,9 +29,8 @@ TEST(AssetPathsTest, EnvironmentOverridesTheSearch) {
 }
 
 TEST(AssetPathsTest, TheNearestAssetsFolderUpwardsWins) {
-    std::string pattern = (fs::temp_directory_path() / "tess-assets-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    test::TempFolder folder;
+    const fs::path& root = folder.Path();
     fs::create_directories(root / "build/preset/tests/audio");
     fs::create_directories(root / "build/preset/assets/audio");
     fs::create_directories(root / "assets");
@@ -38,7 +39,6 @@ TEST(AssetPathsTest, TheNearestAssetsFolderUpwardsWins) {
     EXPECT_EQ(AssetPaths::FindAbove(root / "build/preset/tests/audio"), root / "build/preset/assets");
     EXPECT_EQ(AssetPaths::FindAbove(root / "build/preset"), root / "build/preset/assets");
     EXPECT_EQ(AssetPaths::FindAbove(root / "build"), root / "assets");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,15 +43,6 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 
 class ImageDecoderTest : public ::testing::Test {
 protected:
-    ImageDecoderTest() {
-        std::string pattern = (fs::temp_directory_path() / "tess-image-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        dir = pattern;
-    }
-    ~ImageDecoderTest() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
 
     fs::path SavePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba) {
         SDL_Surface* s = SurfaceFrom(w, h, rgba);
@@ -60,7 +52,8 @@ protected:
         return path;
     }
 
-    fs::path dir;
+    test::TempFolder folder;
+    const fs::path& dir = folder.Path();
     LogCapture log;
 };
 

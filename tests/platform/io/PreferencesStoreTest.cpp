@@ -326,26 +326,5 @@ TEST_F(SqliteStoreTest, UnusableLocationFallsBackToMemory) {
     EXPECT_EQ(store->GetFloat("volume"), 0.5f);
 }
 
-TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheOldValueKept) {
-    auto store = SqlitePreferencesStore::Open(File());
-    store->SetInt("best", 1);
-
-    // Another connection holding the write lock makes our write time out.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    {
-        LogCapture log;
-        store->SetInt("best", 2);
-        EXPECT_TRUE(log.ContainsError("'best'"));
-    }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-
-    EXPECT_EQ(store->GetInt("best"), 1);
-    store->SetInt("best", 3);  // recovers once the lock is gone
-    EXPECT_EQ(store->GetInt("best"), 3);
-}
-
 }  // namespace
 }  // namespace tess

@@ -8,6 +8,7 @@
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PngFile.h"
 #include "platform/render/SdlWindowRenderer.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
@@ -77,6 +78,73 @@ TEST_F(OffscreenTest, BlendsByVertexAlpha) {
     ExpectNear(Read(32, 24), {128, 128, 128, 255}, 3);
 }
 
+// Scaled, tinted quads are drawn from copies stretched (and tinted) once; the result must be what SDL
+// draws itself from the original: a left-to-right ramp stretched 4x, tinted, at full and half alpha,
+// and an opaque texture replacing or blending with what is below. Drawn twice to use the copies.
+TEST_F(OffscreenTest, ScaledTintedQuadsLookTheSameFromTheirStretchedCopies) {
+    std::vector<uint8_t> ramp;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) ramp.insert(ramp.end(), {uint8_t(x * 36), 200, 100, uint8_t(y < 2 ? 255 : 160)});
+    auto texture = Texture::Create(8, 4, ramp);
+    auto opaque = Solid(250, 250, 250, 2, 2);
+
+    // Reference: the same quads through the general path (a vertex list SDL cannot take as a rectangle).
+    auto drawReference = [&](OffscreenRenderer& r) {
+        auto split = [&](const Texture& t, float x0, float y0, float x1, float y1, uint8_t a, uint8_t red) {
+            const float xm = (x0 + x1) / 2;
+            const Vertex2D v[6] = {{x0, y0, red, 255, 255, a, 0, 0},   {xm, y0, red, 255, 255, a, 0.5f, 0},
+                                   {x1, y0, red, 255, 255, a, 1, 0},   {x1, y1, red, 255, 255, a, 1, 1},
+                                   {xm, y1, red, 255, 255, a, 0.5f, 1}, {x0, y1, red, 255, 255, a, 0, 1}};
+            const int idx[12] = {0, 1, 4, 4, 5, 0, 1, 2, 3, 3, 4, 1};
+            r.Draw(t, v, 6, idx, 12);
+        };
+        split(*texture, 0, 0, 32, 16, 255, 128);
+        split(*texture, 0, 20, 32, 36, 128, 255);
+        split(*opaque, 40, 0, 60, 20, 255, 255);
+        split(*opaque, 40, 24, 60, 44, 100, 255);
+    };
+    OffscreenRenderer reference(64, 48);
+    reference.BeginFrame(Color(0, 0, 0.5f));
+    drawReference(reference);
+    reference.EndFrame();
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(reference.ReadPixels(expected));
+
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.BeginFrame(Color(0, 0, 0.5f));
+        DrawQuad(renderer, *texture, 0, 0, 32, 16, 255, 128);
+        DrawQuad(renderer, *texture, 0, 20, 32, 36, 128, 255);
+        DrawQuad(renderer, *opaque, 40, 0, 60, 20, 255, 255);
+        DrawQuad(renderer, *opaque, 40, 24, 60, 44, 100, 255);
+        renderer.EndFrame();
+        ASSERT_TRUE(renderer.ReadPixels(pixels));
+        int far = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const Pixel p = Read(x, y), q = At(expected, 64, x, y);
+                // The split reference samples its seam a little differently; allow a small error there.
+                const int tolerance = (x >= 14 && x <= 18) || (x >= 48 && x <= 52) ? 40 : 6;
+                if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+                    std::abs(p.b - q.b) > tolerance)
+                    ++far;
+            }
+        EXPECT_EQ(far, 0) << "frame " << frame;
+    }
+    // The blend and the tint are the expected ones, not merely the same as the reference.
+    ExpectNear(Read(40 + 10, 10), {250, 250, 250, 255});
+    ExpectNear(Read(40 + 10, 34), {98, 98, 98 + 128 * 155 / 255, 255}, 4);  // 250 at 100/255 over navy
+    EXPECT_NEAR(Read(2, 2).g, 200, 3);
+    EXPECT_NEAR(Read(30, 2).r, 252 * 128 / 255, 8);
+
+    // A new version of the pixels is stretched again.
+    for (size_t i = 0; i < texture->MutablePixels().size(); i += 4) texture->MutablePixels()[i + 1] = 0;
+    renderer.BeginFrame(Color(0, 0, 0.5f));
+    DrawQuad(renderer, *texture, 0, 0, 32, 16, 255, 128);
+    renderer.EndFrame();
+    ASSERT_TRUE(renderer.ReadPixels(pixels));
+    EXPECT_NEAR(Read(2, 2).g, 0, 3);
+}
+
 TEST_F(OffscreenTest, UploadsATextureOncePerVersionAndAgainWhenItChanges) {
     auto t = Solid(255, 0, 0);
     for (int frame = 0; frame < 3; ++frame) {
@@ -132,8 +200,7 @@ TEST_F(OffscreenTest, WritesAPngThatReadsBackPixelForPixel) {
     DrawQuad(renderer, *Solid(250, 10, 30), 4, 4, 20, 20);
     renderer.EndFrame();
     ASSERT_TRUE(renderer.ReadPixels(pixels));
-    const auto dir = std::filesystem::temp_directory_path() / ("tess_backend_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    test::TempFolder dir;
     const std::string path = (dir / "frame.png").string();
     ASSERT_TRUE(renderer.WritePng(path));
     auto back = PngFile::Read(path);
@@ -141,7 +208,6 @@ TEST_F(OffscreenTest, WritesAPngThatReadsBackPixelForPixel) {
     EXPECT_EQ(back->Width(), 64);
     EXPECT_EQ(back->Height(), 48);
     EXPECT_EQ(back->Pixels(), pixels);
-    std::filesystem::remove_all(dir);
     EXPECT_FALSE(renderer.WritePng("/nonexistent-folder/x/frame.png"));
     EXPECT_EQ(PngFile::Read((dir / "missing.png").string()), nullptr);
 }

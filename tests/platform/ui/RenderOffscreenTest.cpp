@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace tess {
 namespace {
@@ -99,12 +100,10 @@ TEST_F(RenderOffscreenTest, ImagesFillsFadesAndTextLandOnThePixelsTheyShould) {
     EXPECT_GT(inside, 2000);
     EXPECT_EQ(outside, 0);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("tess_frame_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    test::TempFolder dir;
     const std::string path = (dir / "frame.png").string();
     ASSERT_TRUE(backend->WritePng(path));
     auto back = PngFile::Read(path);
-    std::filesystem::remove_all(dir);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->Width(), 1080);
     ASSERT_EQ(back->Height(), 1920);

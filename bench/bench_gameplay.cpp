@@ -1,0 +1,260 @@
+// The real GamePlay scene (board, tray, controls, score, countdown, background), built by the game
+// itself, one frame at a time on the none backend: idle, a piece held still over the board, a piece
+// moving every frame, and the frames that follow a drop that clears a line. Each reports frame_pct
+// (percent of a 16.7 ms frame, a plain number) and heap calls per frame, counted at malloc (SDL's own
+// calls apart as sdl_heap_calls). Then the software 1080 x 1920 frame of that screen with a full board,
+// beside bare SDL replaying the very same draw calls with the same texture settings.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "HeapCount.h"
+#include "app/Game.h"
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Trace.h"
+#include "platform/io/PreferencesStore.h"
+#include "platform/render/BareSdlReplay.h"
+#include "platform/render/OffscreenRenderer.h"
+#include "platform/render/RecordingRenderer.h"
+#include "platform/ui/CanvasRenderer.h"
+#include "support/TempFolder.h"
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+test::TempFolder& Folder() {
+    static test::TempFolder folder;
+    return folder;
+}
+
+// A development-mode match past the tutorial and the board's intro, with a full tray.
+std::unique_ptr<Game> StartMatch(uint64_t seed = 3) {
+    Log::SetVerbose(false);
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o;
+    o.headless = o.dev = true;
+    o.seed = seed;
+    o.dataDir = (Folder() / ("data" + std::to_string(seed))).string();
+    auto game = std::make_unique<Game>(o);
+    PreferencesStore::Current().SetInt("ShouldShowTutorialOnStart", 0);
+    game->GetEngine().LoadSceneNow(2);
+    game->StepFrames(150);
+    return game;
+}
+
+Vec2 TrayPiece(Game& game, int index = 0) {
+    auto tray = game.State()["tray"];
+    return {tray[index]["x"].get<float>(), tray[index]["y"].get<float>()};
+}
+
+// Picks the piece up and carries it over the board.
+void HoldOverBoard(Game& game, Vec2 origin) {
+    game.PushPointer(InputAction::Down, origin);
+    game.StepOnce();
+    game.PushPointer(InputAction::Move, origin + Vec2(0, 40));
+    game.StepFrames(2);
+    game.PushPointer(InputAction::Move, origin + Vec2(0, 500));
+    game.StepFrames(10);
+}
+
+template <class Step>
+void TimeFrames(benchmark::State& state, Game& game, Step&& step) {
+    for (int i = 0; i < 30; ++i) step();  // settle: routines started by the set-up run out
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    const auto start = Clock::now();
+    for (auto _ : state) step();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    bench::ReportHeapCalls(state, before);
+    bench::ReportFrameShare(state, seconds);
+    state.counters["frame"] = double(game.GetEngine().FrameCount());
+}
+
+void BM_GamePlay_Idle(benchmark::State& state) {
+    auto game = StartMatch();
+    TimeFrames(state, *game, [&] { game->StepOnce(); });
+}
+BENCHMARK(BM_GamePlay_Idle);
+
+void BM_GamePlay_HeldStill(benchmark::State& state) {
+    auto game = StartMatch();
+    HoldOverBoard(*game, TrayPiece(*game));
+    TimeFrames(state, *game, [&] { game->StepOnce(); });
+    if (!game->State()["tray"][0]["dragged"].get<bool>()) state.SkipWithError("the piece was not held");
+}
+BENCHMARK(BM_GamePlay_HeldStill);
+
+void BM_GamePlay_Moving(benchmark::State& state) {
+    auto game = StartMatch();
+    const Vec2 origin = TrayPiece(*game);
+    HoldOverBoard(*game, origin);
+    int step = 0;
+    TimeFrames(state, *game, [&] {
+        // Back and forth over the board, a few cells each way.
+        const float t = float(step++ % 40) / 40.0f;
+        game->PushPointer(InputAction::Move, {300.0f + 480.0f * t, 900.0f + 300.0f * t});
+        game->StepOnce();
+    });
+    if (!game->State()["tray"][0]["dragged"].get<bool>()) state.SkipWithError("the piece was not held");
+}
+BENCHMARK(BM_GamePlay_Moving);
+
+// The autoplayed match (seed 7) the replay benchmarks share, and the frame of its first line clear.
+struct Recorded {
+    fs::path log;
+    int64_t clearFrame = -1;
+};
+
+const Recorded& RecordedMatch() {
+    static Recorded recorded = [] {
+        Recorded r;
+        Log::SetVerbose(false);
+        Data::ResetForTests();
+        GameParam::ResetForTests();
+        r.log = Folder() / "match.jsonl";
+        {
+            Options o;
+            o.headless = o.autoplay = o.dev = true;
+            o.seed = 7;
+            o.dataDir = (Folder() / "record").string();
+            o.record = r.log.string();
+            Game game(o);
+            game.Run();
+        }
+        Trace::ResetForTests();
+        Trace::Capture(true);
+        {
+            Data::ResetForTests();
+            GameParam::ResetForTests();
+            Options o;
+            o.headless = true;
+            o.replay = r.log.string();
+            Game game(o);
+            game.Run();
+        }
+        for (const std::string& line : Trace::Captured()) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j.value("type", "") == "placement" && j.value("linesCleared", 0) > 0) {
+                r.clearFrame = j["frame"].get<int64_t>();
+                break;
+            }
+        }
+        Trace::Capture(false);
+        Trace::ResetForTests();
+        return r;
+    }();
+    return recorded;
+}
+
+// The frame of a drop that clears a line and the 60 after it (tiles fly in, the line is collected, the
+// labels float up, the tray refills), replayed from the recorded match.
+void BM_GamePlay_LineClear(benchmark::State& state) {
+    const Recorded& rec = RecordedMatch();
+    if (rec.clearFrame < 0) {
+        state.SkipWithError("the recorded match clears no line");
+        return;
+    }
+    constexpr int Frames = 61;
+    double seconds = 0;
+    bench::HeapCalls calls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Data::ResetForTests();
+        GameParam::ResetForTests();
+        Options o;
+        o.headless = true;
+        o.replay = rec.log.string();
+        auto game = std::make_unique<Game>(o);
+        game->GetEngine().LoadSceneNow(0);
+        game->StepFrames(rec.clearFrame - 1);
+        state.ResumeTiming();
+        const bench::HeapCalls before = bench::HeapCallsSoFar();
+        const auto start = Clock::now();
+        game->StepFrames(Frames);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const bench::HeapCalls d = bench::HeapCallsSoFar() - before;
+        calls.all += d.all;
+        calls.sdl += d.sdl;
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    bench::ReportCountedHeapCalls(state, calls, Frames);
+    bench::ReportFrameShare(state, seconds, Frames);
+    state.counters["clear_frame"] = double(rec.clearFrame);
+}
+BENCHMARK(BM_GamePlay_LineClear)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The GamePlay screen with every cell of the board busy (a piece's tile in each), as drawn.
+std::unique_ptr<Game> FullBoard() {
+    auto game = StartMatch();
+    Board* board = game->GetEngine().FindObjectOfType<Board>();
+    const ItemView* tile = board && board->itemViewManager && !board->itemViewManager->items.empty() &&
+                                   !board->itemViewManager->items.front()->items.empty()
+                               ? board->itemViewManager->items.front()->items.front()
+                               : nullptr;
+    if (!board || !tile) return nullptr;
+    for (SpotView* spot : board->spots)
+        if (!spot->isDisabled) spot->AddItem(tile);
+    game->StepOnce();
+    return game;
+}
+
+void BM_SoftwareFrame_FullBoard(benchmark::State& state) {
+    auto game = FullBoard();
+    if (!game) {
+        state.SkipWithError("no board");
+        return;
+    }
+    OffscreenRenderer backend(1080, 1920);
+    if (!backend.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    CanvasRenderer renderer(backend);
+    for (int i = 0; i < 3; ++i) renderer.Render(game->GetEngine());
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    for (auto _ : state) renderer.Render(game->GetEngine());
+    bench::ReportHeapCalls(state, before);
+    state.counters["draw_calls"] = renderer.LastFrame().drawCalls;
+    state.counters["vertices"] = renderer.LastFrame().vertices;
+}
+BENCHMARK(BM_SoftwareFrame_FullBoard)->Unit(benchmark::kMillisecond);
+
+// The same frame's draw calls, recorded and replayed with nothing but SDL calls.
+void BM_BareSdlReplay_FullBoard(benchmark::State& state) {
+    auto game = FullBoard();
+    if (!game) {
+        state.SkipWithError("no board");
+        return;
+    }
+    RecordingRenderer recorder(1080, 1920);
+    CanvasRenderer renderer(recorder);
+    for (int i = 0; i < 3; ++i) renderer.Render(game->GetEngine());
+    BareSdlReplay replay(1080, 1920, recorder.Calls(), renderer.background);
+    if (!replay.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    for (auto _ : state) replay.DrawFrame();
+    state.counters["draw_calls"] = double(recorder.Calls().size());
+}
+BENCHMARK(BM_BareSdlReplay_FullBoard)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tess

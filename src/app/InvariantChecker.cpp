@@ -1,0 +1,182 @@
+#include "app/InvariantChecker.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "match/Data.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Trace.h"
+
+namespace tess {
+
+namespace {
+std::string CellText(std::pair<int, int> c) {
+    return "(" + std::to_string(c.first) + ", " + std::to_string(c.second) + ")";
+}
+
+// Piece ids an event names, if the trace gives them.
+std::vector<int64_t> PieceIds(const nlohmann::json& event) {
+    std::vector<int64_t> ids;
+    for (const char* key : {"piece", "id"})
+        if (event.contains(key) && event[key].is_number_integer()) ids.push_back(event[key]);
+    if (event.contains("pieces") && event["pieces"].is_array())
+        for (const auto& id : event["pieces"])
+            if (id.is_number_integer()) ids.push_back(id);
+    return ids;
+}
+}  // namespace
+
+InvariantChecker::InvariantChecker() { Trace::Capture(true); }
+
+bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
+    // The pieces of the tray as the last frame left it (a placement may have hidden one since), and any
+    // shown now.
+    std::vector<const ItemGroupView*> pieces;
+    for (const Handle<ItemGroupView>& piece : tray_)
+        if (piece) pieces.push_back(piece.Get());
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>()) pieces.push_back(piece);
+    for (const ItemGroupView* piece : pieces)
+        if (piece->pieceId == id) return piece->GetFate() == ItemGroupView::Fate::Placed;
+    return false;
+}
+
+void InvariantChecker::NewMatch(Engine& engine) {
+    timeLeft_.reset();
+    trashesLeft_ = Data::TrashesLeft();
+    placements_ = trashesUsed_ = piecesLeft_ = 0;
+    tray_.clear();
+    gone_.clear();
+    busy_.clear();
+    pending_.clear();
+    usedPieces_.clear();
+    (void)engine;
+}
+
+std::optional<std::string> InvariantChecker::CheckNoMovesLeft(Engine& engine) const {
+    if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0)
+        return "\"No Moves Left\" with " + std::to_string(Data::TrashesLeft()) + " trashes and " +
+               std::to_string(Data::ShufflesLeft()) + " shuffles left";
+    if (!pending_.empty())
+        return "\"No Moves Left\" while a placement is under way (cell " + CellText(*pending_.begin()) + ")";
+    Board* board = engine.FindObjectOfType<Board>();
+    if (!board || !board->itemViewManager) return std::nullopt;
+    const auto& items = board->itemViewManager->items;
+    if (items.size() < 3)
+        return "\"No Moves Left\" with " + std::to_string(items.size()) + " pieces in the tray (a refill is due)";
+    for (const ItemGroupView* piece : items)
+        for (const SpotView* spot : board->spots)
+            if (spot && !spot->isBusy && !spot->isDisabled && board->CanDropItemGroup(piece, spot))
+                return "\"No Moves Left\" while the piece on anchor " + std::to_string(piece->spotIndex) +
+                       " fits at " + CellText({int(spot->position.x), int(spot->position.y)});
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const std::string& line) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_object()) return std::nullopt;
+    const std::string type = event.value("type", "");
+    if (type == "scene" && event.value("name", "") == "GamePlay") {
+        NewMatch(engine);
+    } else if (type == "placement") {
+        ++placements_;
+        points_ += event.value("points", 0);
+        if (event.contains("cells") && event["cells"].is_array())
+            for (const auto& c : event["cells"])
+                if (c.is_array() && c.size() == 2) pending_.erase({c[0].get<int>(), c[1].get<int>()});
+    } else if (type == "submit") {
+        points_ = 0;
+    } else if (type == "gameover" && event.value("reason", "") == "No Moves Left") {
+        if (auto v = CheckNoMovesLeft(engine)) return v;
+    }
+    if (type == "placement" || type == "trash" || type == "shuffle")
+        for (int64_t id : PieceIds(event)) {
+            // A shuffle names the whole tray, also a piece already handed to the board: that one is
+            // used by its placement, not by the shuffle.
+            if (type == "shuffle" && HandedToBoard(engine, id)) continue;
+            if (!usedPieces_.insert(id).second)
+                return "piece " + std::to_string(id) + " used again (" + type + ")";
+        }
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
+    if (failed_) return std::nullopt;
+    auto fail = [&](const std::string& what) {
+        failed_ = true;
+        return std::optional<std::string>("frame " + std::to_string(engine.FrameCount()) + ": " + what);
+    };
+
+    // Cells a drop took this frame stay pending until their placement is scored.
+    Board* board = engine.FindObjectOfType<Board>();
+    std::set<Cell> busy;
+    if (board)
+        for (const SpotView* spot : board->spots)
+            if (spot && spot->isBusy) busy.insert({int(spot->position.x), int(spot->position.y)});
+    for (const Cell& c : busy)
+        if (!busy_.count(c)) pending_.insert(c);
+    busy_ = std::move(busy);
+
+    const auto& trace = Trace::Captured();
+    for (; cursor_ < trace.size(); ++cursor_)
+        if (auto v = CheckEvent(engine, trace[cursor_])) return fail(*v);
+
+    if (Data::TrashesLeft() < 0 || Data::ShufflesLeft() < 0 || Data::BombsLeft() < 0)
+        return fail("an allowance below 0: trashes " + std::to_string(Data::TrashesLeft()) + ", shuffles " +
+                    std::to_string(Data::ShufflesLeft()) + ", bombs " + std::to_string(Data::BombsLeft()));
+    if (Data::Score() != points_)
+        return fail("score " + std::to_string(Data::Score()) + " is not the sum of the placements' points " +
+                    std::to_string(points_));
+
+    if (engine.ActiveSceneName() != "GamePlay" || !board) return std::nullopt;
+
+    const int timeLeft = Data::TimeLeft();
+    if (timeLeft_ && timeLeft > *timeLeft_)
+        return fail("the countdown went up from " + std::to_string(*timeLeft_) + " to " + std::to_string(timeLeft));
+    timeLeft_ = timeLeft;
+    if (trashesLeft_ && Data::TrashesLeft() < *trashesLeft_) trashesUsed_ += *trashesLeft_ - Data::TrashesLeft();
+    trashesLeft_ = Data::TrashesLeft();
+
+    if (!board->itemViewManager) return std::nullopt;
+    const auto& items = board->itemViewManager->items;
+    if (items.size() > 3) return fail(std::to_string(items.size()) + " pieces in the tray");
+    std::set<int> anchors;
+    for (const ItemGroupView* piece : items) {
+        if (!anchors.insert(piece->spotIndex).second)
+            return fail("two pieces on anchor " + std::to_string(piece->spotIndex));
+        if (gone_.count(piece)) return fail("a piece came back to the tray on anchor " + std::to_string(piece->spotIndex));
+    }
+    for (const Handle<ItemGroupView>& before : tray_) {
+        const ItemGroupView* piece = before.Get();
+        if (piece && std::find(items.begin(), items.end(), piece) != items.end()) continue;
+        ++piecesLeft_;
+        if (piece) gone_.insert(piece);
+    }
+    tray_.clear();
+    for (ItemGroupView* piece : items) tray_.emplace_back(piece);
+    // Each placement and each trash uses a piece that left the tray.
+    if (placements_ + trashesUsed_ > piecesLeft_)
+        return fail(std::to_string(placements_) + " placements and " + std::to_string(trashesUsed_) +
+                    " trashes used only " + std::to_string(piecesLeft_) + " pieces from the tray");
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::CompareTraces(const std::vector<std::string>& played,
+                                                           const std::vector<std::string>& replayed) {
+    const size_t n = std::min(played.size(), replayed.size());
+    for (size_t i = 0; i < n; ++i)
+        if (played[i] != replayed[i])
+            return "the replay's trace differs at line " + std::to_string(i + 1) + ": played " + played[i] +
+                   ", replayed " + replayed[i];
+    if (played.size() != replayed.size())
+        return "the replay's trace has " + std::to_string(replayed.size()) + " lines, the run's " +
+               std::to_string(played.size());
+    return std::nullopt;
+}
+
+}  // namespace tess

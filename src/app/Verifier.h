@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tess {
+
+struct Options;
+
+// A provable score: an input log replayed headless at full speed, without the player's files.
+class Verifier {
+public:
+    // --verify LOG [--expect-score N]: prints one JSON line (score, end reason, frames, placements, lines
+    // cleared, SHA-256 of the trace). Exit code 0, or with --expect-score 0 only when the replay scores N;
+    // 1 when it does not or the log cannot be replayed.
+    static int Main(const Options& options, std::ostream& out);
+
+    // Replays a log in a separate process of `binary` (a running game cannot host a second one) and
+    // answers the score it submits; nothing when the replay fails or submits nothing.
+    static std::optional<int> ScoreInSubprocess(const std::string& binary, const std::string& log);
+};
+
+// --audit [--data-dir DIR]: every stored tournament match replayed, one JSON line each
+// (match, seed, submittedScore, replayedScore, flags). Exit code 1 when any match has a flag.
+class Audit {
+public:
+    static int Main(const Options& options, std::ostream& out);
+};
+
+}  // namespace tess

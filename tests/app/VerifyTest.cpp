@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "GameClient.h"
+#include "app/InputLog.h"
+#include "app/Replay.h"
+#include "app/Sha256.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
+#include "platform/sdk/ScriptedTournamentPlatform.h"
+#include "platform/sdk/TournamentPlatform.h"
+
+namespace tess::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+};
+
+// The game binary as a player's shell would start it.
+Outcome Tessaroo(const std::string& args) {
+    Outcome run;
+    const std::string cmd = "BROWSER=true " + std::string(TESS_BINARY) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+int SubmittedScore(const fs::path& trace) {
+    int score = -1;
+    for (const auto& j : JsonLines(ReadAll(trace)))
+        if (j["type"] == "submit") score = j["score"];
+    return score;
+}
+
+// One autoplayed local tournament match, recorded; without --seed, so its seed comes from the system.
+class RecordedMatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempFolder;
+        std::ofstream(Dir() / "rules.json") << R"({"time": 25, "trashes": 1, "shuffles": 1})";
+        const Outcome run = Tessaroo("--headless --autoplay --data-dir " + (Dir() / "data").string() + " --rules " +
+                                 (Dir() / "rules.json").string() + " --record " + Log().string() + " --trace " +
+                                 Trace().string());
+        ASSERT_EQ(run.code, 0) << run.out;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static fs::path Dir() { return dir_->Path(); }
+    static fs::path Log() { return Dir() / "match.jsonl"; }
+    static fs::path Trace() { return Dir() / "trace.jsonl"; }
+    static fs::path Db() { return Dir() / "data" / "tournament.db"; }
+
+    static TempFolder* dir_;
+};
+TempFolder* RecordedMatch::dir_ = nullptr;
+
+TEST_F(RecordedMatch, VerifyPrintsTheRecordedScoreAndTheTraceFingerprint) {
+    const int score = SubmittedScore(Trace());
+    ASSERT_GT(score, 0);
+    const Outcome run = Tessaroo("--verify " + Log().string() + " --expect-score " + std::to_string(score));
+    EXPECT_EQ(run.code, 0) << run.out;
+    const auto lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    const auto& j = lines[0];
+    EXPECT_EQ(j["score"], score);
+    EXPECT_EQ(j["endReason"], "No Time Left");
+    EXPECT_TRUE(j["submitted"]);
+    EXPECT_GT(j["placements"].get<int>(), 0);
+    EXPECT_GT(j["frames"].get<int>(), 25 * 60);
+    // The fingerprint is that of the trace file the recorded run wrote.
+    EXPECT_EQ(j["traceSha256"], Sha256::Of(ReadAll(Trace())));
+
+    EXPECT_EQ(Tessaroo("--verify " + Log().string() + " --expect-score " + std::to_string(score + 10)).code, 1);
+}
+
+TEST_F(RecordedMatch, ALogWithOnePointerEventChangedDoesNotVerify) {
+    const int score = SubmittedScore(Trace());
+    // The release of the first drag in the match, moved below the board: that piece goes back to the tray.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(Log());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    bool sawMove = false, changed = false;
+    for (std::string& line : lines) {
+        auto j = nlohmann::json::parse(line);
+        if (!j.contains("e")) continue;
+        for (auto& e : j["e"]) {
+            if (e["k"] != "p") continue;
+            if (e["a"] == "move") sawMove = true;
+            if (e["a"] == "up" && sawMove && !changed) {
+                e["y"] = 40;
+                changed = true;
+            }
+        }
+        line = j.dump();
+        if (changed) break;
+    }
+    ASSERT_TRUE(changed);
+    std::ofstream out(Dir() / "changed.jsonl");
+    for (const auto& line : lines) out << line << '\n';
+    out.close();
+    const Outcome run = Tessaroo("--verify " + (Dir() / "changed.jsonl").string() + " --expect-score " + std::to_string(score));
+    EXPECT_EQ(run.code, 1) << run.out;
+    ASSERT_EQ(JsonLines(run.out).size(), 1u);
+    EXPECT_NE(JsonLines(run.out)[0]["score"], score);
+}
+
+TEST_F(RecordedMatch, TheSeedComesFromTheSystemAndTheRecordKeepsAReplayableLog) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Db().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT seed, final_score, replayed_score, flagged, input_log FROM matches", -1,
+                                 &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const auto seed = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+    EXPECT_EQ(sqlite3_column_int(s, 1), SubmittedScore(Trace()));
+    EXPECT_EQ(sqlite3_column_int(s, 2), SubmittedScore(Trace()));  // replayed on submission
+    EXPECT_EQ(sqlite3_column_int(s, 3), 0);
+    EXPECT_NE(sqlite3_column_type(s, 4), SQLITE_NULL);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    // Not the launch time in any unit a clock gives (the old seed was nanoseconds, cut to 48 bits).
+    const auto now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const uint64_t launch = now & 0xffffffffffffULL;
+    const uint64_t hour = 3600ULL * 1000 * 1000 * 1000;
+    EXPECT_FALSE(seed <= launch && launch - seed < hour) << seed;
+    EXPECT_FALSE(seed > now / 1000 / 1000 / 1000 - 3600 && seed <= now / 1000 / 1000 / 1000) << seed;
+    // The recorded log names it, so the replay plays the same match.
+    EXPECT_NE(ReadAll(Log()).find("{\"seed\":" + std::to_string(seed) + "}"), std::string::npos);
+}
+
+TEST_F(RecordedMatch, AuditListsAMatchWhoseSubmittedScoreWasAlteredAsFailing) {
+    const fs::path data = Dir() / "audit";
+    fs::create_directories(data);
+    fs::copy_file(Db(), data / "tournament.db", fs::copy_options::overwrite_existing);
+    Outcome clean = Tessaroo("--audit --data-dir " + data.string());
+    EXPECT_EQ(clean.code, 0) << clean.out;
+    auto lines = JsonLines(clean.out);
+    ASSERT_EQ(lines.size(), 1u) << clean.out;
+    EXPECT_TRUE(lines[0]["ok"]);
+    EXPECT_EQ(lines[0]["submittedScore"], lines[0]["replayedScore"]);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "tournament.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE matches SET final_score = final_score + 500", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Outcome tampered = Tessaroo("--audit --data-dir " + data.string());
+    EXPECT_EQ(tampered.code, 1) << tampered.out;
+    lines = JsonLines(tampered.out);
+    ASSERT_EQ(lines.size(), 1u) << tampered.out;
+    EXPECT_FALSE(lines[0]["ok"]);
+    EXPECT_EQ(lines[0]["submittedScore"].get<int>(), lines[0]["replayedScore"].get<int>() + 500);
+    EXPECT_FALSE(lines[0]["flags"].empty());
+}
+
+// Records the order of what the game did around a submission.
+class SpyPlatform : public ScriptedTournamentPlatform {
+public:
+    void SubmitFinalScore(int score) override {
+        for (const auto& line : Trace::Captured())
+            if (line.find("\"type\":\"submit\"") != std::string::npos) tracedBeforeStore = true;
+        ScriptedTournamentPlatform::SubmitFinalScore(score);
+    }
+    bool tracedBeforeStore = false;
+};
+
+TEST(SubmitTest, TheSubmissionIsTracedOnlyOnceThePlatformHasTheScore) {
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    TempDir dir;
+    GameClient c(dir.Path(), true);
+    c.Seconds(1.2);
+    c.Click("play");
+    c.Step(2);
+    ASSERT_EQ(c.Scene(), "GamePlay");
+    c.CloseTutorialAndWaitForTheTray();
+    ASSERT_TRUE(c.PlaceAnyPiece());
+    c.Seconds(1);
+    c.Click("pause");
+    c.Seconds(1);
+    c.Click("pause_end");
+    c.Step(2);
+    ASSERT_EQ(c.Scene(), "GameOver");
+    auto spy = std::make_unique<SpyPlatform>();
+    SpyPlatform* platform = spy.get();
+    platform->inProgress = true;
+    TournamentPlatform::Install(std::move(spy));
+    c.Seconds(1.6);
+    c.Click("submit");
+    ASSERT_EQ(platform->submittedScores.size(), 1u);
+    EXPECT_GT(platform->submittedScores[0], 0);
+    EXPECT_FALSE(platform->tracedBeforeStore);
+    EXPECT_EQ(c.TraceCount("submit"), 1);
+}
+
+TEST(Sha256Test, KnownDigests) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& [input, digest] : cases) EXPECT_EQ(Sha256::Of(input), digest) << input.size();
+    // Fed in pieces that straddle the 64-byte blocks, the digest is the same.
+    Sha256 pieces;
+    const std::string text(200, 'x');
+    for (size_t at = 0; at < text.size(); at += 7) pieces.Update(std::string_view(text).substr(at, 7));
+    EXPECT_EQ(pieces.Hex(), Sha256::Of(text));
+}
+
+TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {
+    InputLog log;
+    InputLog::Header h;
+    h.seed = 3;
+    log.OpenInMemory(h);
+    InputEvent down{InputEvent::Kind::Pointer, InputAction::Down, 0, {1, 2}, "", {}};
+    log.RecordFrame(4, {down}, std::nullopt);
+    log.RecordMatchSeed(18446744073709551000ULL);
+    log.RecordFrame(9, {}, false);
+    // Taken mid-frame: that frame's input goes in before the end.
+    const std::string text = log.Snapshot(12, InputLog::FrameLine(12, {down}, std::nullopt));
+    std::istringstream in(text);
+    std::string error;
+    auto back = InputLog::Parse(in, "memory", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->MatchSeeds(), std::vector<uint64_t>{18446744073709551000ULL});
+    EXPECT_EQ(back->LastFrame(), 12);
+    ASSERT_NE(back->FrameFor(4), nullptr);
+    ASSERT_NE(back->FrameFor(9), nullptr);
+    EXPECT_EQ(back->FrameFor(9)->appPaused, std::optional<bool>(false));
+    ASSERT_NE(back->FrameFor(12), nullptr);
+    EXPECT_EQ(back->FrameFor(12)->events.size(), 1u);
+    // Recording goes on after a snapshot.
+    log.RecordFrame(20, {down}, std::nullopt);
+    std::istringstream later(log.Snapshot(21));
+    auto more = InputLog::Parse(later, "memory", error);
+    ASSERT_TRUE(more) << error;
+    EXPECT_NE(more->FrameFor(20), nullptr);
+    EXPECT_EQ(more->FrameFor(12), nullptr);
+}
+
+}  // namespace
+}  // namespace tess::test

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdk/Clock.h"
+#include "platform/sdk/LocalTournamentPlatform.h"
+#include "platform/sdk/MatchRecordStore.h"
+#include "support/TempFolder.h"
+
+namespace tess::test {
+namespace {
+
+class NamesDelegate : public MatchDelegate {
+public:
+    explicit NamesDelegate(std::vector<std::string>& names) : names_(names) {}
+    void OnMatchWillBegin(const MatchInfo& info) override { names_.push_back(info.name); }
+    void OnSkillzWillExit() override {}
+
+private:
+    std::vector<std::string>& names_;
+};
+
+class MatchIntegrityTest : public ::testing::Test {
+public:
+    TempFolder folder;
+    std::vector<std::string> names;
+
+    void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
+    void TearDown() override { Clock::ResetForTests(); }
+
+    std::unique_ptr<LocalTournamentPlatform> Make(LocalTournamentOptions options = {}) {
+        options.dataFolder = folder.Path();
+        if (!options.seed && options.recordedSeeds.empty()) options.seed = 5;
+        return std::make_unique<LocalTournamentPlatform>(options);
+    }
+    void Enter(LocalTournamentPlatform& platform) {
+        if (platform.CurrentScreen() == LocalTournamentPlatform::ScreenState::Results) {
+            platform.PlayAgain();
+            return;
+        }
+        platform.OpenTournamentLobby(std::make_unique<NamesDelegate>(names));
+        platform.EnterMatch();
+    }
+    std::vector<MatchRecord> Records() {
+        auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+        std::vector<MatchRecord> records;
+        for (int64_t id : store->MatchIds()) records.push_back(*store->Load(id));
+        return records;
+    }
+};
+
+TEST_F(MatchIntegrityTest, EverySubmittedMatchKeepsItsLogAndIsReplayedAgainstTheSubmittedScore) {
+    struct Case {
+        const char* name;
+        std::optional<int> replayed;  // what the verifier answers
+        int submitted;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"replay agrees", 70, 70, false},
+        {"replay scores less", 40, 70, true},
+        {"log does not replay", std::nullopt, 70, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path(), ec);
+        std::filesystem::create_directories(folder.Path());
+        std::vector<std::string> verified;
+        LocalTournamentOptions o;
+        o.matchLog = [] { return std::string("the input log\n"); };
+        o.verifier = [&](const std::string& log) {
+            verified.push_back(log);
+            // The score is stored before the replay runs.
+            auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+            EXPECT_EQ(store->Load(1)->finalScore, std::optional<int>(c.submitted));
+            return c.replayed;
+        };
+        auto platform = Make(o);
+        Enter(*platform);
+        platform->ReportRunningScore(c.submitted);
+        platform->SubmitFinalScore(c.submitted);
+        ASSERT_TRUE(platform->LastResults());
+        EXPECT_EQ(platform->LastResults()->flagged, c.flagged);
+        platform.reset();
+        EXPECT_EQ(verified, std::vector<std::string>{"the input log\n"});
+        auto records = Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].inputLog, std::optional<std::string>("the input log\n"));
+        EXPECT_EQ(records[0].replayedScore, c.replayed);
+        EXPECT_EQ(records[0].flagged, c.flagged);
+    }
+}
+
+TEST_F(MatchIntegrityTest, AMatchLeftWithoutAFinalScoreIsRecordedAsAbandoned) {
+    struct Case {
+        const char* name;
+        void (*leave)(std::unique_ptr<LocalTournamentPlatform>&, MatchIntegrityTest&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the player quit", [](auto& p, auto&) { p.reset(); }, "abandoned: the player quit mid-match"},
+        {"the lobby was opened again",
+         [](auto& p, auto& t) { p->OpenTournamentLobby(std::make_unique<NamesDelegate>(t.names)); },
+         "abandoned: the lobby was opened mid-match"},
+        // The process dies: nothing more is written; the next start finds the match without an end.
+        {"the process died", nullptr, "abandoned: the game ended mid-match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path(), ec);
+        std::filesystem::create_directories(folder.Path());
+        if (c.leave) {
+            auto platform = Make();
+            Enter(*platform);
+            platform->ReportRunningScore(30);
+            platform->ReportRunningScore(90);
+            c.leave(platform, *this);
+        } else {
+            auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+            const int64_t id = store->BeginMatch(5, "{}", "t0");
+            store->AddRunningScore(id, 1, 30);
+            store->AddRunningScore(id, 2, 90);
+        }
+        auto next = Make();  // the next start
+        auto history = next->RecentResults(5);
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_TRUE(history[0].flagged);
+        EXPECT_EQ(history[0].flagReason, c.reason);
+        EXPECT_EQ(history[0].finalScore, 90);
+        EXPECT_EQ(next->Records().CountRanked(), 0);
+    }
+}
+
+TEST_F(MatchIntegrityTest, TheResultsAndTheHistoryGiveAMatchOneNumber) {
+    // Two matches of an earlier run.
+    {
+        auto platform = Make();
+        Enter(*platform);
+        platform->SubmitFinalScore(0);
+        Enter(*platform);
+        platform->SubmitFinalScore(0);
+    }
+    names.clear();
+    auto platform = Make();
+    Enter(*platform);
+    platform->SubmitFinalScore(0);
+    ASSERT_EQ(names.size(), 1u);
+    const auto history = platform->RecentResults(1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, 3);
+    EXPECT_EQ(names[0], "Local Tournament #3");
+    EXPECT_EQ(platform->LastResults()->matchName, "Local Tournament #3");
+}
+
+TEST_F(MatchIntegrityTest, RecordedSeedsComeFirstAndEverySeedIsAnnounced) {
+    std::vector<uint64_t> announced;
+    LocalTournamentOptions o;
+    o.recordedSeeds = {900, 17};
+    o.seed = 5;
+    o.onMatchSeed = [&](uint64_t seed) { announced.push_back(seed); };
+    auto platform = Make(o);
+    for (int i = 0; i < 3; ++i) {
+        Enter(*platform);
+        platform->SubmitFinalScore(0);
+    }
+    EXPECT_EQ(announced, (std::vector<uint64_t>{900, 17, 7}));
+}
+
+TEST_F(MatchIntegrityTest, AFileOfTheFirstLayoutIsBroughtUpToDateWithItsMatches) {
+    const auto file = folder / MatchRecordStore::FileName;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+        const char* v1 =
+            "CREATE TABLE matches(id INTEGER PRIMARY KEY, seed INTEGER NOT NULL, rules TEXT NOT NULL,"
+            " started_at TEXT NOT NULL, ended_at TEXT, final_score INTEGER, flagged INTEGER NOT NULL DEFAULT 0,"
+            " flag_reason TEXT);"
+            "CREATE TABLE running_scores(match_id INTEGER NOT NULL REFERENCES matches(id), sequence INTEGER NOT NULL,"
+            " score INTEGER NOT NULL, PRIMARY KEY(match_id, sequence)) WITHOUT ROWID;"
+            "INSERT INTO matches(seed, rules, started_at, ended_at, final_score) VALUES(11, '{}', 't0', 't1', 250);"
+            "PRAGMA application_id = 1414349140; PRAGMA user_version = 1;";
+        ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = MatchRecordStore::Open(file);
+    ASSERT_FALSE(store->InMemory());
+    auto old = store->Load(1);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->finalScore, std::optional<int>(250));
+    EXPECT_FALSE(old->inputLog);
+    const int64_t id = store->BeginMatch(12, "{}", "t2");
+    store->FinishMatch(id, 40, "t3", std::string("log"));
+    store->SetReplayedScore(id, 40);
+    auto fresh = store->Load(id);
+    EXPECT_EQ(fresh->inputLog, std::optional<std::string>("log"));
+    EXPECT_EQ(fresh->replayedScore, std::optional<int>(40));
+    EXPECT_FALSE(std::filesystem::exists(folder / "tournament.db.corrupt-1"));
+}
+
+}  // namespace
+}  // namespace tess::test

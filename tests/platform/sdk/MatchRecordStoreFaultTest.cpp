@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/sdk/MatchRecordStore.h"
+#include "support/FaultyVfs.h"
+#include "support/StorageFaults.h"
+#include "support/TempFolder.h"
+
+namespace tess::test {
+namespace {
+
+int ErrorLines(const LogCapture& log) {
+    int errors = 0;
+    for (const auto& line : log.Lines()) errors += line.level == LogLevel::Error;
+    return errors;
+}
+
+std::vector<int> Scores(MatchRecordStore& store) {
+    std::vector<int> scores;
+    for (const auto& result : store.RecentResults(100)) scores.push_back(result.finalScore);
+    return scores;
+}
+
+void Play(MatchRecordStore& store, uint64_t seed, int score) {
+    const int64_t id = store.BeginMatch(seed, "{}", "t0");
+    ASSERT_GT(id, 0);
+    store.AddRunningScore(id, 1, score);
+    store.FinishMatch(id, score, "t1");
+}
+
+class MatchStoreFaultTest : public testing::TestWithParam<StorageFault> {
+protected:
+    void SetUp() override {
+        // Three cash-tournament results from earlier runs.
+        auto store = MatchRecordStore::Open(place_.file);
+        ASSERT_FALSE(store->InMemory());
+        for (int score : {10, 30, 20}) Play(*store, static_cast<uint64_t>(score), score);
+    }
+    void TearDown() override { GetParam().heal(place_); }
+
+    FaultyVfs vfs_;  // outlives every connection
+    TempFolder folder_;
+    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+};
+
+TEST_P(MatchStoreFaultTest, TheHistoryIsKeptShownAndThisRunsMatchesAreSavedOnceTheFileCanBeWritten) {
+    GetParam().apply(place_);
+    LogCapture log;
+    auto store = MatchRecordStore::Open(place_.file);
+    EXPECT_TRUE(faults::SetAside(place_.file).empty());
+    EXPECT_EQ(Scores(*store), (std::vector<int>{20, 30, 10}));
+    EXPECT_EQ(store->BestScore(), std::optional<int>(30));
+
+    Play(*store, 40, 40);  // the game plays on
+    EXPECT_EQ(store->BestScore(), std::optional<int>(40));
+    EXPECT_FALSE(store->RetrySaving());  // still unwritable
+    EXPECT_EQ(ErrorLines(log), 1) << "reported once";
+    EXPECT_TRUE(log.ContainsError(place_.file.string()));
+
+    GetParam().heal(place_);
+    Play(*store, 50, 50);  // the next match finds the file writable again
+    EXPECT_FALSE(store->InMemory());
+    Play(*store, 60, 60);
+    store.reset();
+
+    auto next = MatchRecordStore::Open(place_.file);
+    EXPECT_FALSE(next->InMemory());
+    EXPECT_EQ(Scores(*next), (std::vector<int>{60, 50, 40, 20, 30, 10}));
+    EXPECT_TRUE(faults::SetAside(place_.file).empty());
+}
+
+TEST_P(MatchStoreFaultTest, ClosingTheGameSavesThisRunsMatchesIfTheFileCanBeWrittenByThen) {
+    GetParam().apply(place_);
+    auto store = MatchRecordStore::Open(place_.file);
+    Play(*store, 40, 40);
+    GetParam().heal(place_);
+    store.reset();
+
+    auto next = MatchRecordStore::Open(place_.file);
+    EXPECT_EQ(Scores(*next), (std::vector<int>{40, 20, 30, 10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MatchStoreFaultTest, testing::ValuesIn(faults::AtOpening()),
+                         [](const testing::TestParamInfo<StorageFault>& info) { return std::string(info.param.name); });
+
+TEST(MatchStoreRetryTest, ACopyIsNotWrittenBackOverAFileSomeoneElseChangedMeanwhile) {
+    FaultyVfs vfs;
+    TempFolder folder;
+    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    {
+        auto store = MatchRecordStore::Open(place.file);
+        Play(*store, 1, 10);
+    }
+    faults::Locked().apply(place);
+    auto store = MatchRecordStore::Open(place.file);
+    Play(*store, 2, 20);
+    faults::CloseOther(place);
+    {
+        auto other = MatchRecordStore::Open(place.file);  // another copy of the game records a match
+        Play(*other, 3, 30);
+    }
+    LogCapture log;
+    EXPECT_FALSE(store->RetrySaving());
+    EXPECT_TRUE(log.ContainsError("changed"));
+    store.reset();
+
+    auto next = MatchRecordStore::Open(place.file);
+    EXPECT_EQ(Scores(*next), (std::vector<int>{30, 10}));
+}
+
+// A file written by the game's first release: no input logs, replayed scores or abandonment yet.
+void WriteFirstLayout(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL;"
+                           "CREATE TABLE matches(id INTEGER PRIMARY KEY, seed INTEGER NOT NULL, rules TEXT NOT NULL,"
+                           "  started_at TEXT NOT NULL, ended_at TEXT, final_score INTEGER,"
+                           "  flagged INTEGER NOT NULL DEFAULT 0, flag_reason TEXT);"
+                           "CREATE TABLE running_scores(match_id INTEGER NOT NULL REFERENCES matches(id),"
+                           "  sequence INTEGER NOT NULL, score INTEGER NOT NULL,"
+                           "  PRIMARY KEY(match_id, sequence)) WITHOUT ROWID;"
+                           "CREATE INDEX matches_ranked ON matches(final_score)"
+                           "  WHERE ended_at IS NOT NULL AND flagged = 0;"
+                           "INSERT INTO matches(seed, rules, started_at, ended_at, final_score) VALUES(7, '{}', 't0', 't1', 70);"
+                           "PRAGMA application_id = 1414349140;"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+struct LayoutCase {
+    const char* name;
+    bool writable;
+};
+
+class MatchStoreFirstLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(MatchStoreFirstLayoutTest, AFileOfTheFirstLayoutIsBroughtUpToDateAndKeepsItsMatches) {
+    FaultyVfs vfs;
+    TempFolder folder;
+    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    WriteFirstLayout(place.file);
+    if (!GetParam().writable) faults::ReadOnlyFile().apply(place);
+
+    auto store = MatchRecordStore::Open(place.file);
+    EXPECT_TRUE(faults::SetAside(place.file).empty());
+    EXPECT_EQ(store->InMemory(), !GetParam().writable);
+    EXPECT_EQ(Scores(*store), (std::vector<int>{70}));
+    const int64_t id = store->BeginMatch(8, "{}", "t2");
+    ASSERT_GT(id, 0);
+    store->FinishMatch(id, 80, "t3", std::string("log"));
+    EXPECT_EQ(store->Load(id)->inputLog, std::optional<std::string>("log"));
+
+    faults::ReadOnlyFile().heal(place);
+    store.reset();
+    auto next = MatchRecordStore::Open(place.file);
+    EXPECT_FALSE(next->InMemory());
+    EXPECT_EQ(Scores(*next), (std::vector<int>{80, 70}));
+    EXPECT_EQ(next->Load(id)->inputLog, std::optional<std::string>("log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MatchStoreFirstLayoutTest,
+                         testing::Values(LayoutCase{"Writable", true}, LayoutCase{"ReadOnly", false}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tess::test

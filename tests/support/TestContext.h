@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/core/ServiceContext.h"
+#include "platform/core/Trace.h"
+
+namespace tess::test {
+
+// What every test starts from: a fresh engine-layer context (services, input, cameras, event systems,
+// font cache, clock) and the game's static classes put back as at process start.
+class TestContext {
+public:
+    TestContext() {
+        ServiceContext::ResetStatics();
+        Trace::ResetForTests();
+    }
+    ~TestContext() { Trace::ResetForTests(); }
+    TestContext(const TestContext&) = delete;
+    TestContext& operator=(const TestContext&) = delete;
+
+private:
+    ServiceContext services_;
+};
+
+}  // namespace tess::test
