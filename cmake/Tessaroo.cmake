@@ -14,8 +14,24 @@ if(TESS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# tess_public_headers(<target>): gives the target an include directory of its own in which only its folder
+# appears, under its path in src/ (build/include/<target>/match -> src/match), so `#include "match/Data.h"`
+# keeps working but compiles only where the match library is a declared dependency. Including a
+# folder that is not one of the declared (or their declared) dependencies fails to build.
+function(tess_public_headers target)
+  file(RELATIVE_PATH module ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${module} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${module})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${module} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # tess_library(<name> [EXCLUDE files...] [DEPS targets...]): builds every .cpp of the current folder
-# (but the excluded ones) into tess_<name>.
+# (but the excluded ones) into tess_<name>. DEPS are the libraries whose headers it may include (and
+# its users with it).
 function(tess_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -23,7 +39,7 @@ function(tess_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   add_library(tess_${name} STATIC ${sources})
-  target_include_directories(tess_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  tess_public_headers(tess_${name})
   target_compile_options(tess_${name} PRIVATE ${TESS_WARNINGS})
   if(ARG_DEPS)
     target_link_libraries(tess_${name} PUBLIC ${ARG_DEPS})

@@ -12,7 +12,6 @@
 #include "app/Replay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
-#include "visual/RateUsButton.h"
 
 namespace tess {
 
@@ -31,7 +30,7 @@ int Count(const std::vector<std::string>& trace, const std::string& type) {
 
 nlohmann::json Fuzzer::Result::ToJson() const {
     nlohmann::json j = {{"seed", seed},       {"mode", dev ? "dev" : "tournament"}, {"ok", ok}, {"matches", matches},
-                        {"frames", frames},   {"placements", placements}};
+                        {"frames", frames},   {"placements", placements}, {"ends", ends}};
     if (!ok) {
         j["failure"] = failure;
         j["replay"] = "tessaroo --fuzz " + std::to_string(seed) + (dev ? " --dev" : "") + " --record fuzz.jsonl";
@@ -64,7 +63,19 @@ void Fuzzer::Plan(Game& game) {
     const auto cells = AutoplayBot::ReadCells(state_);
     const auto tray = AutoplayBot::ReadTray(state_);
 
-    const float r = random_.Range(0.0f, 1.0f);
+    // The pause panel mostly goes away again, so that matches go on to their other ends.
+    if (state_.contains("pause") && state_["pause"].value("visible", false) && Chance(0.7f))
+        for (const auto& [name, at] : buttons)
+            if (name == "pause_continue") {
+                frame({{0, at}});
+                frame({{2, at}});
+                wait(40);
+                return;
+            }
+    // In a match, mostly play: drags make the placements whose races matter.
+    const bool playing = scene == "GamePlay" && !tray.empty();
+    float r = random_.Range(0.0f, 1.0f);
+    if (playing && r >= 0.25f && r < 0.45f && !Chance(0.3f)) r = 0.5f;
     if (r < 0.25f) {
         wait(static_cast<int>(random_.Below(30)));
     } else if (r < 0.45f && !buttons.empty()) {
@@ -72,6 +83,8 @@ void Fuzzer::Plan(Game& game) {
         auto [name, at] = buttons[random_.Below(static_cast<uint32_t>(buttons.size()))];
         // Leaving the game from Home ends the session early; rarely worth it.
         if (name == "quit" && !Chance(0.05f)) return wait(1);
+        // Ending from the pause panel every time would leave the other ends unreached.
+        if (name == "pause_end" && !Chance(0.1f)) return wait(1);
         frame({{0, at}});
         wait(static_cast<int>(random_.Below(Chance(0.2f) ? 40 : 3)));
         frame({{2, Chance(0.9f) ? at : AnyPoint()}});
@@ -170,17 +183,18 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
         return result;
     }
     Random random(seed ^ 0x5bd1e995ULL);
-    // Short matches with few allowances reach every end quickly.
+    // Short matches with few allowances reach the ends quickly; now and then a long one with nothing to
+    // trash or shuffle, which fills the board until no move is left.
+    const bool clog = random.Below(4) == 0;
+    const int seconds = clog ? 240 : random.Range(8, 40);
     const std::string rules = (std::filesystem::path(folder) / "rules.json").string();
-    std::ofstream(rules) << nlohmann::json{{"time", random.Range(8, 40)},
-                                           {"trashes", random.Range(0, 3)},
-                                           {"shuffles", random.Range(0, 3)}}
+    std::ofstream(rules) << nlohmann::json{{"time", seconds},
+                                           {"trashes", clog ? 0 : random.Range(0, 3)},
+                                           {"shuffles", clog ? 0 : random.Range(0, 3)}}
                                 .dump();
 
     Replay::ResetProcessState();
-    // The rate button would start the desktop's browser; the promotion buttons go through xdg-open,
-    // which BROWSER points at a command that does nothing.
-    RateUsButton::openUrl = [](const std::string&) { return true; };
+    // The promotion buttons go through xdg-open, which BROWSER points at a command that does nothing.
     ::setenv("BROWSER", "true", 1);
     std::string log;
     std::vector<std::string> played;
@@ -196,11 +210,16 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
         Game game(o);
         game.GetEngine().LoadSceneNow(0);
         Fuzzer fuzzer(seed);
-        const int64_t limit = static_cast<int64_t>(matches) * (dev ? 9000 : 4000) + 600;
-        while (!game.Finished() && game.GetEngine().FrameCount() < limit &&
-               Count(Trace::Captured(), "submit") < matches) {
+        // The development mode plays the built-in two minutes.
+        const int64_t limit = static_cast<int64_t>(matches) * ((dev ? 120 : seconds) * 60 + 1800) + 600;
+        int submitted = 0;
+        size_t seen = 0;
+        while (!game.Finished() && game.GetEngine().FrameCount() < limit && submitted < matches) {
             fuzzer.Tick(game);
             game.StepOnce();
+            const auto& trace = Trace::Captured();
+            for (; seen < trace.size(); ++seen)
+                if (trace[seen].find("\"type\":\"submit\"") != std::string::npos) ++submitted;
         }
         result.frames = game.GetEngine().FrameCount();
         if (game.Violation()) {
@@ -212,6 +231,9 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
     }
     result.matches = Count(played, "submit");
     result.placements = Count(played, "placement");
+    for (const auto& line : played)
+        if (line.find("\"type\":\"gameover\"") != std::string::npos)
+            result.ends.push_back(nlohmann::json::parse(line).value("reason", ""));
     if (result.ok) {
         std::string error;
         std::vector<std::string> replayed;
@@ -224,7 +246,6 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
         }
     }
     Replay::ResetProcessState();
-    RateUsButton::openUrl = [](const std::string&) { return true; };
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return result;

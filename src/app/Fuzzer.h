@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,7 @@ public:
         int matches = 0;
         int64_t frames = 0;
         int placements = 0;
+        std::vector<std::string> ends;  // each match's end reason
         nlohmann::json ToJson() const;
     };
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/ControlServer.h"
+#include "app/FramePacer.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
@@ -421,7 +422,7 @@ bool Game::OpenWindow() {
     return true;
 }
 
-bool Game::WindowFrame() {
+bool Game::WindowFrame(int steps) {
     if (finished_ || !pump_) return false;
     if (windowBot_ && !windowBot_->Tick(*this)) windowBot_.reset();
     if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
@@ -430,11 +431,13 @@ bool Game::WindowFrame() {
         OpenAudioDevice();
         audioOpened_ = true;
     }
-    StepOnce();
-    // In a window the screenshot is what the window itself shows.
-    if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
-        Log::Error("could not write the screenshot " + *options_.screenshot);
-    if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
+    for (; steps > 0 && !finished_; --steps) {
+        StepOnce();
+        // In a window the screenshot is what the window itself shows.
+        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
+            Log::Error("could not write the screenshot " + *options_.screenshot);
+        if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
+    }
     return !finished_;
 }
 
@@ -446,16 +449,11 @@ void Game::CloseWindow() {
 
 int Game::RunWindow() {
     if (!OpenWindow()) return 1;
-    using Clock = std::chrono::steady_clock;
-    const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options_.fps));
-    auto next = Clock::now();
-    while (WindowFrame()) {
-        next += frameTime;
-        auto now = Clock::now();
-        if (next > now)
-            std::this_thread::sleep_until(next);
-        else if (now - next > frameTime * 5)
-            next = now;  // fell far behind (a stall): do not rush to catch up
+    FramePacer pacer(FramePacer::Clock::now(), options_.fps);
+    while (WindowFrame(pacer.Steps(engine_->targetFrameRate))) {
+        const auto now = FramePacer::Clock::now();
+        const auto next = pacer.Next(now, engine_->targetFrameRate);
+        if (next > now) std::this_thread::sleep_until(next);
     }
     CloseWindow();
     return 0;

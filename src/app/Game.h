@@ -47,10 +47,11 @@ public:
 
     // The window loop one frame at a time, for hosts that own the loop (a browser page runs frames from
     // its animation-frame callback), after loading the first scene. OpenWindow opens the window (false
-    // when none can be made); WindowFrame pumps the input and steps one frame, and returns false once the
-    // run is over; CloseWindow takes the window's drawing stage away again.
+    // when none can be made); WindowFrame pumps the input and takes `steps` fixed steps of game time
+    // (what the host's pacing says is due), and returns false once the run is over; CloseWindow takes
+    // the window's drawing stage away again.
     bool OpenWindow();
-    bool WindowFrame();
+    bool WindowFrame(int steps);
     void CloseWindow();
 
     Engine& GetEngine() { return *engine_; }

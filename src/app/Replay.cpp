@@ -9,12 +9,12 @@
 #include "app/Game.h"
 #include "app/Sha256.h"
 #include "match/Data.h"
+#include "match/GameOverManager.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 #include "screen/SwipeDetector.h"
 #include "visual/AndroidBackButton.h"
-#include "visual/RateUsButton.h"
 
 namespace tess {
 
@@ -75,7 +75,7 @@ void Replay::ResetProcessState() {
     GameParam::ResetForTests();
     SwipeDetector::ResetForTests();
     AndroidBackButton::ResetForTests();
-    RateUsButton::ResetForTests();
+    GameOverManager::ResetForTests();
     Trace::ResetForTests();
 }
 

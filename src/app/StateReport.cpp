@@ -1,9 +1,11 @@
 #include "app/StateReport.h"
 
+#include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 
 namespace tess {
@@ -13,6 +15,23 @@ void StateReport::Add(std::string name, Section section) {
 }
 
 namespace {
+// A press at the point would reach the button: the topmost raycast target there is the button's object
+// or one of its children (the press bubbles up to the button), not an overlay or a panel above it.
+bool Reaches(const Button& button, Vec2 reference) {
+    const EventSystem* events = EventSystem::Current();
+    if (!events) return true;
+    for (const GameObject* hit = events->Raycast(reference); hit; hit = hit->Parent())
+        if (hit == &button.gameObject()) return true;
+    return false;
+}
+
+// The fader that hides scene changes, while it covers the screen or takes the input.
+bool Loading(const Engine& engine) {
+    const PersistentManager* manager = engine.FindObjectOfType<PersistentManager>();
+    const CanvasGroup* fader = manager ? manager->faderCanvasGroup : nullptr;
+    return fader && (fader->alpha > 0.0f || fader->blocksRaycasts);
+}
+
 nlohmann::json Buttons(Engine& engine) {
     nlohmann::json list = nlohmann::json::array();
     for (Button* button : engine.FindObjectsOfType<Button>()) {
@@ -28,7 +47,7 @@ nlohmann::json Buttons(Engine& engine) {
                         {"x", std::round(ref.x * 10) / 10},
                         {"y", std::round(ref.y * 10) / 10},
                         {"visible", visible},
-                        {"interactable", button->IsInteractable()}});
+                        {"interactable", visible && button->IsInteractable() && Reaches(*button, ref)}});
     }
     return list;
 }
@@ -39,6 +58,7 @@ nlohmann::json StateReport::Build(Engine& engine) const {
                             {"frame", engine.FrameCount()},
                             {"time", engine.Time()},
                             {"pixelsPerUnit", Canvas::PixelsPerUnit},
+                            {"loading", Loading(engine)},
                             {"buttons", Buttons(engine)}};
     for (const auto& [name, section] : sections_) section(state);
     return state;

@@ -69,8 +69,7 @@ void Frame(double now) {
     const double start = emscripten_get_now();
     const int due = tess::BrowserPage::DueFrames(now - page.last, 1.0 / page.options.fps, page.carry);
     page.last = now;
-    for (int i = 0; i < due && !page.over; ++i)
-        if (!page.game->WindowFrame()) page.over = true;
+    if (!page.game->WindowFrame(due)) page.over = true;
     if (due > 0 && !page.firstFrameShown) {
         page.firstFrameShown = true;
         EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });

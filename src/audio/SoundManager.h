@@ -4,7 +4,7 @@
 
 #include "audio/SoundConfig.h"
 #include "audio/SoundEvent.h"
-#include "match/Singleton.h"
+#include "platform/core/Singleton.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Object.h"

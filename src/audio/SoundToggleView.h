@@ -5,8 +5,8 @@
 namespace tess {
 
 // The sound button's icon and handler: one press switches effects and music together. The icon is on
-// while sound is not muted; it is set when created and after each press, not when the setting changes
-// elsewhere.
+// while sound is heard: not muted, and with a device to play on (without one it shows off, whatever the
+// setting). It is set when created and after each press, not when the setting changes elsewhere.
 class SoundToggleView : public ToggleView {
 public:
     void Awake() override;

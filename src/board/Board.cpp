@@ -19,7 +19,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
-#include "screen/MessageBox.h"
+#include "platform/ui/Announcer.h"
 
 namespace tess {
 
@@ -69,44 +69,87 @@ SpotView* Board::SpotAt(int column, int row) const {
 
 // --- placement -------------------------------------------------------------------------------------
 
+const std::vector<Vec2>& Board::CellPositions() const {
+    // The cells' world positions only change with the board's own frame or a cell's local position, so
+    // they are walked again only then, not on every drag step (81 parent-chain walks each time).
+    const Transform& frame = transform();
+    const Vec3 framePosition = frame.Position();
+    const Quat frameRotation = frame.Rotation();
+    const Vec3 frameScale = frame.LossyScale();
+    bool valid = cellPositions_.size() == spots.size() && framePosition == cachedFramePosition_ &&
+                 frameRotation == cachedFrameRotation_ && frameScale == cachedFrameScale_;
+    for (size_t i = 0; valid && i < spots.size(); ++i) {
+        const Transform* cell = spots[i] ? &spots[i]->transform() : nullptr;
+        valid = cell && cell->Parent() == &frame && cell->localPosition == cachedLocal_[i];
+    }
+    if (valid) return cellPositions_;
+    cellPositions_.resize(spots.size());
+    cachedLocal_.resize(spots.size());
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        cellPositions_[i] = spots[i]->transform().Position().XY();
+        cachedLocal_[i] = spots[i]->transform().localPosition;
+    }
+    cachedFramePosition_ = framePosition;
+    cachedFrameRotation_ = frameRotation;
+    cachedFrameScale_ = frameScale;
+    return cellPositions_;
+}
+
 SpotView* Board::GetSpotView(const ItemGroupView* itemGroup) const {
     if (!itemGroup) return nullptr;
     const Vec2 origin = itemGroup->transform().Position().XY();
+    const std::vector<Vec2>& positions = CellPositions();
     SpotView* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (SpotView* spot : spots) {
-        if (!spot) continue;
-        const float distance = Vec2::Distance(spot->transform().Position().XY(), origin);
+    for (size_t i = 0; i < spots.size(); ++i) {
+        if (!spots[i]) continue;
+        const float distance = Vec2::Distance(positions[i], origin);
         if (distance < best) {  // ties keep the earlier cell
             best = distance;
-            nearest = spot;
+            nearest = spots[i];
         }
     }
     return nearest;
 }
 
-std::vector<SpotView*> Board::GetDestinationSpots(const ItemGroupView* itemGroup,
-                                                  const SpotView* spot) const {
-    std::vector<SpotView*> destination;
-    if (!spot || !itemGroup) return destination;
-    std::vector<SpotView*> free;
-    free.reserve(spots.size());
-    for (SpotView* cell : spots)
-        if (cell && !cell->isBusy && !cell->isDisabled) free.push_back(cell);
+void Board::FillDestinationSpots(const ItemGroupView* itemGroup, const SpotView* spot,
+                                 std::vector<SpotView*>& destination) const {
+    destination.clear();
+    if (!spot || !itemGroup) return;
+    const bool laidOut = Lines().laidOut;
     const int parity = static_cast<int>(spot->position.x) % 2;
     for (const ItemView* tile : itemGroup->items) {
         if (!tile) continue;
         const Vec2 target = spot->position + (parity == 1 ? tile->offset2 : tile->offset1);
-        for (SpotView* cell : free)
-            if (Vec2::Distance(cell->position, target) < 0.01f) destination.push_back(cell);
+        auto takes = [&target](const SpotView* cell) {
+            return cell && !cell->isBusy && !cell->isDisabled &&
+                   Vec2::Distance(cell->position, target) < 0.01f;
+        };
+        if (laidOut) {
+            // Every cell carries the coordinates of its slot: the only candidate is the slot at the target.
+            SpotView* cell =
+                SpotAt(static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)));
+            if (takes(cell)) destination.push_back(cell);
+            continue;
+        }
+        for (SpotView* cell : spots)
+            if (takes(cell)) destination.push_back(cell);
     }
+}
+
+std::vector<SpotView*> Board::GetDestinationSpots(const ItemGroupView* itemGroup,
+                                                  const SpotView* spot) const {
+    std::vector<SpotView*> destination;
+    FillDestinationSpots(itemGroup, spot, destination);
     return destination;
 }
 
 bool Board::CanDropItemGroup(const ItemGroupView* itemGroup, const SpotView* spot) const {
     // A piece without tiles (a broken template) fits nowhere rather than everywhere.
     if (!itemGroup || itemGroup->items.empty()) return false;
-    return GetDestinationSpots(itemGroup, spot).size() == itemGroup->items.size();
+    FillDestinationSpots(itemGroup, spot, fitScratch_);
+    return fitScratch_.size() == itemGroup->items.size();
 }
 
 void Board::HideHighlights() {
@@ -123,15 +166,17 @@ void Board::HandleDragItem(ItemGroupView* itemGroup) {
     if (!itemGroup || !itemGroup->InTray()) return;
     SpotView* spot = GetSpotView(itemGroup);
     if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
-    dragDestination_.clear();
-    if (CanDropItemGroup(itemGroup, spot)) dragDestination_ = GetDestinationSpots(itemGroup, spot);
+    FillDestinationSpots(itemGroup, spot, dragDestination_);
+    if (itemGroup->items.empty() || dragDestination_.size() != itemGroup->items.size())
+        dragDestination_.clear();
     // Runs on every frame the piece moves: cells that stay under it keep their highlight as it is, the
     // ones it has left go dark, new ones light up.
     for (SpotView* cell : spots)
         if (cell && cell->IsHighlighted() &&
             std::find(dragDestination_.begin(), dragDestination_.end(), cell) == dragDestination_.end())
             cell->HideHighlight();
-    for (size_t i = 0; i < dragDestination_.size(); ++i) dragDestination_[i]->ShowHighlight(itemGroup->items[i]);
+    for (size_t i = 0; i < dragDestination_.size(); ++i)
+        dragDestination_[i]->ShowHighlight(itemGroup->items[i]);
     if (!dragDestination_.empty())
         CheckDropAndCollect(dragDestination_);
     else
@@ -163,48 +208,88 @@ void Board::HandleFailedDrop(ItemGroupView* itemGroup) {
 
 // --- lines -----------------------------------------------------------------------------------------
 
+const Board::LineTable& Board::Lines() const {
+    // Built once the board is laid out (its slots, their shape and coordinates do not change in a match).
+    if (lines_.builtFor == spots.size() && lines_.columns.size() == static_cast<size_t>(Columns()))
+        return lines_;
+    lines_ = {};
+    lines_.builtFor = spots.size();
+    const int columns = Columns();
+    auto index = [this, columns](int column, int row) -> int {
+        const SpotView* spot = SpotAt(column, row);
+        return spot && !spot->isDisabled ? row * columns + column : -1;
+    };
+    lines_.columns.resize(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < Rows(); ++row)
+            if (int i = index(column, row); i >= 0) lines_.columns[static_cast<size_t>(column)].push_back(i);
+    for (bool isClockwise : {true, false}) {
+        auto& diagonals = isClockwise ? lines_.clockwise : lines_.counterClockwise;
+        diagonals.resize(DiagonalsPerDirection);
+        for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
+            for (int k = 0; k < columns; ++k) {
+                const int column = isClockwise ? k : columns - 1 - k;
+                const int row = diagonal + 2 - (k + 1) / 2;  // climbs one row at every odd step
+                if (int i = index(column, row); i >= 0) diagonals[static_cast<size_t>(diagonal)].push_back(i);
+            }
+    }
+    lines_.laidOut = columns > 0;
+    for (size_t i = 0; lines_.laidOut && i < spots.size(); ++i)
+        lines_.laidOut =
+            !spots[i] || spots[i]->position == Vec2(static_cast<float>(static_cast<int>(i) % columns),
+                                                    static_cast<float>(static_cast<int>(i) / columns));
+    return lines_;
+}
+
+const std::vector<int>& Board::ColumnCells(int column) const {
+    static const std::vector<int> none;
+    const auto& columns = Lines().columns;
+    return column >= 0 && column < static_cast<int>(columns.size()) ? columns[static_cast<size_t>(column)]
+                                                                    : none;
+}
+
+const std::vector<int>& Board::DiagonalCells(int diagonal, bool isClockwise) const {
+    static const std::vector<int> none;
+    const auto& diagonals = isClockwise ? Lines().clockwise : Lines().counterClockwise;
+    return diagonal >= 0 && diagonal < static_cast<int>(diagonals.size())
+               ? diagonals[static_cast<size_t>(diagonal)]
+               : none;
+}
+
 std::vector<SpotView*> Board::GetColumn(int column) const {
     std::vector<SpotView*> line;
-    for (int row = 0; row < Rows(); ++row)
-        if (SpotView* spot = SpotAt(column, row); spot && !spot->isDisabled) line.push_back(spot);
+    for (int i : ColumnCells(column)) line.push_back(spots[static_cast<size_t>(i)]);
     return line;
 }
 
 std::vector<SpotView*> Board::GetDiagonal(int diagonal, bool isClockwise) const {
     std::vector<SpotView*> line;
-    const int columns = Columns();
-    for (int k = 0; k < columns; ++k) {
-        const int column = isClockwise ? k : columns - 1 - k;
-        const int row = diagonal + 2 - (k + 1) / 2;  // climbs one row at every odd step
-        if (SpotView* spot = SpotAt(column, row); spot && !spot->isDisabled) line.push_back(spot);
-    }
+    for (int i : DiagonalCells(diagonal, isClockwise)) line.push_back(spots[static_cast<size_t>(i)]);
     return line;
 }
 
-namespace {
-// A line with no playable cell is never complete; otherwise it would score on every placement.
-bool AllBusy(const std::vector<SpotView*>& line) {
+bool Board::AllBusy(const std::vector<int>& line) const {
+    // A line with no playable cell is never complete; otherwise it would score on every placement.
     if (line.empty()) return false;
-    for (const SpotView* spot : line)
-        if (!spot->isBusy) return false;
+    for (int i : line)
+        if (!spots[static_cast<size_t>(i)]->isBusy) return false;
     return true;
 }
-}  // namespace
 
 bool Board::IsColumnCompleted(int column) const {
-    return AllBusy(GetColumn(column));
+    return AllBusy(ColumnCells(column));
 }
 
 bool Board::IsDiagonalCompleted(int diagonal, bool isClockwise) const {
-    return AllBusy(GetDiagonal(diagonal, isClockwise));
+    return AllBusy(DiagonalCells(diagonal, isClockwise));
 }
 
 void Board::CollectColumn(int column) {
-    for (SpotView* spot : GetColumn(column)) spot->Collect();
+    for (int i : ColumnCells(column)) spots[static_cast<size_t>(i)]->Collect();
 }
 
 void Board::CollectDiagonal(int diagonal, bool isClockwise) {
-    for (SpotView* spot : GetDiagonal(diagonal, isClockwise)) spot->Collect();
+    for (int i : DiagonalCells(diagonal, isClockwise)) spots[static_cast<size_t>(i)]->Collect();
 }
 
 std::vector<int> Board::GetCompletedColumns() const {
@@ -226,20 +311,18 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
     // Which cells belong to a line the drop would complete; a cell that already pulses for one keeps its
     // cycle, the others stop after theirs.
     previewFlags_.assign(spots.size(), 0);
-    auto flag = [this](const std::vector<SpotView*>& line) {
-        for (SpotView* cell : line)
-            for (size_t i = 0; i < spots.size(); ++i)
-                if (spots[i] == cell) previewFlags_[i] = 1;
+    auto flag = [this](const std::vector<int>& line) {
+        for (int i : line) previewFlags_[static_cast<size_t>(i)] = 1;
     };
     // Pretend the piece is down for the line checks, then lift it again.
     for (SpotView* spot : destinationSpots) spot->isBusy = true;
     for (const SpotView* spot : destinationSpots) {
         const int column = static_cast<int>(spot->position.x);
-        if (IsColumnCompleted(column)) flag(GetColumn(column));
+        if (IsColumnCompleted(column)) flag(ColumnCells(column));
     }
     for (bool isClockwise : {true, false})
         for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
-            if (IsDiagonalCompleted(diagonal, isClockwise)) flag(GetDiagonal(diagonal, isClockwise));
+            if (IsDiagonalCompleted(diagonal, isClockwise)) flag(DiagonalCells(diagonal, isClockwise));
     for (SpotView* spot : destinationSpots) spot->isBusy = false;
     for (size_t i = 0; i < spots.size(); ++i) {
         if (!spots[i]) continue;
@@ -318,6 +401,9 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     if (ItemGroupView* placed = piece.Get()) {
         placed->gameObject().SetActive(false);
         if (itemViewManager) itemViewManager->OnItemPlaced(placed);
+        // Nothing refers to a placed piece any more: freed at the end of the frame, so a long match
+        // does not pile up hidden pieces.
+        engine().Destroy(&placed->gameObject());
     }
     --placementsRunning_;
 }
@@ -372,10 +458,7 @@ Routine Board::CheckAndHandleGameOverProcessing() {
     if (placementsRunning_ > 0) co_return;
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
-    if (MessageBox* box = engine().FindObjectOfType<MessageBox>()) {
-        box->SetRed();
-        box->ShowMessage("No Moves Left", 10);
-    }
+    if (Announcer* banner = engine().FindObjectOfType<Announcer>()) banner->ShowWarning("No Moves Left", 10);
     if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
     co_await WaitForSeconds(1.0);
     for (SpotView* spot : spots)

@@ -6,6 +6,8 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Quat.h"
+#include "platform/core/Vec2.h"
 #include "platform/core/Vec3.h"
 
 namespace tess {
@@ -60,6 +62,20 @@ public:
     bool Settled() const;
 
 private:
+    // The 27 lines as indices into `spots`, playable cells only.
+    struct LineTable {
+        size_t builtFor = static_cast<size_t>(-1);  // the number of slots they were built for
+        std::vector<std::vector<int>> columns, clockwise, counterClockwise;
+        bool laidOut = false;  // every cell carries its slot's coordinates
+    };
+    const LineTable& Lines() const;
+    const std::vector<int>& ColumnCells(int column) const;
+    const std::vector<int>& DiagonalCells(int diagonal, bool isClockwise) const;
+    bool AllBusy(const std::vector<int>& line) const;
+    const std::vector<Vec2>& CellPositions() const;
+    void FillDestinationSpots(const ItemGroupView* itemGroup, const SpotView* spot,
+                              std::vector<SpotView*>& destination) const;
+
     int Columns() const;
     int Rows() const;
     SpotView* SpotAt(int column, int row) const;
@@ -79,6 +95,13 @@ private:
     int placementsRunning_ = 0;
     std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
     std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete
+    mutable std::vector<SpotView*> fitScratch_;
+    mutable LineTable lines_;
+    mutable std::vector<Vec2> cellPositions_;  // world x, y of every slot
+    mutable std::vector<Vec3> cachedLocal_;
+    mutable Vec3 cachedFramePosition_;
+    mutable Quat cachedFrameRotation_;
+    mutable Vec3 cachedFrameScale_;
 };
 
 }  // namespace tess

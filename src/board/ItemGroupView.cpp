@@ -149,12 +149,14 @@ Routine ItemGroupView::MoveToTrash(Vec3 position) {
     StartCoroutine(Utils::MoveTo(transform(), position, 0.1f));
     co_await WaitForSeconds(0.2);
     gameObject().SetActive(false);
+    engine().Destroy(&gameObject());  // gone for good; freed at the end of the frame
 }
 
 Routine ItemGroupView::OnShuffleUsed() {
     StartCoroutine(Utils::ScaleTo(Rect(), Vec3::Zero(), 0.1f));
     co_await WaitForSeconds(0.1);
     gameObject().SetActive(false);
+    engine().Destroy(&gameObject());  // gone for good; freed at the end of the frame
 }
 
 }  // namespace tess

@@ -23,11 +23,12 @@ void SpotView::ShowHighlight(const ItemView* itemView) {
     isHighlighted = true;
     if (highlight) highlight->color = itemView ? itemView->color : highlight->color.WithAlpha(1.0f);
     StopAllCoroutines();
-    StartCoroutine(ShowHighlight(), "ShowHighlight");
+    ShowHighlight();
 }
 
-Routine SpotView::ShowHighlight() {
-    if (!highlight) co_return;
+void SpotView::ShowHighlight() {
+    // Two fades and no wait: done in place, without a routine, as the highlight moves with the piece.
+    if (!highlight) return;
     if (shouldFadeInHighlight) highlight->CrossFadeAlpha(0.7f, 0.0f);
     shouldFadeInHighlight = false;
     highlight->CrossFadeAlpha(0.5f, 0.3f);

@@ -51,7 +51,7 @@ public:
     bool IsCollecting() const { return isCollecting; }
 
 private:
-    Routine ShowHighlight();
+    void ShowHighlight();
     Routine Animation();
     Routine TestAnimation();
     Routine AnimateCollection();

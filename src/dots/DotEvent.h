@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "dots/ArgEvent.h"
+#include "platform/core/ArgEvent.h"
 #include "match/Dot.h"
 
 namespace tess {

@@ -2,7 +2,7 @@
 
 #include <any>
 
-#include "dots/ArgEvent.h"
+#include "platform/core/ArgEvent.h"
 
 namespace tess {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dots/ArgEvent.h"
+#include "platform/core/ArgEvent.h"
 #include "dots/Selection.h"
 
 namespace tess {

@@ -1,5 +1,8 @@
 #include "match/GameOverManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/SoundManager.h"
 #include "match/Data.h"
 #include "match/PersistentManager.h"
@@ -7,12 +10,54 @@
 #include "platform/core/Trace.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace tess {
 
+namespace {
+std::string endReason;
+int bestBefore = -1;  // unknown until a match scene notes it
+}  // namespace
+
+void GameOverManager::NoteMatchStart(int best) {
+    endReason.clear();
+    bestBefore = best;
+}
+
+void GameOverManager::NoteEndReason(const std::string& reason) { endReason = reason; }
+
+std::string GameOverManager::EndReason() {
+    if (!endReason.empty()) return endReason;
+    return Data::TimeLeft() <= 0 ? NoTimeLeft : NoMovesLeft;
+}
+
+std::string GameOverManager::EndReasonText() {
+    const std::string reason = EndReason();
+    return reason == EndedByPlayer ? "You ended the match" : reason;
+}
+
+bool GameOverManager::IsNewBest() { return bestBefore >= 0 && Data::Score() > bestBefore; }
+
+void GameOverManager::ResetForTests() {
+    endReason.clear();
+    bestBefore = -1;
+}
+
+std::string GameOverManager::CountdownText(float secondsLeft) {
+    const int seconds = std::max(0, static_cast<int>(std::ceil(secondsLeft - 1e-4f)));
+    return "Submits by itself in " + std::to_string(seconds) + " s";
+}
+
 void GameOverManager::Start() {
     SoundManager::PlaySound(SoundEvent::GameOver);
+    ShowCountdown(DrainSeconds);
     StartCoroutine(AutoSubmitScore());
+}
+
+void GameOverManager::ShowCountdown(float secondsLeft) {
+    if (!countdownText) return;
+    std::string line = CountdownText(secondsLeft);
+    if (countdownText->text != line) countdownText->text = std::move(line);
 }
 
 Routine GameOverManager::AutoSubmitScore() {
@@ -24,6 +69,7 @@ Routine GameOverManager::AutoSubmitScore() {
             submitButtonView->fillAmount = std::max(0.0f, timer / DrainSeconds);
             submitButtonView->SetVerticesDirty();
         }
+        ShowCountdown(timer);
         co_await NextFrame();
     } while (timer > 0);
     OnSubmitScoreClick();

@@ -7,6 +7,7 @@
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
 #include "match/Data.h"
+#include "match/GameOverManager.h"
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
@@ -29,6 +30,10 @@
 #include "screen/AppearanceManager.h"
 #include "screen/BombView.h"
 #include "screen/MessageBox.h"
+#include "screen/PausePanel.h"
+#include "screen/TutorialPanel.h"
+#include "visual/AndroidBackButton.h"
+#include "visual/IconBeside.h"
 #include "screen/ScalePingPong.h"
 #include "screen/ShuffleView.h"
 #include "screen/TimeBoosterEffect.h"
@@ -166,18 +171,20 @@ void GamePlayScene::Build(Engine& engine) {
     score->textMesh = scoreText;
     score->canUpdateUI = false;
     score->best = best;
-    ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-150, -204}, {0.5f, 0.5f}),
-                 Sprites::Get(ArtId::IconTrophy), style::Muted)
-        ->raycastTarget = false;
+    Image* trophy = ui::AddImage(ui::Rect(root, "BestIcon", {0.5f, 1}, {40, 40}, {-60, -204}, {0.5f, 0.5f}),
+                                 Sprites::Get(ArtId::IconTrophy), style::Muted);
+    trophy->raycastTarget = false;
+    trophy->gameObject().AddComponent<IconBeside>()->text = bestText;
 
-    GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {230, 100}, {-40, -70}, {1, 1});
+    // Wide enough for the longest time a rules file can set ("10:00" and more).
+    GameObject* timerBox = ui::Rect(root, "Timer", {1, 1}, {270, 100}, {-40, -70}, {1, 1});
     Image* timerBack = widgets::Panel(timerBox, style::PanelColor);
     timerBack->raycastTarget = false;
     ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}),
                  Sprites::Get(ArtId::IconClock), style::Muted)
         ->raycastTarget = false;
-    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {150, 90}, {-16, 0}, {1, 0.5f}),
-                                  "2:00", 56, style::Ink, TextAnchor::MiddleRight);
+    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {186, 90}, {-20, 0}, {1, 0.5f}), "2:00", 56,
+                                  style::Ink, TextAnchor::MiddleRight);
     timerText->fontStyle = FontStyle::Bold;
 
     // Banner: one-line messages slide through this band.
@@ -219,13 +226,25 @@ void GamePlayScene::Build(Engine& engine) {
     auto* overlayImage = ui::AddImage(overlayObject, nullptr, Color::Clear());
     overlayObject->AddComponent<OverlayPanelView>()->view = overlayImage;
 
-    PausePanelPrefab::Build(root);
+    GameObject* pauseRoot = PausePanelPrefab::Build(root);
     // The tutorial before the intro: the intro looks once, on its first frame, whether it must wait.
-    TutorialPrefab::Build(root);
+    GameObject* tutorialRoot = TutorialPrefab::Build(root);
     AppearanceManager* intro = BoardIntroPrefab::Build(root, backdropImage, board->spots, tray);
     auto* announcer = root->AddComponent<ClockAnnouncer>();
     announcer->intro = intro;
     announcer->badge = badge;
+
+    // Back closes the panel on top (the tutorial lies over the pause panel); in play it pauses.
+    auto* back = root->AddComponent<AndroidBackButton>();
+    Handle<TutorialPanel> tutorial(tutorialRoot->GetComponent<TutorialPanel>());
+    Handle<PausePanel> pause(pauseRoot->GetComponent<PausePanel>());
+    back->layers.push_back([tutorial] { return tutorial && tutorial->OnBackKey(); });
+    back->layers.push_back([pause] { return pause && pause->OnBackKey(); });
+    back->onBack = [pause] {
+        if (pause) pause->ShowByBackKey();
+    };
+
+    GameOverManager::NoteMatchStart(Data::HighScore());
 }
 
 }  // namespace tess

@@ -33,7 +33,8 @@ GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, cons
     auto* cycle = image->gameObject().AddComponent<StreamingImages>();
     for (int i = 1; i <= 3; ++i) cycle->paths.push_back(std::string(files) + "_" + std::to_string(i) + ".png");
     cycle->delay = 0.6f;
-    widgets::Label(go, "Name", {0.5f, 0}, {380, 70}, {0, 62}, title, 48, style::Ink)->raycastTarget = false;
+    // Room on both sides of the longest name ("Try Quorvel").
+    widgets::Label(go, "Name", {0.5f, 0}, {340, 70}, {0, 62}, title, 42, style::Ink)->raycastTarget = false;
     return go;
 }
 }  // namespace
@@ -41,7 +42,8 @@ GameObject* Promo(GameObject* parent, const char* name, float x, ArtId art, cons
 void HomeScene::Build(Engine& engine) {
     GameObject* root = widgets::Screen(engine, "HomeCanvas");
     auto* home = root->AddComponent<HomeManager>();
-    root->AddComponent<AndroidBackButton>();
+    // Back closes the tutorial when it is up, and otherwise leaves the game.
+    auto* back = root->AddComponent<AndroidBackButton>();
 
     ui::AddImage(ui::Rect(root, "Logo", {0.5f, 1}, {300, 300}, {0, -170}, {0.5f, 1}), Sprites::Get(ArtId::LogoTessaroo));
     // The title, one object per letter, so the letters can rise in a wave.
@@ -69,21 +71,32 @@ void HomeScene::Build(Engine& engine) {
     widgets::Label(root, "Tagline", {0.5f, 1}, {1000, 80}, {0, -690}, "Fill the lines. Beat the clock.", 48,
                    style::Muted);
 
-    Button* play = widgets::PillButton(root, "play", {0.5f, 0.5f}, {620, 190}, {0, -60}, "PLAY", style::Play, 92);
+    Button* play = widgets::PillButton(root, "play", {0.5f, 0.5f}, {620, 190}, {0, 20}, "PLAY", style::Play, 92);
     play->onClick.Subscribe(home, &HomeManager::OnPlayClick);
 
-    // Tutorial, sound and rate in a row.
-    Button* tutorial = widgets::IconButton(root, "tutorial", {0.5f, 0.5f}, 150, {-220, -300}, ArtId::IconNext,
+    // Tutorial, sound and rate in a row, each named under it; the tutorial is a question mark, which
+    // reads as "how to play" where a chevron read as "next".
+    Button* tutorial = widgets::IconButton(root, "tutorial", {0.5f, 0.5f}, 150, {-220, -200}, ArtId::IconNext,
                                            style::Action);
-    Button* sound = widgets::IconButton(root, "sound", {0.5f, 0.5f}, 150, {0, -300}, ArtId::IconSoundOn, style::Action);
+    if (GameObject* chevron = tutorial->gameObject().FindChild("Icon")) chevron->SetActive(false);
+    Text* mark = ui::AddText(ui::Fill(&tutorial->gameObject(), "Mark"), "?", 96, style::Ink);
+    mark->fontStyle = FontStyle::Bold;
+    mark->raycastTarget = false;
+    Button* sound = widgets::IconButton(root, "sound", {0.5f, 0.5f}, 150, {0, -200}, ArtId::IconSoundOn, style::Action);
     auto* toggle = sound->gameObject().AddComponent<SoundToggleView>();
     toggle->content = Handle<Image>(sound->gameObject().FindChild("Icon")->GetComponent<Image>());
     toggle->enabledState = Sprites::Get(ArtId::IconSoundOn);
     toggle->disabledState = Sprites::Get(ArtId::IconSoundOff);
     sound->onClick.Subscribe(toggle, &SoundToggleView::OnSoundClick);
-    Button* rate = widgets::IconButton(root, "rate", {0.5f, 0.5f}, 150, {220, -300}, ArtId::IconStar, style::Warm);
+    Button* rate = widgets::IconButton(root, "rate", {0.5f, 0.5f}, 150, {220, -200}, ArtId::IconStar, style::Warm);
     rate->gameObject().AddComponent<RateUsButton>();
-
+    // The captions hang from their buttons, so they come and go with them.
+    const std::pair<Button*, const char*> captions[] = {{tutorial, "How to play"}, {sound, "Sound"}, {rate, "Rate"}};
+    for (const auto& [button, caption] : captions) {
+        Text* label = widgets::Label(&button->gameObject(), "Caption", {0.5f, 0}, {240, 50}, {0, -40}, caption, 34,
+                                     style::Muted);
+        label->raycastTarget = false;
+    }
     GameObject* pimlo = Promo(root, "promo1", -230, ArtId::PromoPimlo1, "Try Pimlo", "pimlo");
     pimlo->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryPimloClick);
     GameObject* quorvel = Promo(root, "promo2", 230, ArtId::PromoQuorvel1, "Try Quorvel", "quorvel");
@@ -91,8 +104,10 @@ void HomeScene::Build(Engine& engine) {
 
     // The tutorial, on top of Home; the tutorial button opens it.
     GameObject* tutorialPanel = TutorialPrefab::Build(root);
-    if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true))
+    if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true)) {
         tutorial->onClick.Subscribe(panel, &TutorialPanel::Show);
+        back->layers.push_back([h = Handle<TutorialPanel>(panel)] { return h && h->OnBackKey(); });
+    }
 
     home->pimloView = pimlo;
     home->quorvelView = quorvel;

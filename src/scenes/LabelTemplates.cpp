@@ -16,6 +16,8 @@ namespace {
 constexpr Color ScoreInk = Color::Hex(0xFFF7E0);        // warm white: readable on every tile colour
 constexpr Color MultiplierInk = Color::Hex(0xF0E442);   // the palette's yellow
 constexpr Color OutlineInk{0.05f, 0.06f, 0.15f, 0.7f};  // deep navy, a little see-through
+// Labels keep below the top bar's text (the best score under the score ends about here).
+constexpr float TopBarBottom = 1680;
 
 Text* MakeLabel(Engine& engine, GameObject* parent, const std::string& name, Vec2 size, int fontSize,
                 Color ink, float outlineWidth) {
@@ -43,6 +45,7 @@ GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
     Text* text = MakeLabel(engine, parent, "ScoreLabel", {420, 110}, 68, ScoreInk, 3.5f);
     auto* label = text->gameObject().AddComponent<ScoreLabel>();
     label->text = text;
+    label->ceiling = TopBarBottom;
     return &text->gameObject();
 }
 
@@ -50,6 +53,7 @@ GameObject* LabelTemplates::Multiplier(Engine& engine, GameObject* parent) {
     Text* text = MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, 84, MultiplierInk, 4.0f);
     auto* label = text->gameObject().AddComponent<MultiplierLabel>();
     label->text = text;
+    label->ceiling = TopBarBottom;
     return &text->gameObject();
 }
 

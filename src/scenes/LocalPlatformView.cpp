@@ -12,6 +12,7 @@
 #include "scenes/Sprites.h"
 #include "scenes/UiFactory.h"
 #include "scenes/Widgets.h"
+#include "visual/AndroidBackButton.h"
 
 namespace tess {
 
@@ -26,25 +27,51 @@ std::string RulesText(const TournamentPlatform::Rules& rules) {
            std::to_string(GameParam::ValueFor(rules, GameParam::ShufflesKey)) + " shuffles";
 }
 
-void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top) {
+// Recent matches in two columns, numbers right-aligned so digits line up; on the results screen the
+// match just played (the newest) is marked.
+void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top, bool markNewest) {
     if (results.empty()) {
         widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44,
                        style::Muted);
         return;
     }
+    constexpr float RowHeight = 66, Left = -300, Right = 300;
     float y = top;
     int n = 0;
     for (const MatchResult& r : results) {
-        if (n++ == 5) break;
-        widgets::Label(parent, "Result", {0.5f, 1}, {760, 64}, {0, y},
-                       "#" + std::to_string(r.id) + "    " + NumberFormat::N0(r.finalScore), 46, style::Ink);
-        y -= 66;
+        if (n == 5) break;
+        const bool current = markNewest && n == 0;
+        ++n;
+        const Color ink = current ? style::Accent : style::Ink;
+        GameObject* row = ui::Rect(parent, "Result", {0.5f, 1}, {700, RowHeight - 6}, {0, y}, {0.5f, 0.5f});
+        if (current) {
+            Image* mark = ui::AddImage(row, Sprites::Get(ArtId::Pill), style::Slate);
+            mark->type = Image::Type::Sliced;
+            mark->raycastTarget = false;
+        }
+        Text* name = widgets::Label(row, "Match", {0.5f, 0.5f}, {440, RowHeight}, {Left + 220, 0},
+                                    "#" + std::to_string(r.id) + (current ? "  this match" : ""), 42, ink);
+        name->alignment = TextAnchor::MiddleLeft;
+        Text* score = widgets::Label(row, "Score", {0.5f, 0.5f}, {260, RowHeight}, {Right - 130, 0},
+                                     NumberFormat::N0(r.finalScore), 46, ink);
+        score->alignment = TextAnchor::MiddleRight;
+        score->fontStyle = FontStyle::Bold;
+        y -= RowHeight;
     }
 }
 }  // namespace
 
 LocalPlatformView::LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform)
-    : engine_(engine), platform_(platform) {}
+    : engine_(engine), platform_(platform) {
+    // The lobby and the results lie over every scene: back leaves them for Home before a scene sees it.
+    AndroidBackButton::aboveScenes = [this] {
+        if (platform_.CurrentScreen() == LocalTournamentPlatform::ScreenState::None) return false;
+        platform_.Leave();
+        return true;
+    };
+}
+
+LocalPlatformView::~LocalPlatformView() { AndroidBackButton::aboveScenes = nullptr; }
 
 GameObject* LocalPlatformView::Root() {
     if (GameObject* root = root_.Get()) return root;
@@ -79,12 +106,11 @@ void LocalPlatformView::ShowLobby(const LobbyModel& model) {
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 620}, {0, 60});
     widgets::Panel(card);
-    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -70},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60,
-                   style::Accent);
-    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -160}, "Recent matches", 42,
-                   style::Muted);
-    ResultsList(card, model.recentResults, -240);
+    // Clear of the card's rounded top.
+    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -100},
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -190}, "Recent matches", 42, style::Muted);
+    ResultsList(card, model.recentResults, -270, false);
 
     Button* play =
         widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
@@ -108,10 +134,9 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
     widgets::Panel(card);
-    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -60},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60,
-                   style::Accent);
-    ResultsList(card, model.recentResults, -170);
+    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -95},
+                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+    ResultsList(card, model.recentResults, -190, true);
 
     Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN",
                                         style::Play, 72);

@@ -16,6 +16,9 @@ class LocalTournamentPlatform;
 class LocalPlatformView : public LocalPlatformScreens {
 public:
     LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform);
+    ~LocalPlatformView() override;
+    LocalPlatformView(const LocalPlatformView&) = delete;
+    LocalPlatformView& operator=(const LocalPlatformView&) = delete;
 
     void ShowLobby(const LobbyModel& model) override;
     void ShowResults(const ResultsModel& model) override;

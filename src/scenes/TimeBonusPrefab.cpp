@@ -31,9 +31,10 @@ TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* tar
     // The holder stays shown: hiding the badge at the end of a run must not stop the routine.
     GameObject* holder = ui::Fill(canvasRoot, "TimeBonus");
 
-    // Home: over the upper half of the board. The trail comes first so it glows behind the badge.
-    constexpr Vec2 Home{0, 1260};
-    GameObject* trail = ui::Rect(holder, "TimeBonusTrail", {0.5f, 0}, {300, 300}, Home, {0.5f, 0.5f});
+    // Home: the banner band between the board and the top bar, so it never hides the board while the tray
+    // is already in play, and close to the clock it flies to. The trail comes first so it glows behind.
+    constexpr Vec2 Home{0, 1638};
+    GameObject* trail = ui::Rect(holder, "TimeBonusTrail", {0.5f, 0}, {240, 240}, Home, {0.5f, 0.5f});
     Image* trailImage = ui::AddImage(trail, Sprites::Get(ArtId::Sparkle), style::Ink.WithAlpha(0.9f));
     trailImage->raycastTarget = false;
     trail->AddComponent<TrailFade>()->image = trailImage;
@@ -43,15 +44,15 @@ TimeBoosterEffect* TimeBonusPrefab::Build(GameObject* canvasRoot, Transform* tar
     shimmer->speedScale = 1.5f;
     trail->SetActive(false);
 
-    GameObject* badge = ui::Rect(holder, "TimeBonusBadge", {0.5f, 0}, {460, 150}, Home, {0.5f, 0.5f});
+    GameObject* badge = ui::Rect(holder, "TimeBonusBadge", {0.5f, 0}, {370, 104}, Home, {0.5f, 0.5f});
     Image* pill = ui::AddImage(badge, Sprites::Get(ArtId::Pill), style::Accent);
     pill->type = Image::Type::Sliced;
     pill->raycastTarget = false;
-    Image* clock = ui::AddImage(ui::Rect(badge, "Clock", {0, 0.5f}, {96, 96}, {88, 0}, {0.5f, 0.5f}),
+    Image* clock = ui::AddImage(ui::Rect(badge, "Clock", {0, 0.5f}, {70, 70}, {68, 0}, {0.5f, 0.5f}),
                                 Sprites::Get(ArtId::IconClock), style::Navy);
     clock->raycastTarget = false;
-    Text* label = ui::AddText(ui::Rect(badge, "Label", {0, 0.5f}, {300, 120}, {148, 0}, {0, 0.5f}), "+0:00",
-                              72, style::Navy, TextAnchor::MiddleLeft);
+    Text* label = ui::AddText(ui::Rect(badge, "Label", {0, 0.5f}, {240, 96}, {114, 0}, {0, 0.5f}), "+0:00",
+                              56, style::Navy, TextAnchor::MiddleLeft);
     label->fontStyle = FontStyle::Bold;
     badge->SetActive(false);
 

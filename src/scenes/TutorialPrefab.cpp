@@ -26,7 +26,9 @@ constexpr float Sqrt3 = 1.7320508f;
 constexpr float CellSize = 58.0f;  // centre to corner on the slides' small boards
 constexpr Vec2 CardSize{960, 1500};
 constexpr Vec2 BoardCentre{0, 210};  // slide space, origin at the card's centre
-constexpr float CaptionY = -330;
+// Titles sit below the close button in the card's corner, whatever their length.
+constexpr float TitleY = 555;
+constexpr float CaptionY = -400;  // the caption's box runs from 100 above this to 100 below
 
 float Smooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -90,7 +92,7 @@ Text* Caption(GameObject* slide, const std::string& text, int fontSize = 42, Col
 GameObject* Slide(GameObject* card, int index, const std::string& title) {
     GameObject* slide = ui::Fill(card, "Slide" + std::to_string(index + 1));
     Text* heading =
-        widgets::Label(slide, "Title", {0.5f, 0.5f}, {840, 100}, {0, 620}, title, 68, style::Accent);
+        widgets::Label(slide, "Title", {0.5f, 0.5f}, {840, 100}, {0, TitleY}, title, 68, style::Accent);
     heading->fontStyle = FontStyle::Bold;
     return slide;
 }
@@ -175,7 +177,7 @@ GameObject* PlaceSlide(GameObject* card) {
                               PieceTemplate::Palette()[0]));
 
     // The tray slot the piece starts from, and an arrow towards where it lands.
-    const Vec2 tray{-280, -100};
+    const Vec2 tray{-280, -60};
     Art(slide, "TraySlot", ArtId::Circle, tray, {240, 240}, style::Slate.WithAlpha(0.6f));
     const Vec2 landingAt = boardAt + HexPosition(landingOrigin);
     const Vec2 d = landingAt - tray;
@@ -186,8 +188,8 @@ GameObject* PlaceSlide(GameObject* card) {
     GameObject* piece = ui::Rect(slide, "Piece", {0.5f, 0.5f}, {10, 10}, tray, {0.5f, 0.5f});
     for (Hex h : shape) Tile(piece, HexPosition(h), 0);
     // The fingertip that carries it, a little below so it never hides the piece.
-    Art(piece, "FingerHalo", ArtId::Circle, {50, -150}, {130, 130}, Color(1, 1, 1, 0.25f));
-    Art(piece, "Finger", ArtId::Circle, {50, -150}, {80, 80}, Color(1, 1, 1, 0.9f));
+    Art(piece, "FingerHalo", ArtId::Circle, {50, -130}, {120, 120}, Color(1, 1, 1, 0.25f));
+    Art(piece, "Finger", ArtId::Circle, {50, -130}, {76, 76}, Color(1, 1, 1, 0.9f));
 
     auto* demo = slide->AddComponent<DragDemo>();
     demo->piece = &piece->transform;
@@ -242,9 +244,9 @@ void ToolRow(GameObject* slide, float y, ArtId icon, Color color, const std::str
 
 GameObject* ToolsSlide(GameObject* card) {
     GameObject* slide = Slide(card, 3, "Trash, shuffle, clock");
-    ToolRow(slide, 420, ArtId::IconTrash, style::Slate, "Drop a piece on the trash to throw it away.");
-    ToolRow(slide, 190, ArtId::IconShuffle, style::Slate, "Shuffle swaps all three pieces for new ones.");
-    ToolRow(slide, -40, ArtId::IconClock, style::Action,
+    ToolRow(slide, 380, ArtId::IconTrash, style::Slate, "Drop a piece on the trash to throw it away.");
+    ToolRow(slide, 150, ArtId::IconShuffle, style::Slate, "Shuffle swaps all three pieces for new ones.");
+    ToolRow(slide, -80, ArtId::IconClock, style::Action,
             "The clock starts with your first piece. No time or no moves left ends the match.");
     Caption(slide, "Trash and shuffle show how many uses are left.", 40, style::Muted);
     return slide;
@@ -281,16 +283,16 @@ GameObject* TutorialPrefab::Build(GameObject* canvasRoot) {
     slides.push_back(ToolsSlide(card));
     for (size_t i = 1; i < slides.size(); ++i) slides[i]->SetActive(false);
 
-    widgets::Label(card, "Hint", {0.5f, 0.5f}, {840, 50}, {0, -500}, "Swipe to turn the page", 32,
+    widgets::Label(card, "Hint", {0.5f, 0.5f}, {840, 50}, {0, -495}, "Swipe to turn the page", 32,
                    style::Muted);
     std::vector<Image*> dots;
     const float spacing = 50;
     for (size_t i = 0; i < slides.size(); ++i) {
         const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(slides.size() - 1)) * spacing;
-        dots.push_back(Art(card, "Dot", ArtId::Dot, {x, -560}, {30, 30}, style::Accent));
+        dots.push_back(Art(card, "Dot", ArtId::Dot, {x, -548}, {30, 30}, style::Accent));
     }
 
-    Button* next = widgets::PillButton(card, "tutorial_next", {0.5f, 0.5f}, {480, 140}, {0, -655},
+    Button* next = widgets::PillButton(card, "tutorial_next", {0.5f, 0.5f}, {480, 140}, {0, -635},
                                        TutorialPanel::NextLabel, style::Play, 60);
     Button* close =
         widgets::IconButton(card, "tutorial_close", {1, 1}, 110, {-80, -80}, ArtId::IconClose, style::Slate);

@@ -6,6 +6,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Vec2.h"
+#include "platform/ui/Announcer.h"
 
 namespace tess {
 
@@ -17,7 +18,7 @@ class Text;
 // The one-line banner of the match screen. A message slides in from the left of the banner's parent,
 // stays, slides out to the right and fades the backdrop; the first message of a scene skips the slide-in
 // and shows at once where the scene put the banner. The label's rectangle is what slides, by its anchors.
-class MessageBox : public Behaviour {
+class MessageBox : public Announcer {
 public:
     static constexpr float FadeDuration = 0.5f;
     static constexpr int SlideSteps = 30;
@@ -36,6 +37,11 @@ public:
     void SetColor(Color color);
     void SetPulse(bool state);
     void SetRed();
+    // In red, as "No Moves Left" is.
+    void ShowWarning(const std::string& text, float seconds) override {
+        SetRed();
+        ShowMessage(text, seconds);
+    }
 
     // The banner's text, for the state report.
     std::string LabelText() const;

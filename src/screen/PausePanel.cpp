@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "match/Data.h"
+#include "match/GameOverManager.h"
 #include "match/Scenes.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Trace.h"
+#include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/TweenAnimation.h"
 
@@ -15,6 +18,10 @@ namespace tess {
 
 void PausePanel::Show() {
     Trace::Emit("pause", {{"by", "button"}});
+    StartCoroutine(EnablePopup(), "EnablePopup");
+}
+void PausePanel::ShowByBackKey() {
+    Trace::Emit("pause", {{"by", "back"}});
     StartCoroutine(EnablePopup(), "EnablePopup");
 }
 void PausePanel::Hide() {
@@ -27,8 +34,36 @@ void PausePanel::OnCloseClick() {
     StartCoroutine(DisablePopup(), "DisablePopup");
 }
 
+void PausePanel::OnEndGameRequest() {
+    if (endConfirmation && TournamentPlatform::Current().MatchInProgress()) {
+        endConfirmation->SetActive(true);
+        if (hiddenWhileConfirming) hiddenWhileConfirming->SetActive(false);
+        return;
+    }
+    OnEndGameClick();
+}
+
+void PausePanel::OnEndGameCancel() { HideConfirmation(); }
+
+bool PausePanel::ConfirmationShown() const { return endConfirmation && endConfirmation->ActiveSelf(); }
+
+void PausePanel::HideConfirmation() {
+    if (endConfirmation) endConfirmation->SetActive(false);
+    if (hiddenWhileConfirming) hiddenWhileConfirming->SetActive(true);
+}
+
+bool PausePanel::OnBackKey() {
+    if (!Visible()) return false;
+    if (ConfirmationShown())
+        HideConfirmation();
+    else if (opening_)
+        OnContinueClick();
+    return true;
+}
+
 void PausePanel::OnEndGameClick() {
     Trace::Emit("gameover", {{"reason", EndGameReason}});
+    GameOverManager::NoteEndReason(EndGameReason);
     // Straight to the results, without the banner, the overlay or the fader.
     engine().LoadScene(static_cast<int>(Scenes::GameOver));
 }
@@ -45,6 +80,8 @@ bool PausePanel::Visible() const {
 }
 
 Routine PausePanel::EnablePopup() {
+    opening_ = true;
+    HideConfirmation();
     if (tweenAnimation) tweenAnimation->Restart();
     if (!canvasGroup) co_return;
     canvasGroup->interactable = true;
@@ -63,6 +100,7 @@ Routine PausePanel::EnablePopup() {
 }
 
 Routine PausePanel::DisablePopup() {
+    opening_ = false;
     if (tweenAnimation) tweenAnimation->PlayBackwards();
     co_await WaitForSeconds(CloseDelay);
     if (canvasGroup) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dots/ArgEvent.h"
+#include "platform/core/ArgEvent.h"
 #include "match/Singleton.h"
 #include "platform/core/Event.h"
 #include "platform/core/Vec2.h"

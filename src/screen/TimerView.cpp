@@ -4,6 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "match/Data.h"
+#include "match/GameOverManager.h"
 #include "match/OverlayPanelView.h"
 #include "match/Scenes.h"
 #include "platform/core/Engine.h"
@@ -85,6 +86,7 @@ Routine TimerView::Countdown() {
         messageBox->ShowMessage(NoTimeLeft, 10);
     }
     Trace::Emit("gameover", {{"reason", NoTimeLeft}});
+    GameOverManager::NoteEndReason(NoTimeLeft);
     if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
     co_await WaitForSeconds(3);
     engine().LoadScene(static_cast<int>(Scenes::GameOver));

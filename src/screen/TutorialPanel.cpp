@@ -73,7 +73,14 @@ void TutorialPanel::OnShowPrevSlide() {
     ReloadView();
 }
 
+bool TutorialPanel::OnBackKey() {
+    if (!Visible()) return false;
+    OnCloseButtonClick();  // ignored while it fades, but the key is still its
+    return true;
+}
+
 void TutorialPanel::OnSwipe(const SwipeData& data) {
+    if (!Visible()) return;
     switch (data.Direction) {
         case SwipeDirection::Right:
             OnShowPrevSlide();

@@ -17,7 +17,9 @@ class Text;
 // The popup of instruction slides with page dots, a close button and a next button ("NEXT", "CLOSE" on
 // the last slide). In the match scene it opens by itself, at once, on every match until the player has
 // closed it once, and pauses the match meanwhile; closing that self-opened tutorial lets the match go on.
-// Anywhere a control can open it with Show. Horizontal swipes page it (left: next, right: previous).
+// Anywhere a control can open it with Show. Horizontal swipes page it (left: next, right: previous), but
+// only while it is drawn: a hidden tutorial must not be paged, let alone closed, by swipes meant for the
+// screen below it.
 //
 // Scene setup: on the panel's root object, which stays shown (alpha 0 hides it). `canvasGroup` fades it
 // and gates its input (start it at alpha 0, not interactable, not blocking); `slides` are its pages and
@@ -50,6 +52,8 @@ public:
 
     void Show();
     void Hide();
+    // The back key: a shown tutorial closes as its close button does. True when the panel is up.
+    bool OnBackKey();
 
     int CurrentSlideIndex() const { return currentSlideIndex; }
     bool IsProcessing() const { return isProcessing; }

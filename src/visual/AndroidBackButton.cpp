@@ -14,13 +14,25 @@ void LogQuit() {
 }  // namespace
 
 std::function<void()> AndroidBackButton::quitApplication = LogQuit;
+AndroidBackButton::Layer AndroidBackButton::aboveScenes;
 
 void AndroidBackButton::ResetForTests() {
     quitApplication = LogQuit;
+    aboveScenes = nullptr;
 }
 
 void AndroidBackButton::Update() {
-    if (!Input::Current().GetKeyDown("escape")) return;
+    if (Input::Current().GetKeyDown("escape")) Press();
+}
+
+void AndroidBackButton::Press() {
+    if (aboveScenes && aboveScenes()) return;
+    for (const Layer& layer : layers)
+        if (layer && layer()) return;
+    if (onBack) {
+        onBack();
+        return;
+    }
     if (quitApplication)
         quitApplication();
     else

@@ -1,29 +1,13 @@
 #include "visual/RateUsButton.h"
 
 #include "analytics/AnalyticsManager.h"
-#include "match/Links.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
-#include "platform/io/SystemBrowser.h"
 #include "platform/sdk/DeviceInfo.h"
 #include "platform/ui/Button.h"
 
 namespace tess {
-
-namespace {
-
-bool OpenInSystemBrowser(const std::string& url) {
-    return SystemBrowser::Open(url);
-}
-
-}  // namespace
-
-std::function<bool(const std::string&)> RateUsButton::openUrl = OpenInSystemBrowser;
-
-void RateUsButton::ResetForTests() {
-    openUrl = OpenInSystemBrowser;
-}
 
 int RateUsButton::CountOfRateUsClicks() {
     return PreferencesStore::Current().GetInt(CountOfRateUsClicksKey, 0);
@@ -45,8 +29,7 @@ void RateUsButton::Awake() {
 }
 
 void RateUsButton::OnRateUsClick() {
-    const bool opened = openUrl && openUrl(Links::TessarooUrl);
-    if (!opened) Log::Error("Rate Us isn't supported on this platform.");
+    Log::Error("Rate Us isn't supported on this platform.");
     AnalyticsManager::OnRateUs();
 }
 

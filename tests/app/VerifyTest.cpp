@@ -189,6 +189,19 @@ TEST_F(RecordedMatch, AuditListsAMatchWhoseSubmittedScoreWasAlteredAsFailing) {
     EXPECT_FALSE(lines[0]["flags"].empty());
 }
 
+// A checked run replays its own input log at the end; a clean run passes that in both modes.
+TEST(CheckInvariantsTest, ACleanAutoplayedRunPassesItsChecksAndItsOwnReplay) {
+    for (const char* mode : {"--dev", ""}) {
+        SCOPED_TRACE(*mode ? mode : "tournament");
+        TempFolder dir;
+        std::ofstream(dir / "rules.json") << R"({"time": 15})";
+        const Outcome run = Tessaroo(std::string("--headless --autoplay --check-invariants --seed 5 ") + mode +
+                                     " --rules " + (dir / "rules.json").string() + " --data-dir " +
+                                     dir.Path().string());
+        EXPECT_EQ(run.code, 0) << run.out;
+    }
+}
+
 // Records the order of what the game did around a submission.
 class SpyPlatform : public ScriptedTournamentPlatform {
 public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SoundFixture.h"
+#include "platform/audio/NullAudio.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/sdk/RecordingSocialSdk.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
@@ -53,6 +55,26 @@ TEST_F(SoundToggleViewTest, EachClickSwitchesEffectsAndMusicTogether) {
     EXPECT_TRUE(audio->MusicAudible());
     EXPECT_EQ(icon->sprite, on);
 
+    EXPECT_EQ(sdk->EventNames(), (std::vector<std::string>{"OnSoundClick_True", "OnSoundClick_False"}));
+}
+
+TEST_F(SoundToggleViewTest, WithoutAnAudioDeviceTheIconShowsSoundOffWhateverTheSetting) {
+    AudioBackend::Install(std::make_unique<NullAudio>());  // what the game runs on when no device opens
+    struct Step {
+        const char* what;
+        int storedMuted;
+    };
+    SoundToggleView* view = MakeToggle();
+    EXPECT_EQ(icon->sprite, off) << "not muted, but nothing can be heard";
+    for (Step step : {Step{"a press mutes", 1}, Step{"another unmutes", 0}}) {
+        view->OnSoundClick();
+        EXPECT_EQ(Prefs().GetInt("IsSoundsMuted"), step.storedMuted) << step.what;
+        EXPECT_EQ(icon->sprite, off) << step.what;
+    }
+    // The settings still count: with a device again, a new button shows them.
+    AudioBackend::Install(std::make_unique<RecordingAudio>());
+    MakeToggle();
+    EXPECT_EQ(icon->sprite, on);
     EXPECT_EQ(sdk->EventNames(), (std::vector<std::string>{"OnSoundClick_True", "OnSoundClick_False"}));
 }
 

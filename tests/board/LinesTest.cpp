@@ -158,6 +158,9 @@ protected:
 
 TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     ItemGroupView* piece = scene.tray->items[1];
+    const Handle<GameObject> pieceObject(&piece->gameObject());
+    const Color color = piece->items[0]->color;
+    const int id = piece->pieceId;
     DropAt(piece, scene.CellWorld(4, 4));
     EXPECT_TRUE(Data::GameStarted());
     for (int r = 3; r <= 5; ++r) EXPECT_TRUE(scene.Spot(4, r)->isBusy);
@@ -173,14 +176,14 @@ TEST_F(ScoringTest, ThreeTilesWithoutALineScoreThirtyAtOnceAfterTheFlight) {
     EXPECT_EQ(labels[0].value, 30);
     EXPECT_FALSE(labels[0].multiplier);
     EXPECT_NEAR(labels[0].position.y, scene.CellWorld(4, 4).y, 1e-4f);
-    EXPECT_FALSE(piece->gameObject().ActiveSelf());
-    for (int r = 3; r <= 5; ++r) EXPECT_EQ(scene.Spot(4, r)->item->color, piece->items[0]->color);
+    EXPECT_FALSE(pieceObject.IsAlive());  // hidden when placed, and freed with the frame
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(scene.Spot(4, r)->item->color, color);
 
     auto placements = TraceOf("placement");
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0]["cells"], nlohmann::json::parse("[[4,3],[4,4],[4,5]]"));
     EXPECT_EQ(placements[0]["piece"], 2);  // the second piece the tray spawned
-    EXPECT_EQ(placements[0]["piece"], piece->pieceId);
+    EXPECT_EQ(placements[0]["piece"], id);
     EXPECT_EQ(placements[0]["lines"], nlohmann::json::array());
     EXPECT_EQ(placements[0]["points"], 30);
     EXPECT_EQ(placements[0]["linesCleared"], 0);

@@ -82,6 +82,20 @@ TEST_F(FitTest, PieceFarFromTheBoardStillLandsOnTheNearestCell) {
     EXPECT_FALSE(scene.Spot(8, 4)->IsHighlighted());
 }
 
+TEST_F(FitTest, TheLandingCellFollowsTheBoardWhenItMoves) {
+    ItemGroupView* piece = Piece({Lattice(0, 0)});
+    piece->transform().SetPosition(scene.CellWorld(4, 4));
+    ASSERT_EQ(scene.board->GetSpotView(piece), scene.Spot(4, 4));
+    // The board shifts by two columns (as a new canvas scale or layout would move it): the piece, left
+    // where it was, is now over the cell two columns to the left.
+    const Vec3 step = scene.CellWorld(4, 4) - scene.CellWorld(2, 4);
+    scene.board->transform().SetPosition(scene.board->transform().Position() + step);
+    EXPECT_EQ(scene.board->GetSpotView(piece), scene.Spot(2, 4));
+    // And a cell laid out anew is found at its new place.
+    scene.Spot(2, 4)->transform().localPosition.y += 1000;
+    EXPECT_NE(scene.board->GetSpotView(piece), scene.Spot(2, 4));
+}
+
 // Dragging a tray piece through the event system, as a player does.
 class DragPreviewTest : public BoardFixture {
 protected:

@@ -59,12 +59,13 @@ TEST_F(TrayTest, FirstFillPutsOnePieceOnEachAnchorATenthOfASecondApart) {
 TEST_F(TrayTest, PlacedPieceIsReplacedOnItsAnchorWhenThePlacementEnds) {
     Fill();
     ItemGroupView* placed = scene.tray->items[1];
+    const Handle<GameObject> placedObject(&placed->gameObject());
     DropAt(placed, scene.CellWorld(4, 4));
     Step(5);
     EXPECT_EQ(Anchors(), (std::vector<int>{0, 1, 2}));  // the tiles are still flying
     Step();
     EXPECT_EQ(Anchors(), (std::vector<int>{0, 2, 1}));
-    EXPECT_FALSE(placed->gameObject().ActiveSelf());
+    EXPECT_FALSE(placedObject.IsAlive());  // hidden, and freed with the frame
     EXPECT_EQ(scene.tray->items[2]->transform().localPosition, Anchor(1));
     EXPECT_NE(scene.tray->items[2], placed);
 }
@@ -89,8 +90,9 @@ TEST_F(TrayTest, TrashedPieceIsReplacedAtOnceWhileItShrinksAway) {
     EXPECT_NEAR(trashed->transform().Position().x, 3.0f, 1e-4f);
     Step(5);
     EXPECT_TRUE(trashed->gameObject().ActiveSelf());
+    const Handle<GameObject> trashedObject(&trashed->gameObject());
     Step();
-    EXPECT_FALSE(trashed->gameObject().ActiveSelf());
+    EXPECT_FALSE(trashedObject.IsAlive());  // hidden 0.2 s after the drop, and freed with that frame
     EXPECT_EQ(scene.tray->items.size(), 3u);
 }
 
@@ -108,9 +110,13 @@ TEST_F(TrayTest, ShuffleReplacesAllThreePiecesInAnchorOrder) {
     }
     for (ItemGroupView* piece : old) EXPECT_TRUE(piece->gameObject().ActiveSelf());  // still shrinking
     Step(5);
-    for (ItemGroupView* piece : old) EXPECT_EQ(piece->transform().localScale, Vec3::Zero());
+    std::vector<Handle<GameObject>> oldObjects;
+    for (ItemGroupView* piece : old) {
+        EXPECT_EQ(piece->transform().localScale, Vec3::Zero());
+        oldObjects.emplace_back(&piece->gameObject());
+    }
     Step();
-    for (ItemGroupView* piece : old) EXPECT_FALSE(piece->gameObject().ActiveSelf());
+    for (const auto& object : oldObjects) EXPECT_FALSE(object.IsAlive());  // hidden and freed
     EXPECT_EQ(scene.tray->items.size(), 3u);
 }
 

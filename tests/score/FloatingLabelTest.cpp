@@ -85,8 +85,8 @@ TEST_F(FloatingLabelTest, ScoreLabelPopsFliesToTheScoreAndHandsOverItsPoints) {
     EXPECT_EQ(view->textMesh->text, "1,000");
     Step(6);
     EXPECT_GT(view->localScore, 1000);
-    EXPECT_GT(label->text->DisplayAlpha(), 0.0f);
-    EXPECT_LT(label->text->DisplayAlpha(), 1.0f);
+    // The view sits in the top bar: the label faded out on its way in, and does not cover the digits.
+    EXPECT_FLOAT_EQ(label->text->DisplayAlpha(), 0.0f);
     Step(5);
     EXPECT_TRUE(object.IsAlive());
     Step();  // about 1.3 s after the spawn

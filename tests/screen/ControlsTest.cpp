@@ -189,13 +189,13 @@ TEST_F(ControlsTest, DropOnTheTrashDiscardsThePieceAndRefillsItsAnchorAtOnce) {
     Step(5);
     EXPECT_TRUE(piece->gameObject().ActiveSelf());
     Step();
-    EXPECT_FALSE(piece->gameObject().ActiveSelf());
+    EXPECT_FALSE(old.IsAlive());  // hidden, and freed with the frame
     EXPECT_EQ(PlayedCount("trash"), 1);
     EXPECT_FALSE(trash->Shaking());
     EXPECT_EQ(trash->trashView->transform().localRotation, Quat::Identity());
     Step(120);
     EXPECT_EQ(engine.ActiveSceneIndex(), GamePlay);  // moves are left
-    EXPECT_FALSE(piece->gameObject().ActiveSelf());
+    EXPECT_FALSE(old.IsAlive());
 }
 
 TEST_F(ControlsTest, LastTrashDimsTheControlAndTheNextDropGoesBackThroughTheBoard) {
@@ -268,6 +268,8 @@ TEST_F(ControlsTest, IconShakesWhileThePointerIsOverItAndOnlyWithTrashesLeft) {
 TEST_F(ControlsTest, ReleasingUShufflesTheTrayUntilNoneAreLeft) {
     Build(1, 1);
     const std::vector<ItemGroupView*> before = tray->items;
+    std::vector<Handle<GameObject>> beforeObjects;
+    for (ItemGroupView* piece : before) beforeObjects.emplace_back(&piece->gameObject());
     In().PushKey(InputAction::Down, "u");
     Step();
     EXPECT_EQ(tray->items, before);  // the release counts, not the press
@@ -283,7 +285,7 @@ TEST_F(ControlsTest, ReleasingUShufflesTheTrayUntilNoneAreLeft) {
     EXPECT_EQ(shuffle->countText->text, "0");
     Step(18);
     EXPECT_FLOAT_EQ(shuffle->view->DisplayAlpha(), 0.5f);
-    for (ItemGroupView* old : before) EXPECT_FALSE(old->gameObject().ActiveSelf());
+    for (const auto& old : beforeObjects) EXPECT_FALSE(old.IsAlive());  // shrunk, hidden and freed
     EXPECT_EQ(PlayedCount("trash"), 1);
 
     const std::vector<ItemGroupView*> after = tray->items;

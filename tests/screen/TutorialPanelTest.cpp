@@ -283,24 +283,28 @@ TEST_F(TutorialPanelTest, VerticalSwipesAreIgnored) {
     EXPECT_EQ(ShownSlide(), 0);
 }
 
-TEST_F(TutorialPanelTest, SwipesOnTheHiddenPanelStillPageItAndCloseItForGood) {
+TEST_F(TutorialPanelTest, SwipesOnTheHiddenPanelNeitherPageNorCloseIt) {
     GoHome();
     MakePanel(3);
     Step(10);
     EXPECT_FALSE(panel->IsGameScene());
     EXPECT_TRUE(Hidden());  // never opens by itself at home
-    EXPECT_FALSE(Data::GamePaused());
     EXPECT_EQ(StoredPreference(), -1);
 
-    SwipeLeft();
-    SwipeLeft();
-    EXPECT_EQ(panel->CurrentSlideIndex(), 2);
-    EXPECT_EQ(ShownSlide(), 2);
+    // Ordinary swipes on the screen below, more than the panel has pages.
+    for (int i = 0; i < 4; ++i) SwipeLeft();
+    SwipeRight();
+    EXPECT_EQ(swipes.size(), 5u);  // the detector saw them all
+    EXPECT_EQ(panel->CurrentSlideIndex(), 0);
+    EXPECT_EQ(StoredPreference(), -1);  // the tutorial still counts as never seen
     EXPECT_TRUE(Hidden());
-    SwipeLeft();  // past the last: the close path, whose fade ends at once at alpha 0
-    EXPECT_EQ(StoredPreference(), 0);
-    EXPECT_FALSE(panel->IsProcessing());
-    EXPECT_TRUE(Hidden());
+
+    // Once shown, the same swipes page it.
+    panel->Show();
+    Step(FadeFrames + 2);
+    SwipeLeft();
+    EXPECT_EQ(panel->CurrentSlideIndex(), 1);
+    EXPECT_EQ(ShownSlide(), 1);
 }
 
 TEST_F(TutorialPanelTest, SwitchedOffPanelHearsNoMoreSwipes) {

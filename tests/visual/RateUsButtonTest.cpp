@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "VisualFixture.h"
-#include "match/Links.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SystemBrowser.h"
@@ -28,14 +27,15 @@ protected:
         auto recording = std::make_unique<RecordingSocialSdk>();
         sdk = recording.get();
         SocialSdk::Install(std::move(recording));
-        RateUsButton::openUrl = [this](const std::string& url) {
+        // Whatever would reach the player's browser lands here instead.
+        SystemBrowser::SetLauncherForTests([this](const std::string& url) {
             opened.push_back(url);
             return openSucceeds;
-        };
+        });
         OnPlatform("Linux");
     }
     void TearDown() override {
-        RateUsButton::ResetForTests();
+        SystemBrowser::SetLauncherForTests(nullptr);
         DeviceInfo::Install(nullptr);
         SocialSdk::Install(nullptr);
         PreferencesStore::Install(nullptr);
@@ -51,24 +51,26 @@ protected:
     }
 };
 
-TEST_F(RateUsButtonTest, ClickOpensTheStorePageAndReportsTheRating) {
-    LogCapture log;
-    Button* button = MakeButton();
-    EXPECT_TRUE(button->gameObject().ActiveSelf());
-    button->onClick.Invoke();
-    EXPECT_EQ(opened, (std::vector<std::string>{Links::TessarooUrl}));
-    EXPECT_EQ(sdk->EventNames(), (std::vector<std::string>{"fb_mobile_rate"}));
-    EXPECT_FALSE(log.ContainsError("Rate Us"));
-    // The system browser would take the address (plain https).
-    EXPECT_TRUE(SystemBrowser::IsOpenable(Links::TessarooUrl));
-}
-
-TEST_F(RateUsButtonTest, WhenNoBrowserTakesItTheErrorIsLoggedAndTheClickStillReported) {
-    LogCapture log;
-    openSucceeds = false;
-    MakeButton()->onClick.Invoke();
-    EXPECT_TRUE(log.ContainsError("Rate Us isn't supported on this platform."));
-    EXPECT_EQ(sdk->EventNames(), (std::vector<std::string>{"fb_mobile_rate"}));
+TEST_F(RateUsButtonTest, ClickOpensNothingLogsThatRatingIsNotSupportedAndReportsIt) {
+    // Whether a browser would take the address or not, and on every platform that shows the button.
+    struct Case {
+        const char* platform;
+        bool browserWorks;
+    } cases[] = {{"Linux", true}, {"Linux", false}, {"Windows", true}, {"iOS", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.browserWorks ? " with a browser" : " without one"));
+        OnPlatform(c.platform);
+        openSucceeds = c.browserWorks;
+        opened.clear();
+        sdk->events.clear();
+        LogCapture log;
+        Button* button = MakeButton();
+        ASSERT_TRUE(button->gameObject().ActiveSelf());
+        button->onClick.Invoke();
+        EXPECT_TRUE(opened.empty()) << "opened " << (opened.empty() ? "" : opened.front());
+        EXPECT_TRUE(log.ContainsError("Rate Us isn't supported on this platform."));
+        EXPECT_EQ(sdk->EventNames(), (std::vector<std::string>{"fb_mobile_rate"}));
+    }
 }
 
 TEST_F(RateUsButtonTest, HiddenOnAndroid) {

@@ -1,19 +1,24 @@
 #include "check.h"
 
 #include <cstdio>
+#include <cmath>
 #include <functional>
+#include <optional>
+
+#include "loudness.h"
 
 namespace sfx {
 
 namespace {
 
 constexpr double kFullScale = 32767.0;
-constexpr double kPeakToleranceDb = 0.5;
-constexpr double kMusicPeakToleranceDb = 1.5;
+constexpr double kLoudnessToleranceLu = 1.0;
+constexpr double kAtCeilingDb = 0.3;       // a clip this close to the ceiling is held back by it
+constexpr double kOverCeilingDb = 0.1;     // room for 16-bit rounding
 constexpr double kSilenceRmsDb = -45.0;
 constexpr double kMaxMean = 0.003;        // ~ -50 dBFS of offset
 constexpr double kMaxEdge = 0.002;        // ~ 65 LSB at the first/last sample
-constexpr double kMaxLoopEdge = 0.005;    // the loop's very first play starts from silence
+constexpr double kMaxLoopEdgeOfPeak = 0.02;  // the loop's very first play starts from near silence
 constexpr double kMaxSeamOfPeak = 0.05;   // loop seam step relative to the loop's peak
 constexpr std::size_t kSeamWindow = 32;   // samples either side of the seam
 
@@ -72,18 +77,29 @@ std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipSta
   s.rmsDb = toDb(std::sqrt(sumSquares / static_cast<double>(frames * channels)) / kFullScale);
 
   if (clipped > 0) problems.push_back(format("clipping: %zu samples at full scale", clipped));
+  else if (s.peakDb > kPeakCeilingDb + kOverCeilingDb)
+    problems.push_back(format("clipping: peak %.2f dBFS above the %.1f dBFS ceiling", s.peakDb, kPeakCeilingDb));
   if (s.rmsDb < kSilenceRmsDb) problems.push_back(format("silence: RMS %.1f dBFS", s.rmsDb));
-  const double target = loop ? kMusicPeakDb : kEffectPeakDb;
-  const double tolerance = loop ? kMusicPeakToleranceDb : kPeakToleranceDb;
-  if (std::abs(s.peakDb - target) > tolerance) {
-    problems.push_back(format("level: peak %.2f dBFS, expected %.1f +/- %.1f", s.peakDb, target, tolerance));
+
+  // Loudness: effects by their loudest 400 ms, the loop over its length. A clip held back by the peak
+  // ceiling may stay under its target, never over it.
+  std::vector<Buffer> buffers(channels, Buffer(frames));
+  for (std::size_t c = 0; c < channels; ++c)
+    for (std::size_t i = 0; i < frames; ++i) buffers[c][i] = at(i, c) / kFullScale;
+  std::vector<const Buffer*> views;
+  for (const Buffer& b : buffers) views.push_back(&b);
+  s.lufs = loop ? integratedLoudness(views) : momentaryLoudness(views);
+  const double target = loop ? kMusicLoudnessLufs : kEffectLoudnessLufs;
+  const bool heldBack = s.peakDb >= kPeakCeilingDb - kAtCeilingDb && s.lufs < target;
+  if (s.rmsDb >= kSilenceRmsDb && std::abs(s.lufs - target) > kLoudnessToleranceLu && !heldBack) {
+    problems.push_back(format("level: %.1f LUFS, expected %.1f +/- %.1f", s.lufs, target, kLoudnessToleranceLu));
   }
 
   for (std::size_t c = 0; c < channels; ++c) {
     const double first = at(0, c);
     const double last = at(frames - 1, c);
     s.maxEdge = std::max({s.maxEdge, std::abs(first) / kFullScale, std::abs(last) / kFullScale});
-    const double edgeLimit = loop ? kMaxLoopEdge : kMaxEdge;
+    const double edgeLimit = loop ? kMaxLoopEdgeOfPeak * peak / kFullScale : kMaxEdge;
     if (std::abs(first) / kFullScale > edgeLimit || std::abs(last) / kFullScale > edgeLimit) {
       problems.push_back(format("edge: channel %zu starts at %.0f and ends at %.0f (clicks)", c, first, last));
     }
@@ -108,8 +124,8 @@ std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipSta
 
 int checkDirectory(const std::filesystem::path& dir) {
   int failures = 0;
-  std::printf("%-22s %3s %8s %9s %9s %8s %8s %8s  %s\n", "clip", "ch", "seconds", "peak dB", "rms dB", "dc", "edge",
-              "seam", "result");
+  std::printf("%-22s %3s %8s %9s %9s %7s %8s %8s %8s  %s\n", "clip", "ch", "seconds", "peak dB", "rms dB", "LUFS",
+              "dc", "edge", "seam", "result");
   for (const ClipSpec& spec : kClips) {
     const std::filesystem::path path = dir / spec.file;
     std::vector<std::string> problems;
@@ -127,13 +143,14 @@ int checkDirectory(const std::filesystem::path& dir) {
       problems.push_back("format: cannot read " + path.string());
     }
     const bool loop = spec.kind == ClipKind::MusicLoop;
-    std::printf("%-22s %3d %8.3f %9.2f %9.2f %8.5f %8.5f %8s  %s\n", std::string(spec.file).c_str(), channels,
-                stats.seconds, stats.peakDb, stats.rmsDb, stats.maxAbsMean, stats.maxEdge,
+    std::printf("%-22s %3d %8.3f %9.2f %9.2f %7.1f %8.5f %8.5f %8s  %s\n", std::string(spec.file).c_str(), channels,
+                stats.seconds, stats.peakDb, stats.rmsDb, stats.lufs, stats.maxAbsMean, stats.maxEdge,
                 loop ? format("%.5f", stats.maxSeamJump).c_str() : "-", problems.empty() ? "ok" : "FAIL");
     for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
     if (!problems.empty()) ++failures;
   }
-  std::printf("(dc, edge and seam are fractions of full scale; seam is the loop's last-to-first step)\n");
+  std::printf("(dc, edge and seam are fractions of full scale; seam is the loop's last-to-first step;\n"
+              " LUFS is the loudest 400 ms for effects, the whole loop for the music)\n");
   return failures;
 }
 
@@ -152,24 +169,35 @@ struct Tone {
   int channels = 1;
   double seconds = 0.25;
   double hz = 880.0;
-  double peakDb = kEffectPeakDb;
+  double lufs = kEffectLoudnessLufs;  // the tone is scaled to read this (effects' meter, or the loop's)
+  std::optional<double> peakDb;       // set: the tone's peak instead of a loudness
   double fade = 0.005;
   double bump = 0.0;   // Hann-shaped offset added on top
   double phase = 0.0;  // start phase in cycles
 };
 
-Wav makeTone(const Tone& t) {
+Buffer toneBuffer(const Tone& t) {
   Buffer b(samplesFor(t.seconds));
-  const double a = dbToGain(t.peakDb);
+  const double a = t.peakDb ? dbToGain(*t.peakDb) : 0.5;
   const std::size_t n = b.size();
   for (std::size_t i = 0; i < n; ++i) {
     const double x = static_cast<double>(i);
     b[i] = a * std::sin(kTwoPi * (t.phase + t.hz * x / kSampleRate));
   }
   if (t.fade > 0.0) fadeEdges(b, t.fade, t.fade);
+  if (!t.peakDb) {
+    std::vector<const Buffer*> chans(static_cast<std::size_t>(t.channels), &b);
+    const bool loop = t.seconds > 10.0;
+    scale(b, dbToGain(t.lufs - (loop ? integratedLoudness(chans) : momentaryLoudness(chans))));
+  }
   for (std::size_t i = 0; i < n; ++i) {
     b[i] += t.bump * (0.5 - 0.5 * std::cos(kTwoPi * static_cast<double>(i) / static_cast<double>(n - 1)));
   }
+  return b;
+}
+
+Wav makeTone(const Tone& t) {
+  const Buffer b = toneBuffer(t);
   std::vector<const Buffer*> chans(static_cast<std::size_t>(t.channels), &b);
   return toWav(chans);
 }
@@ -211,6 +239,24 @@ int selfTest() {
   }
   {
     Tone t;
+    t.lufs = -9.0;
+    expect("loud effect misses the level", effect, makeTone(t), "level");
+  }
+  {
+    Tone t;
+    t.peakDb = -0.5;
+    expect("effect over the ceiling clips", effect, makeTone(t), "clipping");
+  }
+  {
+    // A click held back by the peak ceiling reads under its target, and that is fine.
+    Tone t;
+    t.seconds = 0.045;
+    t.hz = 400.0;
+    t.peakDb = kPeakCeilingDb;
+    expect("short click at the ceiling is accepted", specFor("button_click.wav"), makeTone(t), "");
+  }
+  {
+    Tone t;
     t.peakDb = -150.0;
     expect("silent effect", effect, makeTone(t), "silence");
   }
@@ -242,13 +288,27 @@ int selfTest() {
   }
   {
     // 55 Hz over 18 s is a whole number of cycles: a perfect loop.
-    Tone t{.channels = 2, .seconds = 18.0, .hz = 55.0, .peakDb = kMusicPeakDb, .fade = 0.0};
+    Tone t{.channels = 2, .seconds = 18.0, .hz = 55.0, .lufs = kMusicLoudnessLufs, .fade = 0.0};
     expect("seamless loop is accepted", music, makeTone(t), "");
+    t.lufs = kEffectLoudnessLufs;
+    expect("loop as loud as the effects", music, makeTone(t), "level");
+    t.lufs = kMusicLoudnessLufs;
     t.phase = 0.25;
     expect("loop starting at a crest clicks", music, makeTone(t), "edge");
     t.phase = 0.0;
     t.hz = 55.7;
     expect("loop with a seam jump is rejected", music, makeTone(t), "seam");
+  }
+
+  {
+    // The meter against the standard's reference: a 997 Hz sine peaking at -18 dBFS in one channel
+    // reads -18 - 3.01 LUFS.
+    Tone t{.seconds = 2.0, .hz = 997.0, .peakDb = -18.0, .fade = 0.0};
+    const Buffer b = toneBuffer(t);
+    const double lufs = integratedLoudness({&b});
+    const bool good = std::abs(lufs - (-21.01)) < 0.1;
+    std::printf("%-4s %-34s -> %.2f LUFS\n", good ? "ok" : "FAIL", "meter reads the reference sine", lufs);
+    if (!good) ++wrong;
   }
 
   // Header damage must be caught by the parser.

@@ -14,13 +14,14 @@ struct ClipStats {
   double seconds = 0.0;
   double peakDb = -200.0;
   double rmsDb = -200.0;
+  double lufs = -200.0;      // loudest 400 ms for effects, the whole loop for music
   double maxAbsMean = 0.0;   // worst channel, fraction of full scale
   double maxEdge = 0.0;      // largest |first| or |last| sample, fraction of full scale
   double maxSeamJump = 0.0;  // loops only: worst |last - first|, fraction of full scale
 };
 
 // Every problem string starts with a category word ("format", "length",
-// "clipping", "level", "silence", "dc", "edge", "seam") and a colon.
+// "clipping", "level" (loudness), "silence", "dc", "edge", "seam") and a colon.
 std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipStats* stats = nullptr);
 
 // Checks every clip in `dir`; prints a table and returns the number of failing clips.

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "dsp.h"
+#include "loudness.h"
 
 namespace sfx {
 
-inline constexpr double kEffectPeakDb = -3.0;
-inline constexpr double kMusicPeakDb = -12.0;
 
 enum class ClipKind { Effect, MusicLoop };
 
@@ -45,10 +44,10 @@ struct Rendered {
   std::vector<Buffer> channels;
 };
 
-// Renders the effect named `file` (mono, normalised to kEffectPeakDb).
+// Renders the effect named `file` (mono, mastered to kEffectLoudnessLufs).
 Rendered renderEffect(std::string_view file);
 
-// Renders the seamless background loop (stereo, normalised to kMusicPeakDb).
+// Renders the seamless background loop (stereo, mastered to kMusicLoudnessLufs).
 Rendered renderMusicLoop();
 
 }  // namespace sfx

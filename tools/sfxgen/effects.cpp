@@ -9,12 +9,12 @@ namespace sfx {
 
 namespace {
 
-// DC clean-up, click-free edges, then the common effect level.
+// DC clean-up, click-free edges, then the common effect loudness.
 Rendered finish(Buffer b, double fadeIn, double fadeOut) {
   highpassDc(b, 25.0);
   fadeEdges(b, fadeIn, fadeOut);
   removeDc(b);
-  normalise(b, kEffectPeakDb);
+  scale(b, masteringGain(momentaryLoudness({&b}), peakOf(b), kEffectLoudnessLufs));
   Rendered r;
   r.channels.push_back(std::move(b));
   return r;

@@ -6,8 +6,10 @@
 //
 // No samples, no libraries, no wall-clock or random-device input: every bit of
 // noise comes from a PCG32 seeded per clip, so the output is byte-identical on
-// every run. Effects are mono, normalised to -3 dBFS peak; the music loop is
-// stereo at -12 dBFS peak so it sits under the effects. Every effect starts
+// every run. Effects are mono, mastered to -14 LUFS (loudest 400 ms window);
+// the music loop is stereo at -18 LUFS so it sits a little under them; no
+// sample goes above -3 dBFS, so the shortest clicks stay soft.
+// Every effect starts
 // and ends on an exact zero (short raised-cosine fades) and has its residual DC
 // removed.
 //
@@ -92,9 +94,11 @@ int generate(const std::filesystem::path& dir) {
     }
     double peak = 0.0;
     for (const sfx::Buffer& b : clip.channels) peak = std::max(peak, sfx::peakOf(b));
-    std::printf("  %-20s %6.3f s  %zu ch  peak %6.2f dBFS\n", std::string(spec.file).c_str(),
+    const double lufs = spec.kind == sfx::ClipKind::MusicLoop ? sfx::integratedLoudness(channels)
+                                                              : sfx::momentaryLoudness(channels);
+    std::printf("  %-20s %6.3f s  %zu ch  peak %6.2f dBFS  %6.1f LUFS\n", std::string(spec.file).c_str(),
                 static_cast<double>(clip.channels.front().size()) / sfx::kSampleRate, clip.channels.size(),
-                20.0 * std::log10(peak));
+                20.0 * std::log10(peak), lufs);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   std::printf("tess_sfxgen: wrote %zu clips to %s in %.2f s\n", sfx::kClips.size(), dir.string().c_str(), seconds);

@@ -269,7 +269,7 @@ Rendered renderMusicLoop() {
   }
 
   const double peak = std::max(peakOf(outL), peakOf(outR));
-  const double gain = dbToGain(kMusicPeakDb) / peak;
+  const double gain = masteringGain(integratedLoudness({&outL, &outR}), peak, kMusicLoudnessLufs);
   scale(outL, gain);
   scale(outR, gain);
 

@@ -30,6 +30,8 @@ public:
     virtual void SetMusicMuted(bool muted) = 0;
     virtual void StopMusic() = 0;
     virtual bool IsMusicPlaying() const = 0;
+    // Sounds reach a device (false for the silent backend: no device, or a headless run).
+    virtual bool HasOutput() const { return true; }
 
     // The game time backends stamp their events with. Defaults to the current engine's time (0 without
     // an engine); tests may substitute their own clock.

@@ -20,6 +20,7 @@ public:
     void StopMusic() override;
     // A silent track never ends on its own: it plays until stopped or replaced.
     bool IsMusicPlaying() const override { return musicPlaying_; }
+    bool HasOutput() const override { return false; }
 
     const ClipHandle& MusicClip() const { return musicClip_; }
     bool MusicLooping() const { return musicLoop_; }

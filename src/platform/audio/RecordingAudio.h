@@ -25,6 +25,8 @@ public:
     void SetMusicVolume(float volume) override;
     void SetMusicMuted(bool muted) override;
     void StopMusic() override;
+    // Stands in for a device: what it records would have been heard.
+    bool HasOutput() const override { return true; }
 
     const std::vector<AudioRecord>& Records() const { return records_; }
     std::vector<AudioRecord> OneShots() const;

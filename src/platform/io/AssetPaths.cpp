@@ -1,20 +1,57 @@
 #include "platform/io/AssetPaths.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <system_error>
+
+#include "platform/core/Log.h"
 
 namespace tess {
 
 namespace fs = std::filesystem;
 
-fs::path AssetPaths::AssetsDir() {
+namespace {
+
+#ifdef TESS_ASSETS_FROM_BIN
+constexpr const char* AssetsFromBin = TESS_ASSETS_FROM_BIN;
+#else
+constexpr const char* AssetsFromBin = "../share/tessaroo/assets";
+#endif
+
+fs::path Resolve() {
     if (const char* env = std::getenv("TESS_ASSETS_DIR"); env && *env) return fs::path(env);
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)
-        if (auto found = FindAbove(exe.parent_path())) return *found;
+        if (auto found = AssetPaths::ForExecutable(exe)) return *found;
     return fs::path("assets");
+}
+
+}  // namespace
+
+fs::path AssetPaths::AssetsDir() {
+    fs::path dir = Resolve();
+    // Said once per folder (the folder may change with the environment in tests); loads may ask from
+    // worker threads.
+    static std::mutex mutex;
+    static fs::path told;
+    std::lock_guard lock(mutex);
+    if (dir != told) {
+        told = dir;
+        Log::Info("assets from " + dir.string());
+    }
+    return dir;
+}
+
+std::optional<fs::path> AssetPaths::ForExecutable(const fs::path& executable) {
+    std::error_code ec;
+    const fs::path bin = executable.parent_path();
+    // Installed: <prefix>/bin/tessaroo with <prefix>/share/tessaroo/assets.
+    const fs::path installed = (bin / AssetsFromBin).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
+    // A build tree: the assets/ folder the build writes, above the binary.
+    return FindAbove(bin);
 }
 
 std::optional<fs::path> AssetPaths::FindAbove(const fs::path& dir) {

@@ -12,6 +12,17 @@ extern char** environ;
 
 namespace tess {
 
+namespace {
+std::function<bool(const std::string&)>& Launcher() {
+    static std::function<bool(const std::string&)> launcher;
+    return launcher;
+}
+}  // namespace
+
+void SystemBrowser::SetLauncherForTests(std::function<bool(const std::string&)> launcher) {
+    Launcher() = std::move(launcher);
+}
+
 bool SystemBrowser::IsOpenable(const std::string& url) {
     if (url.rfind("https://", 0) != 0 || url.size() <= 8 || url.size() > 2048) return false;
     for (unsigned char c : url)
@@ -24,6 +35,7 @@ bool SystemBrowser::Open(const std::string& url) {
         Log::Error("refusing to open an address that is not a plain https address: " + url);
         return false;
     }
+    if (Launcher()) return Launcher()(url);
     char program[] = "xdg-open";
     std::string arg = url;
     char* argv[] = {program, arg.data(), nullptr};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -11,6 +12,9 @@ class SystemBrowser {
 public:
     static bool IsOpenable(const std::string& url);
     static bool Open(const std::string& url);
+    // Tests put a recorder in place of the browser (it sees only addresses that pass IsOpenable);
+    // an empty function restores the browser.
+    static void SetLauncherForTests(std::function<bool(const std::string&)> launcher);
 };
 
 }  // namespace tess

@@ -204,7 +204,20 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
         log = options_.matchLog();
         if (log->empty()) log.reset();
     }
-    store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), log);
+    // A later match of the run keeps only what its log adds to the one stored before it.
+    std::optional<std::string> stored = log;
+    int64_t base = 0;
+    if (log) {
+        const size_t end = log->rfind('\n', log->size() >= 2 ? log->size() - 2 : 0);
+        const std::string body = end == std::string::npos ? std::string() : log->substr(0, end + 1);
+        if (storedLogMatch_ != 0 && body.size() >= storedLog_.size() && body.starts_with(storedLog_)) {
+            stored = log->substr(storedLog_.size());
+            base = storedLogMatch_;
+        }
+        storedLog_ = body;
+        storedLogMatch_ = matchId_;
+    }
+    store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
     inProgress_ = false;
     if (options_.verifier && log) {
         if (std::optional<int> replayed = options_.verifier(*log)) {

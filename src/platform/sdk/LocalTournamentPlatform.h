@@ -119,6 +119,9 @@ private:
     std::string flagReason_;
     std::string matchName_;
     std::optional<ResultsModel> lastResults_;
+    // The run's log as stored with the last submitted match (without its end), and that match.
+    std::string storedLog_;
+    int64_t storedLogMatch_ = 0;
 };
 
 }  // namespace tess

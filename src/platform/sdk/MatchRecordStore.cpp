@@ -19,7 +19,7 @@ namespace {
 
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 // Opened before the first frame: a short wait rides out another copy of the game committing.
 constexpr int BusyTimeoutMs = 250;
 
@@ -36,7 +36,8 @@ constexpr const char* CreateSchema =
     "  flag_reason TEXT,"
     "  input_log TEXT,"
     "  replayed_score INTEGER,"
-    "  abandoned TEXT);"
+    "  abandoned TEXT,"
+    "  log_base INTEGER REFERENCES matches(id));"
     "CREATE TABLE IF NOT EXISTS running_scores("
     "  match_id INTEGER NOT NULL REFERENCES matches(id),"
     "  sequence INTEGER NOT NULL,"
@@ -45,17 +46,24 @@ constexpr const char* CreateSchema =
     "CREATE INDEX IF NOT EXISTS matches_ranked ON matches(final_score)"
     "  WHERE ended_at IS NOT NULL AND flagged = 0;"
     "PRAGMA application_id = 1414349140;"  // ApplicationId
-    "PRAGMA user_version = 2;"             // SchemaVersion
+    "PRAGMA user_version = 3;"             // SchemaVersion
     "COMMIT;";
-static_assert(ApplicationId == 1414349140 && SchemaVersion == 2, "keep CreateSchema in step");
+static_assert(ApplicationId == 1414349140 && SchemaVersion == 3, "keep CreateSchema in step");
 
-// Version 1 files lack the input log, the replayed score and the abandonment reason.
+// Version 1 files lack the input log, the replayed score and the abandonment reason; version 2 files
+// keep every match's whole log rather than what it adds to the log of an earlier match of the run.
 constexpr const char* MigrateFrom1 =
     "BEGIN IMMEDIATE;"
     "ALTER TABLE matches ADD COLUMN input_log TEXT;"
     "ALTER TABLE matches ADD COLUMN replayed_score INTEGER;"
     "ALTER TABLE matches ADD COLUMN abandoned TEXT;"
-    "PRAGMA user_version = 2;"
+    "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
+    "PRAGMA user_version = 3;"
+    "COMMIT;";
+constexpr const char* MigrateFrom2 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
+    "PRAGMA user_version = 3;"
     "COMMIT;";
 
 constexpr const char* InsertMatchSql = "INSERT INTO matches(seed, rules, started_at) VALUES(?1, ?2, ?3)";
@@ -64,7 +72,9 @@ constexpr const char* InsertRunningSql =
 constexpr const char* FlagSql =
     "UPDATE matches SET flagged = 1, flag_reason = COALESCE(flag_reason, ?2) WHERE id = ?1";
 constexpr const char* FinishSql =
-    "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log) WHERE id = ?1";
+    "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log),"
+    " log_base = CASE WHEN ?4 IS NULL THEN log_base ELSE ?5 END WHERE id = ?1";
+constexpr const char* LoadLogSql = "SELECT input_log, log_base FROM matches WHERE id = ?1";
 constexpr const char* ReplayedSql = "UPDATE matches SET replayed_score = ?2 WHERE id = ?1";
 // A match that never got its final score: it counts with its last running score, flagged and never ranked.
 constexpr const char* AbandonSql =
@@ -85,7 +95,7 @@ constexpr const char* CountRankedSql =
     "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
 constexpr const char* LoadMatchSql =
     "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score,"
-    " abandoned FROM matches WHERE id = ?1";
+    " abandoned, log_base FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
 
@@ -142,10 +152,11 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* replayed = nullptr;
     sqlite3_stmt* abandon = nullptr;
     sqlite3_stmt* allIds = nullptr;
+    sqlite3_stmt* loadLog = nullptr;
 
-    std::array<sqlite3_stmt**, 13> All() {
-        return {&insertMatch, &insertRunning, &flag,      &finish,      &recent,   &best,   &countAbove,
-                &countRanked, &loadMatch,     &loadRunning, &replayed, &abandon, &allIds};
+    std::array<sqlite3_stmt**, 14> All() {
+        return {&insertMatch, &insertRunning, &flag,     &finish,  &recent, &best,   &countAbove,
+                &countRanked, &loadMatch,     &loadRunning, &replayed, &abandon, &allIds, &loadLog};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
@@ -171,7 +182,8 @@ int MatchRecordStore::Statements::Prepare(sqlite3* db) {
                                                           {LoadRunningSql, &loadRunning},
                                                           {ReplayedSql, &replayed},
                                                           {AbandonSql, &abandon},
-                                                          {AllIdsSql, &allIds}};
+                                                          {AllIdsSql, &allIds},
+                                                          {LoadLogSql, &loadLog}};
     for (const auto& [text, out] : sql) {
         const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -186,7 +198,7 @@ SqliteSchema MatchRecordStore::Schema(Statements* statements) {
     schema.applicationId = ApplicationId;
     schema.version = SchemaVersion;
     schema.createSql = CreateSchema;
-    schema.upgrades = {{1, MigrateFrom1}};
+    schema.upgrades = {{1, MigrateFrom1}, {2, MigrateFrom2}};
     if (statements) schema.prepare = [statements](sqlite3* db) { return statements->Prepare(db); };
     return schema;
 }
@@ -350,7 +362,7 @@ void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
 }
 
 void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                                   const std::optional<std::string>& inputLog) {
+                                   const std::optional<std::string>& inputLog, int64_t logBase) {
     if (!statements_ || matchId == 0) return;
     // The final score is what a prize depends on: this commit waits for the disk.
     if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -359,7 +371,8 @@ void MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::s
         StatementScope scope(s);
         const bool bound = sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK &&
                            sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK && BindText(s, 3, endedAt) == SQLITE_OK &&
-                           (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK;
+                           (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
+                           (logBase ? sqlite3_bind_int64(s, 5, logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK;
         if (!bound || sqlite3_step(s) != SQLITE_DONE) LogFailure("record a final score");
     }
     if (!inMemory_) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -478,7 +491,8 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         if (sqlite3_column_type(s, 5) != SQLITE_NULL) record.finalScore = sqlite3_column_int(s, 5);
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
-        if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
+        if (sqlite3_column_type(s, 11) != SQLITE_NULL) record.inputLog = InputLog(matchId);
+        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
         if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
         if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }
@@ -489,6 +503,35 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) record.runningScores.push_back(sqlite3_column_int(s, 0));
     if (rc != SQLITE_DONE) LogFailure("read running scores");
     return record;
+}
+
+std::optional<std::string> MatchRecordStore::InputLog(int64_t matchId) {
+    if (!statements_) return std::nullopt;
+    // Walked back to the run's first stored log; the parts are joined oldest first, each earlier one
+    // without its closing "end" line.
+    std::vector<std::string> parts;
+    for (int64_t id = matchId; id != 0;) {
+        sqlite3_stmt* s = statements_->loadLog;
+        StatementScope scope(s);
+        if (sqlite3_bind_int64(s, 1, id) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW ||
+            sqlite3_column_type(s, 0) == SQLITE_NULL)
+            return std::nullopt;
+        parts.push_back(ColumnText(s, 0));
+        const int64_t base = sqlite3_column_type(s, 1) == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 1);
+        if (base >= id) return std::nullopt;  // a base is always an earlier match
+        id = base;
+    }
+    std::string log;
+    for (size_t i = parts.size(); i-- > 0;) {
+        std::string part = std::move(parts[i]);
+        if (i > 0) {
+            // Everything but the last line, which is this part's end.
+            const size_t last = part.rfind('\n', part.size() >= 2 ? part.size() - 2 : 0);
+            part.resize(last == std::string::npos ? 0 : last + 1);
+        }
+        log += part;
+    }
+    return log;
 }
 
 }  // namespace tess

@@ -36,7 +36,7 @@ struct MatchRecord {
     bool flagged = false;
     std::optional<std::string> flagReason;
     std::vector<int> runningScores;  // in the order reported
-    std::optional<std::string> inputLog;  // the input log that replays the match, up to its submission
+    std::optional<std::string> inputLog;  // the whole input log that replays the match, up to its submission
     std::optional<int> replayedScore;     // what that replay scored when the match was submitted
     std::optional<std::string> abandoned; // why the match never got a final score
 };
@@ -44,9 +44,9 @@ struct MatchRecord {
 // The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
 // prepared once with bound parameters):
 //   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log,
-//           replayed_score, abandoned)
+//           replayed_score, abandoned, log_base)
 //   running_scores(match_id, sequence, score)
-// Files of the first layout (without the last three columns) are brought up to date when opened.
+// Files of earlier layouts (without the last columns) are brought up to date when opened.
 // Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
 class MatchRecordStore {
 public:
@@ -68,9 +68,13 @@ public:
     void AddRunningScore(int64_t matchId, int sequence, int score);
     // Marks the match; the first reason given is the one kept.
     void Flag(int64_t matchId, const std::string& reason);
-    // Stored durably (synchronous commit) before it returns; the input log, when given, with it.
+    // Stored durably (synchronous commit) before it returns; the input log, when given, with it. A log
+    // that goes on from the log of an earlier match of the same run names that match as its base and
+    // holds only what follows that log (its closing "end" line left out).
     void FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                     const std::optional<std::string>& inputLog = std::nullopt);
+                     const std::optional<std::string>& inputLog = std::nullopt, int64_t logBase = 0);
+    // A match's whole input log, put together from its base logs; nothing when a part is missing.
+    std::optional<std::string> InputLog(int64_t matchId);
     void SetReplayedScore(int64_t matchId, int score);
     // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
     // final score its last running score. Returns how many matches it ended.

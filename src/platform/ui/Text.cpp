@@ -106,6 +106,7 @@ void Text::Relayout() {
     const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && r.width > 0;
     int lineStart = 0, lastSpace = -1;
     float pen = 0, inkRight = 0;
+    float inkBeforeSpace = 0;  // the line's ink up to its last space: its width when it breaks there
     bool lineHasInk = false;
     char32_t prev = 0;
     int prevFace = -1;
@@ -142,6 +143,8 @@ void Text::Relayout() {
         if (wrap && !space && lineHasInk && pen + advance > r.width + 0.01f) {
             // Break after the last space that follows some ink, else before this character.
             const int next = lastSpace >= lineStart ? lastSpace + 1 : i;
+            // The word carried over no longer counts towards this line's width.
+            if (next != i) inkRight = inkBeforeSpace;
             newLine(next);
             i = next;
             continue;
@@ -149,7 +152,10 @@ void Text::Relayout() {
         p.face = face;
         pen += advance;
         if (space) {
-            if (lineHasInk) lastSpace = i;
+            if (lineHasInk) {
+                lastSpace = i;
+                inkBeforeSpace = inkRight;
+            }
         } else {
             lineHasInk = true;
             inkRight = pen;

@@ -95,6 +95,41 @@ TEST_F(MatchIntegrityTest, EverySubmittedMatchKeepsItsLogAndIsReplayedAgainstThe
     }
 }
 
+TEST_F(MatchIntegrityTest, ALaterMatchOfARunStoresOnlyWhatItsLogAdds) {
+    // The run's log grows; each submission sees it up to that moment, with an end line.
+    std::string log = "header\nmatch one\n";
+    LocalTournamentOptions o;
+    o.matchLog = [&] { return log + "end\n"; };
+    auto platform = Make(o);
+    Enter(*platform);
+    platform->SubmitFinalScore(0);
+    log += "match two\n";
+    Enter(*platform);
+    platform->SubmitFinalScore(0);
+    log += "match three\n";
+    Enter(*platform);
+    platform->SubmitFinalScore(0);
+    platform.reset();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / MatchRecordStore::FileName).string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT input_log, log_base FROM matches ORDER BY id", -1, &s, nullptr), SQLITE_OK);
+    std::vector<std::pair<std::string, int64_t>> rows;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, int64_t>>{
+                        {"header\nmatch one\nend\n", 0}, {"match two\nend\n", 1}, {"match three\nend\n", 2}}));
+
+    auto records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].inputLog, std::optional<std::string>("header\nmatch one\nend\n"));
+    EXPECT_EQ(records[1].inputLog, std::optional<std::string>("header\nmatch one\nmatch two\nend\n"));
+    EXPECT_EQ(records[2].inputLog, std::optional<std::string>("header\nmatch one\nmatch two\nmatch three\nend\n"));
+}
+
 TEST_F(MatchIntegrityTest, AMatchLeftWithoutAFinalScoreIsRecordedAsAbandoned) {
     struct Case {
         const char* name;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+
+namespace tess {
+
+// The window's frame loop timing. Frames are drawn at the application's target frame rate, read anew
+// every frame (a scene may change it); game time advances in fixed steps of 1 / fps (what recordings and
+// replays count), as many per frame as keep it level with the clock. With both at 60 every frame is one
+// step; a target of 30 takes two steps a frame, and game time never runs fast or slow.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    FramePacer(Clock::time_point start, double fps) : next_(start), fps_(fps) {}
+
+    // The interval of one frame at a target rate (below 1: the fixed step's rate).
+    Clock::duration Interval(int targetFrameRate) const;
+    // Fixed steps to take in this frame.
+    int Steps(int targetFrameRate);
+    // After a frame finished at `now`: when the next one is due (never more than one interval ahead, and
+    // a long stall is not made up for by a burst of frames).
+    Clock::time_point Next(Clock::time_point now, int targetFrameRate);
+
+private:
+    double Rate(int targetFrameRate) const { return targetFrameRate >= 1 ? targetFrameRate : fps_; }
+
+    Clock::time_point next_;
+    double fps_;
+    double owed_ = 0;  // game time the clock is ahead by, in seconds
+};
+
+}  // namespace tess

@@ -1,0 +1,99 @@
+#include "score/LabelSpace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "score/MultiplierLabel.h"
+#include "score/ScoreLabel.h"
+
+namespace tess {
+
+bool LabelSpace::Box::Overlaps(const Box& o, float gap) const {
+    return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
+           std::abs(centre.y - o.centre.y) < half.y + o.half.y + gap;
+}
+
+LabelSpace::Box LabelSpace::BoxOf(const Behaviour& label, Text* text, float scale) {
+    const Transform& t = label.transform();
+    const Vec2 centre = Canvas::WorldToReference(t.Position().XY());
+    Vec2 size{0, 0};
+    if (text) size = {text->PreferredWidth(), text->PreferredHeight() * 0.8f};  // the line's ink, not its leading
+    return {centre, {size.x * 0.5f * scale, size.y * 0.5f * scale}};
+}
+
+bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, const std::vector<Box>& path) {
+    auto covers = [&](const Box& other) {
+        for (const Box& b : path)
+            if (b.Overlaps(other, MovingMargin)) return true;
+        return false;
+    };
+    for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>())
+        if (l != self && (Opacity(l->text) >= Readable || l->Popping()) &&
+            covers(BoxOf(*l, l->text, l->Popping() ? 1.0f : std::abs(l->transform().localScale.x))))
+            return true;
+    for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>())
+        if (l != self && (Opacity(l->text) >= Readable || l->Popping()) &&
+            covers(BoxOf(*l, l->text, l->Popping() ? 1.0f : std::abs(l->transform().localScale.x))))
+            return true;
+    return false;
+}
+
+float LabelSpace::Dim(float inkAlpha, bool inTheWay) {
+    return inTheWay ? std::max(Dimmed, inkAlpha - MaxAlphaStep) : std::min(1.0f, inkAlpha + RecoverStep);
+}
+
+float LabelSpace::Opacity(const Text* text) { return text ? text->color.a * text->DisplayAlpha() : 0.0f; }
+
+std::vector<LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Behaviour* self) {
+    std::vector<Box> boxes;
+    for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>())
+        if (l != self && l->Placed()) boxes.push_back(l->Box());
+    for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>())
+        if (l != self && l->Placed()) boxes.push_back(l->Box());
+    return boxes;
+}
+
+Vec2 LabelSpace::FirstClear(const std::vector<Vec2>& candidates, Vec2 half, const std::vector<Box>& others,
+                            float ceiling) {
+    Vec2 best = candidates.empty() ? Vec2{} : candidates.front();
+    float bestOverlap = std::numeric_limits<float>::infinity();
+    for (Vec2 c : candidates) {
+        const Box box{c, half};
+        if (box.Top() > ceiling) continue;
+        if (c.x - half.x < ScreenMargin || c.x + half.x > Canvas::ReferenceWidth - ScreenMargin) continue;
+        float overlap = 0;
+        for (const Box& o : others) {
+            if (!box.Overlaps(o)) continue;
+            const float w = half.x + o.half.x + Gap - std::abs(c.x - o.centre.x);
+            const float h = half.y + o.half.y + Gap - std::abs(c.y - o.centre.y);
+            overlap += w * h;
+        }
+        if (overlap == 0) return c;
+        if (overlap < bestOverlap) {
+            bestOverlap = overlap;
+            best = c;
+        }
+    }
+    return best;
+}
+
+Vec2 LabelSpace::NearestClear(Vec2 wanted, Vec2 half, const std::vector<Box>& others, float ceiling) {
+    // Keep it on screen across, and under the ceiling.
+    wanted.x = std::clamp(wanted.x, ScreenMargin + half.x, Canvas::ReferenceWidth - ScreenMargin - half.x);
+    if (wanted.y + half.y > ceiling) wanted.y = ceiling - half.y;
+    const float step = 2 * half.y + Gap;
+    std::vector<Vec2> candidates{wanted};
+    for (int k = 1; k <= 4; ++k) candidates.push_back(wanted - Vec2{0, step * float(k)});
+    for (int k = 1; k <= 2; ++k) candidates.push_back(wanted + Vec2{0, step * float(k)});
+    return FirstClear(candidates, half, others, ceiling);
+}
+
+float LabelSpace::Clearance(const Box& box, float ceiling) {
+    if (!std::isfinite(ceiling)) return 1;
+    return std::clamp((ceiling - box.Top()) / FadeBand, 0.0f, 1.0f);
+}
+
+}  // namespace tess
