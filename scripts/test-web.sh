@@ -7,7 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${TESS_JOBS:-8}"
 TESS_JOBS="$jobs" scripts/web-build.sh
+started=$SECONDS
 cmake --build --preset release -j "$jobs" --target tessaroo >/dev/null
+echo "web test: desktop game (for the replay) in $((SECONDS - started)) s" >&2
+started=$SECONDS
 
 # The browser driver, pinned to a major version that runs on Debian's Node.js; kept between runs.
 driver=build/web-test
@@ -17,3 +20,4 @@ if [ ! -f "$driver/node_modules/puppeteer-core/package.json" ]; then
 fi
 node web/test/browser-test.mjs --site build/web/site --out "$driver/out" --modules "$driver/node_modules" \
   --desktop build/release/src/app/tessaroo
+echo "web test: browser test in $((SECONDS - started)) s" >&2

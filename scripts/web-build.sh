@@ -8,11 +8,16 @@ jobs="${TESS_JOBS:-8}"
 # Emscripten's JavaScript tools load Debian's node-acorn, which a Node.js from elsewhere does not
 # look for by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+started=$SECONDS
+phase() { echo "web build: $1 in $((SECONDS - started)) s" >&2; started=$SECONDS; }
 scripts/install-deps.sh web
+phase "packages"
 prefix="$(TESS_JOBS="$jobs" scripts/web-deps.sh | tail -n1)"
+phase "libraries ($prefix)"
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target tess_sounds tess_art_assets >/dev/null
+phase "sound clips and pictures (desktop tools)"
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -22,6 +27,7 @@ emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTESS_BUILD_TESTS=OFF -DTESS_BUILD_BENCH=OFF \
   -DTESS_WEB_DEPS="$prefix" -DTESS_HOST_ASSETS="$PWD/build/release/assets" "${launcher[@]}" >/dev/null
 cmake --build build/web -j "$jobs" --target tessaroo
+phase "game for wasm"
 
 site=build/web/site
 mkdir -p "$site"

@@ -234,7 +234,8 @@ try {
   // End the match from the pause panel and submit: the score becomes the high score and the match
   // goes into the tournament's records.
   const finalScore = s.score;
-  s = await pressUntil('pause_end', 'GameOver', (s) => s.scene === 'GameOver' || s.platform.screen === 'results');
+  s = await pressUntil('pause_end', 'the confirmation', (s) => button(s, 'pause_end_confirm') || s.scene === 'GameOver');
+  s = await pressUntil('pause_end_confirm', 'GameOver', (s) => s.scene === 'GameOver' || s.platform.screen === 'results');
   if (s.platform.screen !== 'results') s = await pressUntil('submit', 'the results', (s) => s.platform.screen === 'results' && button(s, 'results_leave'), 30000);
   s = await pressUntil('results_leave', 'Home again', (s) => s.scene === 'Home' && s.platform.screen === 'none');
   check(s.highScore === finalScore && finalScore > 0, 'the submitted score is the high score', `high score ${s.highScore}, score ${finalScore}`);
