@@ -72,6 +72,7 @@ std::vector<AutoplayBot::Piece> AutoplayBot::ReadTray(const nlohmann::json& stat
     for (const auto& j : state["tray"]) {
         if (j.value("dragged", false)) continue;
         Piece p;
+        p.id = j.value("id", -1);
         p.anchor = j["anchor"];
         p.origin = {j["x"].get<float>(), j["y"].get<float>()};
         for (const auto& t : j["tiles"])
@@ -82,12 +83,14 @@ std::vector<AutoplayBot::Piece> AutoplayBot::ReadTray(const nlohmann::json& stat
     return tray;
 }
 
-std::optional<AutoplayBot::Move> AutoplayBot::BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray) {
+std::optional<AutoplayBot::Move> AutoplayBot::BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray,
+                                                      const Failures& failed) {
     const CellIndex index = IndexCells(cells);
     const auto lines = Lines(cells, index);
     std::optional<Move> best;
     for (int p = 0; p < static_cast<int>(tray.size()); ++p) {
         for (int l = 0; l < static_cast<int>(cells.size()); ++l) {
+            if (failed.count({tray[p].id, l})) continue;
             auto targets = Targets(cells, index, tray[p], cells[l]);
             if (!targets) continue;
             std::vector<char> busy(cells.size());
@@ -126,7 +129,7 @@ void AutoplayBot::Click(Vec2 at) {
     gesture_.steps = {{0, at}, {2, at}};
 }
 
-void AutoplayBot::Drag(Vec2 from, Vec2 to) {
+void AutoplayBot::Drag(Vec2 from, Vec2 to, double fps) {
     gesture_ = {};
     gesture_.steps.push_back({0, from});
     gesture_.steps.push_back({1, from + Vec2(0, DragStart)});
@@ -134,8 +137,10 @@ void AutoplayBot::Drag(Vec2 from, Vec2 to) {
     const int steps = 8;
     Vec2 start = from + Vec2(0, DragStart);
     for (int i = 1; i <= steps; ++i) gesture_.steps.push_back({1, Vec2::Lerp(start, to, float(i) / steps)});
-    // Hold still while the piece finishes rising, then let go.
-    for (int i = 0; i < 8; ++i) gesture_.steps.push_back({1, to});
+    // Hold still while the piece finishes rising (it rises at a speed in game time, so faster frame
+    // rates need more frames), then let go.
+    const int hold = std::max(8, static_cast<int>(std::ceil(0.13 * fps)));
+    for (int i = 0; i < hold; ++i) gesture_.steps.push_back({1, to});
     gesture_.steps.push_back({2, to});
 }
 
@@ -151,6 +156,17 @@ bool AutoplayBot::PressButton(const nlohmann::json& state, const char* name) {
             return true;
         }
     return false;
+}
+
+void AutoplayBot::CheckLastDrop(const std::vector<Piece>& tray) {
+    if (!pendingDrop_) return;
+    const auto [id, landing] = *pendingDrop_;
+    pendingDrop_.reset();
+    const bool stillThere = std::any_of(tray.begin(), tray.end(), [id = id](const Piece& p) { return p.id == id; });
+    if (id >= 0 && stillThere)
+        failed_.insert({id, landing});  // let go and sent back: not this way again
+    else
+        failed_.clear();  // the board changed; every placement is worth a try again
 }
 
 bool AutoplayBot::Tick(Game& game) {
@@ -180,27 +196,35 @@ bool AutoplayBot::Tick(Game& game) {
     }
     if (scene != "GamePlay") return true;
     playedMatch_ = true;
+    const double fps = game.GetOptions().fps;
+    if (givingUp_) {
+        // A tournament match asks to confirm the end.
+        PressButton(state, "pause_end_confirm") || PressButton(state, "pause_end") || PressButton(state, "pause");
+        return true;
+    }
     if (PressButton(state, "tutorial_close") || PressButton(state, "pause_continue")) return true;
 
     const auto cells = ReadCells(state);
     const auto tray = ReadTray(state);
     if (cells.empty() || tray.empty()) return true;
+    CheckLastDrop(tray);
     // A piece that fits nowhere only clogs the tray: give it to the trash while trashes last.
     if (state.value("trashesLeft", 0) > 0 && tray.size() > 1)
         for (const Piece& piece : tray)
             if (!BestMove(cells, {piece}))
                 for (const auto& b : state["buttons"])
                     if (b["name"] == "trash" && b["visible"].get<bool>()) {
-                        Drag(piece.origin, {b["x"].get<float>(), b["y"].get<float>()});
+                        Drag(piece.origin, {b["x"].get<float>(), b["y"].get<float>()}, fps);
                         return true;
                     }
-    if (auto move = BestMove(cells, tray)) {
+    if (auto move = BestMove(cells, tray, failed_)) {
         const Piece& piece = tray[move->piece];
         const Vec2 target = cells[move->landing].position;
         // The piece keeps its offset from the finger at the start of the drag and floats above it.
         // The drag begins DragStart above the press, so that is the offset the piece keeps.
         const Vec2 press = piece.origin;
-        Drag(press, target + Vec2(0, DragStart - LiftPixels));
+        Drag(press, target + Vec2(0, DragStart - LiftPixels), fps);
+        pendingDrop_ = std::pair{piece.id, move->landing};
         cooldown_ = 12;
         lastPlacementFrame_ = game.GetEngine().FrameCount();
         return true;
@@ -211,9 +235,14 @@ bool AutoplayBot::Tick(Game& game) {
         for (const auto& b : state["buttons"])
             if (b["name"] == "trash" && b["visible"].get<bool>()) {
                 const Piece& piece = tray[random_.Below(static_cast<uint32_t>(tray.size()))];
-                Drag(piece.origin, {b["x"].get<float>(), b["y"].get<float>()});
+                Drag(piece.origin, {b["x"].get<float>(), b["y"].get<float>()}, fps);
                 return true;
             }
+    // Moves that look possible but would not land leave the match with no end: end it by hand.
+    if (!failed_.empty()) {
+        givingUp_ = true;
+        PressButton(state, "pause");
+    }
     return true;  // wait for the end of moves
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +27,7 @@ public:
         Vec2 position;  // reference pixels
     };
     struct Piece {
+        int id = -1;  // the tray's piece number, when the state gives one
         int anchor = 0;
         Vec2 origin;  // reference pixels
         std::vector<std::pair<Vec2, Vec2>> offsets;  // per tile: offset1 (even landing column), offset2 (odd)
@@ -35,6 +38,12 @@ public:
         double value = 0;
     };
 
+    // (piece id, landing cell) pairs whose drag was let go and did not land.
+    using Failures = std::set<std::pair<int, int>>;
+
+    // A run of the bot ends within this many frames of game time at the given rate, whatever happens.
+    static int64_t FrameBudget(double fps) { return static_cast<int64_t>(fps * 3600.0); }
+
     explicit AutoplayBot(uint64_t seed) : random_(seed) {}
 
     // One decision per frame: queues pointer input on the game. Returns false once the bot is done
@@ -42,7 +51,9 @@ public:
     bool Tick(Game& game);
 
     // The move planner on its own (tests): the best placement, or none when nothing fits.
-    static std::optional<Move> BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray);
+    // Placements in `failed` are left out.
+    static std::optional<Move> BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray,
+                                        const Failures& failed = {});
     static std::vector<Cell> ReadCells(const nlohmann::json& state);
     static std::vector<Piece> ReadTray(const nlohmann::json& state);
 
@@ -53,7 +64,9 @@ private:
         int waitFrames = 0;  // frames to hold after a step
     };
     void Click(Vec2 at);
-    void Drag(Vec2 from, Vec2 to);
+    void Drag(Vec2 from, Vec2 to, double fps);
+    // After a placement drag: did the piece land? Remembers the drags that did not.
+    void CheckLastDrop(const std::vector<Piece>& tray);
     void PlayGesture(Game& game);
     bool PressButton(const nlohmann::json& state, const char* name);
 
@@ -62,6 +75,9 @@ private:
     int cooldown_ = 0;
     bool playedMatch_ = false;
     int64_t lastPlacementFrame_ = 0;
+    std::optional<std::pair<int, int>> pendingDrop_;  // the last placement drag: piece id, landing
+    Failures failed_;
+    bool givingUp_ = false;  // ending the match from the pause panel
 };
 
 }  // namespace tess

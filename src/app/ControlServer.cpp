@@ -1,7 +1,13 @@
 #include "app/ControlServer.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "app/Game.h"
+#include "app/InputLog.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Input.h"
 
 namespace tess {
@@ -11,6 +17,31 @@ using nlohmann::json;
 
 json Fail(Game& game, const std::string& error) {
     return {{"ok", false}, {"frame", game.GetEngine().FrameCount()}, {"error", error}};
+}
+
+// The key names a keyboard gives the game (lower case, as the window's event pump names them).
+bool IsKnownKey(const std::string& key) {
+    static const char* const named[] = {"escape", "space",  "return", "backspace", "tab",      "left",
+                                        "right",  "up",     "down",   "delete",    "insert",   "home",
+                                        "end",    "pageup", "pagedown", "left shift", "right shift",
+                                        "left ctrl", "right ctrl", "left alt", "right alt", "capslock"};
+    std::string k = key;
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (k.size() == 1) return std::isgraph(static_cast<unsigned char>(k[0])) != 0;  // letters, digits, signs
+    if (k.size() <= 3 && k[0] == 'f' && std::all_of(k.begin() + 1, k.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int n = std::stoi(k.substr(1));
+        return n >= 1 && n <= 24;
+    }
+    return std::find(std::begin(named), std::end(named), k) != std::end(named);
+}
+
+// What an answer may echo of the client's own text: enough to recognise it, never all of it.
+std::string Excerpt(const std::string& text) {
+    constexpr size_t Max = 40;
+    if (text.size() <= Max) return text;
+    size_t cut = Max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    return text.substr(0, cut) + "...";
 }
 
 bool ReadNumber(const json& cmd, const char* key, double& out) {
@@ -41,7 +72,7 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
 
     if (c == "step") {
         double frames = 1;
-        if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 || frames > 10'000'000 ||
+        if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 || frames > double(Options::MaxFrames) ||
                                        frames != std::floor(frames)))
             return Fail(game_, "\"frames\" must be a whole number from 0 to 10000000");
         game_.StepFrames(static_cast<int64_t>(frames));
@@ -50,14 +81,20 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
         double x = 0, y = 0;
         if (!action) return Fail(game_, "\"action\" must be down, move or up");
         if (!ReadNumber(cmd, "x", x) || !ReadNumber(cmd, "y", y)) return Fail(game_, "\"x\" and \"y\" must be numbers");
-        game_.PushPointer(*action, Vec2(static_cast<float>(x), static_cast<float>(y)));
+        // Checked as doubles: a float would turn 1e39 into infinity before the check.
+        const double w = Game::ReferenceWidth, h = Game::ReferenceHeight;
+        if (x < -w || x > 2 * w || y < -h || y > 2 * h ||
+            !game_.PushPointer(*action, Vec2(static_cast<float>(x), static_cast<float>(y))))
+            return Fail(game_, "\"x\" and \"y\" must be within one screen of the screen (reference pixels)");
     } else if (c == "key") {
         auto action = ReadAction(cmd, false);
         auto key = cmd.find("key");
         if (!action) return Fail(game_, "\"action\" must be down or up");
-        if (key == cmd.end() || !key->is_string() || key->get<std::string>().empty())
-            return Fail(game_, "\"key\" must be a key name");
-        game_.PushKey(*action, key->get<std::string>());
+        if (key == cmd.end() || !key->is_string() || !InputLog::IsKeyName(key->get<std::string>()) ||
+            !IsKnownKey(key->get<std::string>()))
+            return Fail(game_, "\"key\" must be a key name such as escape, space, return, u or f1");
+        if (!game_.PushKey(*action, key->get<std::string>()))
+            return Fail(game_, "too many keys held down; release one first");
     } else if (c == "app") {
         auto a = cmd.find("action");
         if (a == cmd.end() || !a->is_string() || (*a != "pause" && *a != "resume"))
@@ -75,7 +112,7 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
     } else if (c == "quit") {
         quit = true;
     } else {
-        return Fail(game_, "unknown command \"" + c + "\"");
+        return Fail(game_, "unknown command \"" + Excerpt(c) + "\"");
     }
     return {{"ok", true}, {"frame", engine.FrameCount()}};
 }
@@ -83,10 +120,15 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
 int ControlServer::Serve(std::istream& in, std::ostream& out) {
     std::string line;
     bool quit = false;
-    while (!quit && std::getline(in, line)) {
+    while (!quit && !Game::StopSignal() && std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         out << Handle(line, quit).dump() << '\n';
         out.flush();
+        if (!out) {
+            // The client closed its end: nobody is left to answer, so the session is over.
+            Log::Warning("the control client closed its end; stopping");
+            break;
+        }
         if (game_.Finished()) break;
     }
     return 0;

@@ -1,10 +1,17 @@
 #include "app/Game.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <filesystem>
 #include <iostream>
@@ -25,8 +32,11 @@
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqlitePreferencesStore.h"
+#include "platform/io/SystemBrowser.h"
+#include "platform/io/WebRequest.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/PngFile.h"
 #include "platform/render/SdlWindowRenderer.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/DeviceInfo.h"
@@ -34,9 +44,11 @@
 #include "platform/sdk/LocalAnalyticsService.h"
 #include "platform/sdk/LocalSocialSdk.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
+#include "platform/sdk/RulesFile.h"
 #include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "match/Data.h"
+#include "match/GameParam.h"
 #include "scenes/LocalPlatformView.h"
 #include "board/Board.h"
 #include "board/ItemGroupView.h"
@@ -59,6 +71,34 @@ namespace tess {
 
 namespace {
 
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    if (stopSignal != 0) {
+        // Asked twice: the shutdown itself is stuck.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+    // A blocked read of the control protocol returns at once (EINTR, then end of input) instead of
+    // waiting for a line that may never come.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::close(null);
+    }
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
 // Replaces the silent backend a window starts with by the audio device, handing the music over.
 void OpenAudioDevice() {
     auto* silent = dynamic_cast<NullAudio*>(&AudioBackend::Current());
@@ -70,9 +110,46 @@ void OpenAudioDevice() {
 
 }  // namespace
 
+void Game::InstallStopSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;  // no SA_RESTART: a blocked read must come back
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &stop, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int Game::StopSignal() { return stopSignal; }
+
+namespace {
+
+// What the run will write must be writable before it starts: a run whose recording, trace or picture
+// is lost is a failed run, and saying so at the end wastes it.
+void CheckOutputs(const Options& o) {
+    auto openable = [](const std::string& path, const char* what) {
+        std::ofstream probe(path, std::ios::app);
+        if (!probe) throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+    };
+    if (o.record) openable(*o.record, "the input log");
+    if (o.trace) openable(*o.trace, "the trace");
+    if (o.screenshot) {
+        const std::filesystem::path file(*o.screenshot);
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(file, ec);
+        if ((exists && ::access(file.c_str(), W_OK) != 0) || (!exists && ::access(folder.c_str(), W_OK) != 0))
+            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
 
 Game::Game(Options options) : options_(std::move(options)) {
     Log::SetVerbose(options_.verbose);
+    CheckOutputs(options_);
     if (options_.replay) {
         std::string error;
         auto log = InputLog::Load(*options_.replay, error);
@@ -98,8 +175,16 @@ Game::Game(Options options) : options_(std::move(options)) {
 }
 
 Game::~Game() {
+    // Downloads first: no worker may still be inside libcurl or the TLS library as the process ends.
+    WebRequest::Shutdown();
+    SystemBrowser::SetLaunching(false);
     AndroidBackButton::ResetForTests();
-    if (recording_) recording_->Finish(engine_->FrameCount());
+    if (recording_) {
+        // Pauses and resumes after the last frame happened too (behaviours saw them): they go on a
+        // line of their own past the end, which a replay applies before it stops.
+        recording_->RecordFrame(engine_->FrameCount() + 1, {}, pendingApp_);
+        recording_->Finish(engine_->FrameCount());
+    }
     Trace::Close();
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
@@ -113,10 +198,15 @@ Game::~Game() {
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
     PreferencesStore::Install(nullptr);
-    if (!sandbox_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(sandbox_, ec);
-    }
+    sandbox_.reset();
+}
+
+std::filesystem::path Game::SnapshotRules(const TournamentPlatform::Rules& rules) {
+    if (!sandbox_) sandbox_ = std::make_unique<PrivateFolder>(replay_ ? "tessaroo-replay" : "tessaroo-run");
+    const std::string name = "rules-" + std::to_string(++snapshots_) + ".json";
+    if (!sandbox_->WriteNew(name, RulesFile::ToJson(rules)))
+        throw std::runtime_error("cannot write the match rules into " + sandbox_->Path().string());
+    return sandbox_->Path() / name;
 }
 
 void Game::SetUpServices() {
@@ -132,12 +222,9 @@ void Game::SetUpServices() {
             else if (value.is_number()) prefs->SetFloat(key, value.get<float>());
         }
         PreferencesStore::Install(std::move(prefs));
-        sandbox_ = std::filesystem::temp_directory_path() / ("tessaroo-replay-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(sandbox_);
-        if (replay_->GetHeader().rules) {
-            rulesFile = sandbox_ / "rules.json";
-            std::ofstream(*rulesFile) << replay_->GetHeader().rules->dump();
-        }
+        // The recorded rules, not today's file; an old log without them played the built-in ones.
+        rulesFile.reset();
+        if (replay_->GetHeader().rules) rulesFile = SnapshotRules(*replay_->GetHeader().rules);
         SocialSdk::Install(std::make_unique<LocalSocialSdk>(std::make_shared<EventLog>()));
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>()));
         DeviceInfo::Install(nullptr);
@@ -150,18 +237,22 @@ void Game::SetUpServices() {
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(events));
         DeviceInfo::Install(DeviceInfo::LoadOrCreate(dataDir));
     }
-    if (options_.trace) Trace::Open(*options_.trace);
+    if (options_.trace && !Trace::Open(*options_.trace))
+        throw std::runtime_error("cannot write the trace " + *options_.trace);
     if (options_.checkInvariants) checker_ = std::make_unique<InvariantChecker>();
     {
         InputLog::Header header;
         header.seed = seed_;
         header.dev = options_.dev;
         header.fps = options_.fps;
-        if (rulesFile) {
-            std::ifstream in(*rulesFile);
-            auto rules = nlohmann::json::parse(in, nullptr, false);
-            if (!rules.is_discarded()) header.rules = rules;
-        }
+        // A rules file is read once, with the limits of any rules file, and the matches of this run play
+        // that copy: the logs then hold exactly what was played, whatever happens to the file later.
+        header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
+        if (rulesFile && !replay_ && !options_.dev) rulesFile = SnapshotRules(*header.rules);
+        // Development matches have no platform to hand them rules: they play the given ones directly.
+        header.devRules = options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
+                                                   : options_.rules.has_value());
+        if (header.devRules) GameParam::InitWith(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
@@ -170,7 +261,8 @@ void Game::SetUpServices() {
         }
         if (options_.record) {
             recording_ = std::make_unique<InputLog>();
-            if (!recording_->OpenForWriting(*options_.record, header)) recording_.reset();
+            if (!recording_->OpenForWriting(*options_.record, header))
+                throw std::runtime_error("cannot write the input log " + *options_.record);
         }
         if (!replay_) {
             session_ = std::make_unique<InputLog>();
@@ -293,11 +385,14 @@ void Game::StepOnce() {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
         if (next > replay_->LastFrame()) {
+            if (!finished_)
+                if (const InputLog::Frame* after = replay_->FrameFor(next))
+                    for (bool paused : after->app) SetApplicationPaused(paused);
             finished_ = true;
             return;
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
-            if (f->appPaused) engine_->SetApplicationPaused(*f->appPaused);
+            for (bool paused : f->app) SetApplicationPaused(paused);  // recorded again by a --record
             for (InputEvent e : f->events) {
                 if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
                     e.position = CurrentInput().ReferenceToScreen(e.position);
@@ -310,10 +405,10 @@ void Game::StepOnce() {
     inStep_ = false;
     if (recording_ || session_) {
         const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
-        if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingAppPause_);
-        if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingAppPause_);
+        if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
+        if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
     }
-    pendingAppPause_.reset();
+    pendingApp_.clear();
     if (checker_ && !violation_)
         if (auto v = checker_->AfterFrame(*engine_)) {
             violation_ = "invariant violated at " + *v;
@@ -325,18 +420,20 @@ void Game::StepOnce() {
 std::string Game::SessionLog() const {
     if (!session_) return {};
     // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
-    if (!inStep_) return session_->Snapshot(engine_->FrameCount());
+    if (!inStep_) return session_->Snapshot(engine_->FrameCount(),
+                                            InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
     std::vector<InputEvent> events;
     return session_->Snapshot(engine_->FrameCount(),
                               InputLog::FrameLine(engine_->FrameCount(),
                                                   InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
-                                                  pendingAppPause_));
+                                                  pendingApp_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
     if (engine_->ApplicationPaused() == paused) return;
     engine_->SetApplicationPaused(paused);
-    pendingAppPause_ = paused;
+    // Every change counts, even a pause and a resume with no frame between them: behaviours saw both.
+    pendingApp_.push_back(paused);
 }
 
 std::string Game::FlushRecording() {
@@ -346,15 +443,32 @@ std::string Game::FlushRecording() {
 }
 
 void Game::StepFrames(int64_t frames) {
-    for (int64_t i = 0; i < frames && !finished_; ++i) StepOnce();
+    for (int64_t i = 0; i < frames && !finished_ && !StopSignal(); ++i) StepOnce();
 }
 
-void Game::PushPointer(InputAction action, Vec2 reference) {
+bool Game::PushPointer(InputAction action, Vec2 reference) {
+    // One screen's size beyond each edge still counts (a drag may leave the screen); no further.
+    auto sane = [](float v, float size) { return std::isfinite(v) && v >= -size && v <= 2 * size; };
+    if (!sane(reference.x, ReferenceWidth) || !sane(reference.y, ReferenceHeight)) return false;
     Input& input = CurrentInput();
     input.PushPointer(action, input.ReferenceToScreen(reference));
+    return true;
 }
 
-void Game::PushKey(InputAction action, const std::string& key) { CurrentInput().PushKey(action, key); }
+bool Game::PushKey(InputAction action, const std::string& key) {
+    if (!InputLog::IsKeyName(key)) return false;
+    std::string name = key;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto held = std::find(heldKeys_.begin(), heldKeys_.end(), name);
+    if (action == InputAction::Down && held == heldKeys_.end()) {
+        if (heldKeys_.size() >= InputLog::MaxHeldKeys) return false;
+        heldKeys_.push_back(name);
+    } else if (action == InputAction::Up && held != heldKeys_.end()) {
+        heldKeys_.erase(held);
+    }
+    CurrentInput().PushKey(action, name);
+    return true;
+}
 
 nlohmann::json Game::State() { return report_.Build(*engine_); }
 
@@ -363,7 +477,13 @@ bool Game::Screenshot(const std::string& path) {
     if (!offscreen.Ok()) return false;
     CanvasRenderer renderer(offscreen);
     renderer.Render(*engine_);
+    // The PNG writer does not see a full disk (the loss shows only when its buffer is flushed), so the
+    // file must read back as the picture it should be.
     bool ok = offscreen.WritePng(path);
+    if (ok) {
+        auto back = PngFile::Read(path);
+        ok = back && back->Width() == ReferenceWidth && back->Height() == ReferenceHeight;
+    }
     if (!ok) Log::Error("could not write the screenshot " + path);
     return ok;
 }
@@ -377,6 +497,12 @@ int Game::Run() {
     } else {
         code = options_.headless ? RunHeadless() : RunWindow();
     }
+    if (const int signal = StopSignal()) {
+        // What must be kept is stored as the game object goes (recording, trace, preferences).
+        Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
+                   std::to_string(engine_->FrameCount()));
+        return 128 + signal;
+    }
     return violation_ ? 3 : code;
 }
 
@@ -387,19 +513,30 @@ int Game::RunHeadless() {
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) {
         bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
-        if (options_.frames < 0) frames = INT64_MAX;  // until the bot is done
+        // Until the bot is done, but never without end.
+        if (options_.frames < 0) frames = AutoplayBot::FrameBudget(options_.fps);
     }
-    while (engine_->FrameCount() < frames && !finished_) {
-        if (bot && !bot->Tick(*this)) break;
+    bool botDone = false;
+    while (engine_->FrameCount() < frames && !finished_ && !StopSignal()) {
+        if (bot && !bot->Tick(*this)) {
+            botDone = true;
+            break;
+        }
         StepOnce();
         if (options_.screenshot && !shot && engine_->FrameCount() >= options_.atFrame) {
             if (!Screenshot(*options_.screenshot)) return 1;
             shot = true;
         }
     }
+    // The end of a replay: what came after its last frame (a pause, a resume) is applied too.
+    if (replay_ && !finished_ && !StopSignal() && engine_->FrameCount() == replay_->LastFrame()) StepOnce();
     if (options_.screenshot && !shot && !Screenshot(*options_.screenshot)) return 1;
     std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName()
               << ", high score " << Data::HighScore() << '\n';
+    if (bot && !botDone && options_.frames < 0 && !finished_ && !StopSignal()) {
+        Log::Error("autoplay did not finish its match within " + std::to_string(frames) + " frames; stopped");
+        return 1;
+    }
     return 0;
 }
 
@@ -409,6 +546,8 @@ bool Game::OpenWindow() {
         Log::Error("no window could be opened; run with --headless to play without one");
         return false;
     }
+    // Only a player at a window gets a browser started for them.
+    SystemBrowser::SetLaunching(true);
     SdlWindowRenderer* win = window_ = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
@@ -424,7 +563,7 @@ bool Game::OpenWindow() {
 
 bool Game::WindowFrame(int steps) {
     if (finished_ || !pump_) return false;
-    if (windowBot_ && !windowBot_->Tick(*this)) windowBot_.reset();
+    if (windowBot_ && !windowBot_->Tick(*this)) return false;  // its match is over, as in a headless run
     if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
     // The first frame is on screen: now the audio device.
     if (!audioOpened_ && engine_->FrameCount() >= 1) {
@@ -448,9 +587,14 @@ void Game::CloseWindow() {
 }
 
 int Game::RunWindow() {
+    // Without a display SDL falls back to drawing nowhere; a window nobody can see is no window.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        Log::Error("no window could be opened (no display); run with --headless to play without one");
+        return 1;
+    }
     if (!OpenWindow()) return 1;
     FramePacer pacer(FramePacer::Clock::now(), options_.fps);
-    while (WindowFrame(pacer.Steps(engine_->targetFrameRate))) {
+    while (!StopSignal() && WindowFrame(pacer.Steps(engine_->targetFrameRate))) {
         const auto now = FramePacer::Clock::now();
         const auto next = pacer.Next(now, engine_->targetFrameRate);
         if (next > now) std::this_thread::sleep_until(next);

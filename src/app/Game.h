@@ -11,10 +11,12 @@
 
 #include "app/InputLog.h"
 #include "app/Options.h"
+#include "app/PrivateFolder.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
 #include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
+#include "platform/sdk/TournamentPlatform.h"
 #include "platform/core/Vec2.h"
 #include "platform/ui/Input.h"
 
@@ -43,6 +45,8 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    // Runs until the end of the run; the exit code of the process. A stop signal ends it after the
+    // frame in progress, with everything stored, as 128 + the signal's number.
     int Run();
 
     // The window loop one frame at a time, for hosts that own the loop (a browser page runs frames from
@@ -53,6 +57,11 @@ public:
     bool OpenWindow();
     bool WindowFrame(int steps);
     void CloseWindow();
+    // SIGTERM, SIGINT and SIGHUP ask the game to stop (a second one stops it at once); SIGPIPE is
+    // ignored, so a client that went away shows as a failed write. The process's main() installs this.
+    static void InstallStopSignals();
+    // The signal that asked to stop, or 0.
+    static int StopSignal();
 
     Engine& GetEngine() { return *engine_; }
     const Options& GetOptions() const { return options_; }
@@ -62,10 +71,13 @@ public:
     void StepOnce();
     void StepFrames(int64_t frames);
     // Input in reference pixels (origin bottom left), as the control protocol and the bot give it.
-    void PushPointer(InputAction action, Vec2 reference);
-    void PushKey(InputAction action, const std::string& key);
+    // Both refuse (false, nothing queued) what no real device sends: a position off any sane screen or
+    // not finite, a key name that is none, or one more held key than a keyboard has.
+    bool PushPointer(InputAction action, Vec2 reference);
+    bool PushKey(InputAction action, const std::string& key);
     nlohmann::json State();
-    // Draws the current frame off-screen at the reference size and writes a PNG.
+    // Draws the current frame off-screen at the reference size and writes a PNG; false unless the
+    // file on disk reads back whole.
     bool Screenshot(const std::string& path);
     // The run has reached its natural end (the requested frames, or the bot's match is over).
     bool Finished() const { return finished_; }
@@ -83,6 +95,8 @@ public:
 
 private:
     void SetUpServices();
+    // Writes the rules into the private folder, for the tournament to read as its rules file.
+    std::filesystem::path SnapshotRules(const TournamentPlatform::Rules& rules);
     void RegisterScenes();
     void RegisterStateSections();
     int RunWindow();
@@ -110,8 +124,11 @@ private:
     std::unique_ptr<InvariantChecker> checker_;
     std::optional<std::string> violation_;
     std::unique_ptr<InputLog> replay_;
-    std::optional<bool> pendingAppPause_;
-    std::filesystem::path sandbox_;  // replays keep everything they write here
+    std::vector<bool> pendingApp_;  // pauses (true) and resumes since the last frame, in order
+    std::vector<std::string> heldKeys_;
+    // Replays keep everything they write here, and a recorded run the rules it plays.
+    std::unique_ptr<PrivateFolder> sandbox_;
+    int snapshots_ = 0;
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
     } checkpoints_;

@@ -1,6 +1,11 @@
 #include "app/InputLog.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "app/Options.h"
+#include "platform/sdk/RulesFile.h"
 
 #include "platform/core/Log.h"
 
@@ -49,42 +54,73 @@ nlohmann::json InputLog::ToJson(const InputEvent& e) {
     return j;
 }
 
-std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j) {
-    if (!j.is_object() || !j.contains("k") || !j["k"].is_string()) return std::nullopt;
+bool InputLog::IsKeyName(const std::string& key) {
+    if (key.empty() || key.size() > MaxKeyName) return false;
+    for (unsigned char c : key)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j, std::string* why) {
+    auto fail = [why](std::string reason) -> std::optional<InputEvent> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (!j.is_object()) return fail("an input event must be an object");
+    auto kind = j.find("k");
+    if (kind == j.end() || !kind->is_string()) return fail("field \"k\" must be p, t, k or g");
+    const std::string k = kind->get<std::string>();
     InputEvent e;
-    const std::string k = j["k"];
-    InputAction action = InputAction::Move;
-    bool hasAction = false;
-    if (j.contains("a") && j["a"].is_string())
-        if (auto a = ActionFrom(j["a"])) {
-            action = *a;
-            hasAction = true;
-        }
-    auto number = [&](const char* key) -> std::optional<float> {
-        if (!j.contains(key) || !j[key].is_number()) return std::nullopt;
-        return j[key].get<float>();
+    auto action = [&]() -> std::optional<InputAction> {
+        auto a = j.find("a");
+        if (a == j.end() || !a->is_string()) return std::nullopt;
+        return ActionFrom(a->get<std::string>());
+    };
+    // A coordinate a real screen could report: finite as a float and within MaxCoordinate.
+    auto coordinate = [&](const char* key, float& out) {
+        auto v = j.find(key);
+        if (v == j.end() || !v->is_number()) return false;
+        const double d = v->get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > MaxCoordinate) return false;
+        out = static_cast<float>(d);
+        return true;
     };
     if (k == "p" || k == "t") {
-        auto x = number("x"), y = number("y");
-        if (!hasAction || !x || !y) return std::nullopt;
+        auto a = action();
+        if (!a) return fail("field \"a\" must be down, move or up");
+        if (!coordinate("x", e.position.x)) return fail("field \"x\" must be a finite screen position");
+        if (!coordinate("y", e.position.y)) return fail("field \"y\" must be a finite screen position");
         e.kind = k == "p" ? InputEvent::Kind::Pointer : InputEvent::Kind::Touch;
-        e.action = action;
-        e.position = {*x, *y};
+        e.action = *a;
         if (k == "t") {
-            if (!j.contains("id") || !j["id"].is_number_integer()) return std::nullopt;
-            e.fingerId = j["id"];
+            auto id = j.find("id");
+            if (id == j.end() || !id->is_number_integer() || id->get<int64_t>() < 0 || id->get<int64_t>() > INT32_MAX)
+                return fail("field \"id\" must be a finger number");
+            e.fingerId = static_cast<int>(id->get<int64_t>());
         }
     } else if (k == "k") {
-        if (!hasAction || !j.contains("key") || !j["key"].is_string()) return std::nullopt;
+        auto a = action();
+        if (!a || *a == InputAction::Move) return fail("field \"a\" must be down or up");
+        auto key = j.find("key");
+        if (key == j.end() || !key->is_string() || !IsKeyName(key->get<std::string>()))
+            return fail("field \"key\" must be a key name");
         e.kind = InputEvent::Kind::Key;
-        e.action = action;
-        e.key = j["key"];
+        e.action = *a;
+        e.key = key->get<std::string>();
     } else if (k == "g") {
-        if (!j.contains("q") || !j["q"].is_array() || j["q"].size() != 4) return std::nullopt;
+        auto q = j.find("q");
+        if (q == j.end() || !q->is_array() || q->size() != 4) return fail("field \"q\" must be four numbers");
+        float v[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& n = (*q)[i];
+            if (!n.is_number() || !std::isfinite(n.get<double>()) || std::fabs(n.get<double>()) > 1e3)
+                return fail("field \"q\" must be four numbers");
+            v[i] = n.get<float>();
+        }
         e.kind = InputEvent::Kind::Gyro;
-        e.attitude = {j["q"][0].get<float>(), j["q"][1].get<float>(), j["q"][2].get<float>(), j["q"][3].get<float>()};
+        e.attitude = {v[0], v[1], v[2], v[3]};
     } else {
-        return std::nullopt;
+        return fail("field \"k\" must be p, t, k or g");
     }
     return e;
 }
@@ -93,7 +129,8 @@ namespace {
 nlohmann::json HeaderJson(const InputLog::Header& header) {
     nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
                         {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
-    if (header.rules) h["rules"] = *header.rules;
+    if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
+    if (header.devRules) h["devRules"] = true;
     return h;
 }
 }  // namespace
@@ -125,21 +162,28 @@ void InputLog::OpenInMemory(const Header& header) {
     WriteLine(HeaderJson(header).dump());
 }
 
-std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused) {
-    if (events.empty() && !appPaused) return {};
+std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    if (events.empty() && app.empty()) return {};
     nlohmann::json line = {{"f", frame}};
     if (!events.empty()) {
         nlohmann::json list = nlohmann::json::array();
         for (const InputEvent& e : events) list.push_back(ToJson(e));
         line["e"] = std::move(list);
     }
-    if (appPaused) line["app"] = *appPaused ? "pause" : "resume";
+    auto name = [](bool paused) { return paused ? "pause" : "resume"; };
+    if (app.size() == 1) {
+        line["app"] = name(app.front());
+    } else if (!app.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (bool paused : app) list.push_back(name(paused));
+        line["app"] = std::move(list);
+    }
     return line.dump();
 }
 
-void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused) {
-    if (!Out() || (events.empty() && !appPaused)) return;
-    WriteLine(FrameLine(frame, events, appPaused));
+void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    if (!Out() || (events.empty() && app.empty())) return;
+    WriteLine(FrameLine(frame, events, app));
 }
 
 void InputLog::RecordMatchSeed(uint64_t seed) {
@@ -167,6 +211,70 @@ std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) c
     return text + EndLine(lastFrame) + "\n";
 }
 
+namespace {
+
+// Each check names the field it refuses; Load adds the file and the line.
+struct Refusal {
+    std::string what;
+};
+
+bool IsInt(const nlohmann::json& v) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(INT32_MAX);
+    const int64_t n = v.get<int64_t>();
+    return n >= INT32_MIN && n <= INT32_MAX;
+}
+
+int64_t FrameNumber(const nlohmann::json& line, const char* key, int64_t lowest) {
+    auto v = line.find(key);
+    if (v == line.end() || !v->is_number_integer() || (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX)) ||
+        v->get<int64_t>() < lowest || v->get<int64_t>() > Options::MaxFrames)
+        throw Refusal{"field \"" + std::string(key) + "\" must be a frame number from " + std::to_string(lowest) +
+                      " to " + std::to_string(Options::MaxFrames)};
+    return v->get<int64_t>();
+}
+
+void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
+    auto tag = j.find("tessaroo");
+    auto version = j.find("version");
+    if (tag == j.end() || *tag != "input-log") throw Refusal{"not a Tessaroo input log"};
+    if (version == j.end() || *version != 1) throw Refusal{"field \"version\" must be 1"};
+    auto seed = j.find("seed");
+    if (seed == j.end() || !seed->is_number_unsigned()) throw Refusal{"bad header: field \"seed\" must be a whole number"};
+    h.seed = seed->get<uint64_t>();
+    auto dev = j.find("dev");
+    if (dev == j.end() || !dev->is_boolean()) throw Refusal{"bad header: field \"dev\" must be true or false"};
+    h.dev = dev->get<bool>();
+    auto fps = j.find("fps");
+    if (fps == j.end() || !fps->is_number() || !(fps->get<double>() >= Options::MinFps) ||
+        !(fps->get<double>() <= Options::MaxFps))
+        throw Refusal{"bad header: field \"fps\" must be a number from 1 to 1000"};
+    h.fps = fps->get<double>();
+    if (auto rules = j.find("rules"); rules != j.end()) {
+        if (!rules->is_object()) throw Refusal{"bad header: field \"rules\" must be an object"};
+        // The same reading a rules file gets, so the replay plays what the recorded run played.
+        h.rules = RulesFile::FromJson(*rules, "of the input log");
+    }
+    if (auto devRules = j.find("devRules"); devRules != j.end()) {
+        if (!devRules->is_boolean()) throw Refusal{"bad header: field \"devRules\" must be true or false"};
+        h.devRules = devRules->get<bool>();
+    }
+    if (auto prefs = j.find("prefs"); prefs != j.end()) {
+        if (!prefs->is_object()) throw Refusal{"bad header: field \"prefs\" must be an object"};
+        for (const auto& [key, type] : InputLog::TrackedPreferences()) {
+            auto v = prefs->find(key);
+            if (v == prefs->end()) continue;
+            const bool ok = type == 'i' ? IsInt(*v) : v->is_number() && std::isfinite(v->get<double>());
+            if (!ok)
+                throw Refusal{"bad header: field \"prefs." + key + "\" must be " +
+                              (type == 'i' ? "a whole number" : "a number")};
+            h.prefs[key] = *v;
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
     if (!in) {
@@ -179,59 +287,71 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
 std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error) {
     InputLog log;
     std::string line;
-    int number = 0;
+    int64_t number = 0;
     bool sawHeader = false, sawEnd = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line.empty()) continue;
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        auto bad = [&](const std::string& what) {
-            error = name + ":" + std::to_string(number) + ": " + what;
-            return std::nullopt;
-        };
-        if (j.is_discarded() || !j.is_object()) return bad("not a JSON object");
-        if (!sawHeader) {
-            if (j.value("tessaroo", "") != "input-log" || j.value("version", 0) != 1)
-                return bad("not a Tessaroo input log");
-            if (!j["seed"].is_number_unsigned() || !j["dev"].is_boolean() || !j["fps"].is_number())
-                return bad("bad header");
-            log.header_.seed = j["seed"];
-            log.header_.dev = j["dev"];
-            log.header_.fps = j["fps"];
-            if (j.contains("rules")) log.header_.rules = j["rules"];
-            if (j.contains("prefs") && j["prefs"].is_object())
-                for (auto& [k, v] : j["prefs"].items()) log.header_.prefs[k] = v;
-            sawHeader = true;
-            continue;
-        }
-        if (j.contains("end")) {
-            if (!j["end"].is_number_integer()) return bad("bad end line");
-            log.lastFrame_ = j["end"];
-            sawEnd = true;
-            break;
-        }
-        if (j.contains("seed") && !j.contains("f")) {
-            if (!j["seed"].is_number_unsigned()) return bad("bad match seed");
-            log.matchSeeds_.push_back(j["seed"]);
-            continue;
-        }
-        if (!j.contains("f") || !j["f"].is_number_integer()) return bad("frame line without \"f\"");
-        Frame f;
-        f.frame = j["f"];
-        if (!log.frames_.empty() && f.frame <= log.frames_.back().frame) return bad("frames out of order");
-        if (j.contains("e")) {
-            if (!j["e"].is_array()) return bad("\"e\" must be a list");
-            for (auto& ev : j["e"]) {
-                auto e = FromJson(ev);
-                if (!e) return bad("bad input event");
-                f.events.push_back(*e);
+    std::vector<std::string> held;  // keys down without their key-up yet
+    try {
+        while (std::getline(in, line)) {
+            ++number;
+            if (line.empty()) continue;
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) throw Refusal{"not a JSON object"};
+            if (!sawHeader) {
+                ReadHeader(j, log.header_);
+                sawHeader = true;
+                continue;
             }
+            if (j.contains("end")) {
+                log.lastFrame_ = FrameNumber(j, "end", 0);
+                sawEnd = true;
+                break;
+            }
+            if (j.contains("seed") && !j.contains("f")) {
+                auto seed = j.find("seed");
+                if (!seed->is_number_unsigned()) throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
+                log.matchSeeds_.push_back(seed->get<uint64_t>());
+                continue;
+            }
+            if (!j.contains("f")) throw Refusal{"frame line without \"f\""};
+            Frame f;
+            f.frame = FrameNumber(j, "f", 1);
+            if (!log.frames_.empty() && f.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+            if (auto events = j.find("e"); events != j.end()) {
+                if (!events->is_array()) throw Refusal{"field \"e\" must be a list"};
+                for (size_t i = 0; i < events->size(); ++i) {
+                    std::string why;
+                    auto e = FromJson((*events)[i], &why);
+                    if (!e) throw Refusal{"bad input event " + std::to_string(i + 1) + ": " + why};
+                    if (e->kind == InputEvent::Kind::Key) {
+                        auto it = std::find(held.begin(), held.end(), e->key);
+                        if (e->action == InputAction::Up && it != held.end()) held.erase(it);
+                        else if (e->action == InputAction::Down && it == held.end()) held.push_back(e->key);
+                        if (held.size() > MaxHeldKeys) throw Refusal{"more than " + std::to_string(MaxHeldKeys) + " keys held at once"};
+                    }
+                    f.events.push_back(std::move(*e));
+                }
+            }
+            if (auto app = j.find("app"); app != j.end()) {
+                auto read = [&](const nlohmann::json& v) {
+                    if (v != "pause" && v != "resume") throw Refusal{"bad \"app\": must be pause or resume"};
+                    f.app.push_back(v == "pause");
+                };
+                if (app->is_array()) {
+                    if (app->size() > 64) throw Refusal{"bad \"app\": too many changes in one frame"};
+                    for (const auto& v : *app) read(v);
+                } else {
+                    read(*app);
+                }
+            }
+            log.frames_.push_back(std::move(f));
         }
-        if (j.contains("app")) {
-            if (j["app"] != "pause" && j["app"] != "resume") return bad("bad \"app\"");
-            f.appPaused = j["app"] == "pause";
-        }
-        log.frames_.push_back(std::move(f));
+    } catch (const Refusal& r) {
+        error = name + ":" + std::to_string(number) + ": " + r.what;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // Every field is checked above; this is the last line of defence against a surprise.
+        error = name + ":" + std::to_string(number) + ": unreadable line (" + e.what() + ")";
+        return std::nullopt;
     }
     if (!sawHeader) {
         error = name + ": empty input log";

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Input.h"
 
 namespace tess {
@@ -18,26 +19,37 @@ namespace tess {
 class Engine;
 
 // The input log of a run (--record) and its playback (--replay). The first line is a header with what
-// the run depends on besides input: the seed, the mode, the frame rate, the rules and the stored
-// preferences the game reads. Then one line per frame that had input: the raw events applied in that
-// frame (pointer and touch positions in reference pixels, so a log replays whatever the screen size),
-// and application pause/resume; a line {"seed": S} for every local tournament match begun, in
-// order (logs without them seed matches from the header's seed). The last line gives the frame the run
-// ended on.
+// the run depends on besides input: the seed, the mode, the frame rate, the rules as the matches played
+// them and the stored preferences the game reads. Then one line per frame that had input: the raw
+// events applied in that frame (pointer and touch positions in reference pixels, so a log replays
+// whatever the screen size), and the application pauses and resumes that came before it ("app": one
+// name, or a list when there were several between two frames); a line {"seed": S} for every local
+// tournament match begun, in order (logs without them seed matches from the header's seed). The last
+// line gives the frame the run ended on. Loading checks every field and range, so a replay never runs
+// on values a live run refuses.
 class InputLog {
 public:
     struct Header {
         uint64_t seed = 1;
         bool dev = false;
         double fps = 60;
-        std::optional<nlohmann::json> rules;        // the rules file's content, if one was given
+        std::optional<TournamentPlatform::Rules> rules;  // the rules the matches were played with
+        // A development run that played its rules (logs from before development runs did carry
+        // rules they then ignored; without this flag a replay ignores them too).
+        bool devRules = false;
         std::map<std::string, nlohmann::json> prefs;  // stored values the game reads at start
     };
     struct Frame {
         int64_t frame = 0;
         std::vector<InputEvent> events;
-        std::optional<bool> appPaused;  // applied before this frame
+        std::vector<bool> app;  // application pause (true) and resume (false), in order, before this frame
     };
+
+    // Pointer and touch positions beyond this (screen pixels) are not input of any real screen.
+    static constexpr float MaxCoordinate = 1e6f;
+    // A key name longer than this is no key; more keys than this held at once is no keyboard.
+    static constexpr size_t MaxKeyName = 32;
+    static constexpr size_t MaxHeldKeys = 16;
 
     // The preference keys a run's behaviour depends on.
     static const std::vector<std::pair<std::string, char>>& TrackedPreferences();
@@ -46,7 +58,7 @@ public:
     bool OpenForWriting(const std::filesystem::path& file, const Header& header);
     // Kept in memory only (the local tournament stores each match's log); see Snapshot.
     void OpenInMemory(const Header& header);
-    void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
+    void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
     // The seed a local tournament match was begun with, so a replay plays the same matches.
     void RecordMatchSeed(uint64_t seed);
     void Finish(int64_t lastFrame);
@@ -58,7 +70,7 @@ public:
     // not recorded yet) before its end; recording goes on.
     std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
     // The line RecordFrame writes; empty when there is nothing to record.
-    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, std::optional<bool> appPaused);
+    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
@@ -71,7 +83,9 @@ public:
     const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
 
     static nlohmann::json ToJson(const InputEvent& e);
-    static std::optional<InputEvent> FromJson(const nlohmann::json& j);
+    // Null, with the reason in why, for anything a live run would not have produced.
+    static std::optional<InputEvent> FromJson(const nlohmann::json& j, std::string* why = nullptr);
+    static bool IsKeyName(const std::string& key);
 
 private:
     void WriteLine(const std::string& line);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 namespace tess {
 
 std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
@@ -28,13 +30,20 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked");
     app.add_option("--fuzz-matches", o.fuzzMatches, "Matches in a fuzzing session")->check(CLI::Range(1, 1000));
     app.add_option("--fuzz-count", o.fuzzCount, "Fuzzing sessions, from the --fuzz seed on")->check(CLI::Range(1, 1000000));
-    app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
     app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
         ->check(CLI::Range(180, 4000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help answers and succeeds; anything else is a usage error, whatever the parser's own code.
+        const int code = app.exit(e);
+        return code == 0 ? 0 : UsageError;
+    }
+    if (o.screenshot && o.frames >= 0 && app.count("--at-frame") && o.atFrame > o.frames) {
+        std::cerr << "tessaroo: --at-frame " << o.atFrame << " is beyond --frames " << o.frames
+                  << ": that frame is never shown\n";
+        return UsageError;
     }
     o.windowHeight = o.windowWidth * 16 / 9;
     if (o.control || o.verify || o.audit || o.fuzz) o.headless = true;

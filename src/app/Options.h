@@ -8,6 +8,14 @@ namespace tess {
 
 // The command line of the game.
 struct Options {
+    // The frame rates a run accepts, from the command line or a replay log.
+    static constexpr double MinFps = 1.0;
+    static constexpr double MaxFps = 1000.0;
+    // The most frames a replay log or one control step may ask for.
+    static constexpr int64_t MaxFrames = 10'000'000;
+    // The exit code of a command line that cannot be run as given.
+    static constexpr int UsageError = 2;
+
     bool headless = false;
     bool control = false;
     bool dev = false;
@@ -35,7 +43,8 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
 
-    // Parses argv; on --help or an error prints to the console and returns the exit code to use.
+    // Parses argv; on --help (0) or a usage error (UsageError) prints to the console and returns the
+    // exit code to use.
     static std::optional<int> Parse(int argc, char** argv, Options& out);
 };
 

@@ -34,6 +34,7 @@ int CheckReplay(const std::string& log, const std::vector<std::string>& played) 
 int main(int argc, char** argv) {
     tess::Options options;
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
+    tess::Game::InstallStopSignals();
     try {
         if (options.verify) return tess::Verifier::Main(options, std::cout);
         if (options.audit) return tess::Audit::Main(options, std::cout);

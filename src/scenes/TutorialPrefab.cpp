@@ -28,7 +28,7 @@ constexpr Vec2 CardSize{960, 1500};
 constexpr Vec2 BoardCentre{0, 210};  // slide space, origin at the card's centre
 // Titles sit below the close button in the card's corner, whatever their length.
 constexpr float TitleY = 555;
-constexpr float CaptionY = -400;  // the caption's box runs from 100 above this to 100 below
+constexpr float CaptionY = -360;  // the caption's box runs from 100 above this to 100 below
 
 float Smooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -177,7 +177,7 @@ GameObject* PlaceSlide(GameObject* card) {
                               PieceTemplate::Palette()[0]));
 
     // The tray slot the piece starts from, and an arrow towards where it lands.
-    const Vec2 tray{-280, -60};
+    const Vec2 tray{-280, -40};
     Art(slide, "TraySlot", ArtId::Circle, tray, {240, 240}, style::Slate.WithAlpha(0.6f));
     const Vec2 landingAt = boardAt + HexPosition(landingOrigin);
     const Vec2 d = landingAt - tray;

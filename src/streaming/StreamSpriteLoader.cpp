@@ -162,8 +162,8 @@ Routine StreamSpriteLoader::Load(std::string path, LoadedCallback onLoaded, Fail
     }
     fs::path local;
     if (address) {
-        if (!WebRequest::IsWebAddress(full)) {
-            missing("only http and https addresses are fetched");
+        if (!WebRequest::IsFetchable(full)) {
+            missing("only https addresses are fetched");
             co_return;
         }
     } else {

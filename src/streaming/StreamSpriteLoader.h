@@ -24,7 +24,7 @@ using CategoryAssets = std::unordered_map<std::string, std::shared_ptr<Sprite>>;
 //
 // Paths are relative to the folder and must stay inside it: an absolute path, ".." parts that climb
 // out of it or a symbolic link that leads out of it is refused like a missing file. When the folder is
-// a web address (http or https only) the file is downloaded on a worker thread and picked up in a
+// a web address (https only) the file is downloaded on a worker thread and picked up in a
 // later frame; a local file is read and decoded within the step. Anything that does not give a sprite
 // (missing or refused, unreadable, not a PNG or JPEG, larger than MaxImageSide, a failed download) is
 // logged as an error and reported through onFailed; nothing is cached for it.

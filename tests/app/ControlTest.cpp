@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,8 @@
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
+#include "app/InputLog.h"
+#include "platform/ui/Input.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
 #include "support/TempFolder.h"
@@ -91,6 +94,58 @@ TEST_F(ControlTest, MalformedOrUnknownCommandsAreRefusedAndChangeNothing) {
     EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"u"})")["ok"]);
     EXPECT_TRUE(Send(R"({"cmd":"app","action":"pause"})")["ok"]);
     EXPECT_TRUE(game->GetEngine().ApplicationPaused());
+}
+
+// What no real screen or keyboard sends is refused where it enters, so nothing downstream sees it.
+TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
+    Send(R"({"cmd":"step","frames":2})");
+    const std::string refused[] = {
+        R"({"cmd":"pointer","action":"down","x":1e39,"y":500})",   // infinite as a float
+        R"({"cmd":"pointer","action":"move","x":500,"y":-3e38})",
+        R"({"cmd":"pointer","action":"move","x":1e300,"y":1e300})",
+        R"({"cmd":"pointer","action":"down","x":2161,"y":500})",   // more than a screen off the edge
+        R"({"cmd":"pointer","action":"down","x":500,"y":-1921})",
+        R"({"cmd":"key","action":"down","key":")" + std::string(33, 'k') + R"("})",
+        R"({"cmd":"key","action":"down","key":"a\u0001"})",
+        R"({"cmd":"key","action":"down","key":"dance"})",  // no key has that name
+        R"({"cmd":"key","action":"up","key":"f99"})",
+    };
+    for (const std::string& line : refused) {
+        nlohmann::json answer = Send(line);
+        EXPECT_FALSE(answer["ok"]) << line;
+        EXPECT_TRUE(answer["error"].is_string()) << line;
+    }
+    for (const char* line : {R"({"cmd":"pointer","action":"move","x":-1080,"y":3840})",
+                             R"({"cmd":"pointer","action":"move","x":540.5,"y":960})",
+                             R"({"cmd":"key","action":"down","key":"escape"})",
+                             R"({"cmd":"key","action":"down","key":"F5"})",
+                             R"({"cmd":"key","action":"up","key":"F5"})"})
+        EXPECT_TRUE(Send(line)["ok"]) << line;
+    Send(R"({"cmd":"key","action":"up","key":"escape"})");
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_EQ(game->GetEngine().FrameCount(), 3);
+    EXPECT_TRUE(std::isfinite(Input::Current().MousePosition().x));
+
+    // Held keys are capped; a release makes room again.
+    for (size_t i = 0; i < InputLog::MaxHeldKeys; ++i)
+        EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":")" + std::string(1, char('a' + i)) + "\"}")["ok"]) << i;
+    EXPECT_FALSE(Send(R"({"cmd":"key","action":"down","key":"z"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"a"})")["ok"]) << "already held: no new key";
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"up","key":"a"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"key","action":"down","key":"z"})")["ok"]);
+
+    // A huge bad command is answered briefly.
+    const std::string name(1 << 20, 'x');
+    nlohmann::json answer = Send(R"({"cmd":")" + name + "\"}");
+    EXPECT_FALSE(answer["ok"]);
+    EXPECT_LT(answer.dump().size(), 200u);
+    EXPECT_NE(answer["error"].get<std::string>().find("xxxx"), std::string::npos) << "a prefix names it";
+}
+
+TEST_F(ControlTest, AScreenshotThatCannotBeWrittenAnswersNotOk) {
+    Send(R"({"cmd":"step","frames":2})");
+    for (std::string path : {std::string("/dev/full"), (dir / "no-such-folder" / "shot.png").string()})
+        EXPECT_FALSE(Send(R"({"cmd":"screenshot","path":")" + path + "\"}")["ok"]) << path;
 }
 
 TEST_F(ControlTest, ScreenshotCommandWritesAPng) {

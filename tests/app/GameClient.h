@@ -68,13 +68,11 @@ inline std::vector<std::vector<std::pair<int, int>>> BoardLines() {
 class GameClient {
 public:
     explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7,
-                        std::optional<std::string> rules = std::nullopt) {
-        Options o;
-        o.rules = rules;
+                        std::optional<std::string> rules = std::nullopt)
+        : GameClient(MakeOptions(dataDir, dev, seed, std::move(rules))) {}
+    // Any other run (recording, replaying): control mode is switched on here.
+    explicit GameClient(Options o) {
         o.headless = o.control = true;
-        o.dev = dev;
-        o.seed = seed;
-        o.dataDir = dataDir.string();
         Trace::ResetForTests();
         Trace::Capture(true);
         game = std::make_unique<Game>(o);
@@ -85,6 +83,16 @@ public:
         server.reset();
         game.reset();
         Trace::ResetForTests();
+    }
+
+    static Options MakeOptions(const std::filesystem::path& dataDir, bool dev, uint64_t seed,
+                               std::optional<std::string> rules) {
+        Options o;
+        o.rules = std::move(rules);
+        o.dev = dev;
+        o.seed = seed;
+        o.dataDir = dataDir.string();
+        return o;
     }
 
     nlohmann::json Send(const nlohmann::json& command) {

@@ -22,9 +22,9 @@ TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
         InputEvent down{InputEvent::Kind::Pointer, InputAction::Down, 0, {10.5f, 20}, "", {}};
         InputEvent key{InputEvent::Kind::Key, InputAction::Up, 0, {}, "escape", {}};
         InputEvent touch{InputEvent::Kind::Touch, InputAction::Move, 3, {1, 2}, "", {}};
-        log.RecordFrame(5, {down, key}, std::nullopt);
-        log.RecordFrame(6, {}, std::nullopt);  // nothing happened: no line
-        log.RecordFrame(9, {touch}, true);
+        log.RecordFrame(5, {down, key}, {});
+        log.RecordFrame(6, {}, {});  // nothing happened: no line
+        log.RecordFrame(9, {touch}, {true});
         log.Finish(40);
     }
     std::string error;
@@ -41,11 +41,11 @@ TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     ASSERT_EQ(f5->events.size(), 2u);
     EXPECT_EQ(f5->events[0].position, Vec2(10.5f, 20));
     EXPECT_EQ(f5->events[1].key, "escape");
-    EXPECT_FALSE(f5->appPaused);
+    EXPECT_TRUE(f5->app.empty());
     const auto* f9 = log->FrameFor(9);
     ASSERT_NE(f9, nullptr);
     EXPECT_EQ(f9->events[0].fingerId, 3);
-    EXPECT_EQ(f9->appPaused, std::optional<bool>(true));
+    EXPECT_EQ(f9->app, std::vector<bool>{true});
 }
 
 TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
@@ -62,6 +62,31 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         {header + "\n" + R"({"f":5})" + "\n" + R"({"f":3})", "out of order"},
         {header + "\n" + R"({"f":5,"e":[{"k":"p","a":"jump","x":1,"y":1}]})", "bad input event"},
         {header + "\n" + R"({"f":5,"app":"sleep"})", "bad \"app\""},
+        // Every field is checked by kind and range, and the refusal names the line and the field.
+        {R"({"tessaroo":5,"version":1,"seed":1,"dev":true,"fps":60})", ":1: not a Tessaroo input log"},
+        {R"({"tessaroo":"input-log","version":"1","seed":1,"dev":true,"fps":60})", ":1: field \"version\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":-4,"dev":true,"fps":60})", ":1: bad header: field \"seed\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":"60"})", ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":0})", ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":-60})", ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":1e300})", ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"rules":[1]})", ":1: bad header: field \"rules\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":"lots"}})",
+         ":1: bad header: field \"prefs.HighScore\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":1e12}})",
+         ":1: bad header: field \"prefs.HighScore\""},
+        {header + "\n" + R"({"f":5})" + "\n" + R"({"end":9000000000000000000})", ":3: field \"end\""},
+        {header + "\n" + R"({"end":-1})", ":2: field \"end\""},
+        {header + "\n" + R"({"f":0})", ":2: field \"f\""},
+        {header + "\n" + R"({"f":"5"})", ":2: field \"f\""},
+        {header + "\n" + R"({"f":5,"e":[{"k":"g","q":["a",0,0,1]}]})", ":2: bad input event 1: field \"q\""},
+        {header + "\n" + R"({"f":5,"e":[{"k":"p","a":"down","x":1,"y":1},{"k":"p","a":"move","x":1e39,"y":1}]})",
+         ":2: bad input event 2: field \"x\""},
+        {header + "\n" + R"({"f":5,"e":[{"k":"t","a":"down","id":1,"x":1,"y":-2e6}]})", "field \"y\""},
+        {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":""}]})", "field \"key\""},
+        {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":")" + std::string(200, 'q') + R"("}]})",
+         "field \"key\""},
+        {header + "\n" + R"({"f":5,"app":["pause",3]})", ":2: bad \"app\""},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -71,6 +96,65 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         EXPECT_FALSE(InputLog::Load(file, error)) << c.text;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
+}
+
+TEST(InputLogTest, KeysHeldDownWithoutARelease) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    auto keys = [](int count, bool release) {
+        std::string events;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "\"key\":\"k" + std::to_string(i) + "\"";
+            events += std::string(events.empty() ? "" : ",") + R"({"k":"k","a":"down",)" + name + "}";
+            if (release) events += R"(,{"k":"k","a":"up",)" + name + "}";
+        }
+        return R"({"f":3,"e":[)" + events + "]}";
+    };
+    struct Case {
+        int keys;
+        bool released;
+        bool loads;
+    };
+    const Case cases[] = {{int(InputLog::MaxHeldKeys), false, true},
+                          {int(InputLog::MaxHeldKeys) + 1, false, false},
+                          {500, true, true}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        auto file = dir.Path() / "keys.jsonl";
+        std::ofstream(file) << header << "\n" << keys(c.keys, c.released) << "\n";
+        std::string error;
+        EXPECT_EQ(InputLog::Load(file, error).has_value(), c.loads) << c.keys << " " << error;
+        if (!c.loads) {
+            EXPECT_NE(error.find(":2: more than 16 keys held"), std::string::npos) << error;
+        }
+    }
+}
+
+// Several pauses and resumes between two frames are all kept, in order; one stays a plain name, so
+// logs written before lists existed read the same.
+TEST(InputLogTest, EveryApplicationPauseAndResumeIsKeptInOrder) {
+    TempDir dir;
+    auto file = dir.Path() / "app.jsonl";
+    {
+        InputLog log;
+        ASSERT_TRUE(log.OpenForWriting(file, {}));
+        log.RecordFrame(4, {}, {true, false});
+        log.RecordFrame(7, {}, {true});
+        log.RecordFrame(9, {}, {false, true, false});
+        log.Finish(12);
+    }
+    std::ifstream in(file);
+    std::string header, first, second;
+    std::getline(in, header);
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, R"({"app":["pause","resume"],"f":4})");
+    EXPECT_EQ(second, R"({"app":"pause","f":7})");
+    std::string error;
+    auto log = InputLog::Load(file, error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->FrameFor(4)->app, (std::vector<bool>{true, false}));
+    EXPECT_EQ(log->FrameFor(7)->app, (std::vector<bool>{true}));
+    EXPECT_EQ(log->FrameFor(9)->app, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -264,11 +264,11 @@ TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {
     h.seed = 3;
     log.OpenInMemory(h);
     InputEvent down{InputEvent::Kind::Pointer, InputAction::Down, 0, {1, 2}, "", {}};
-    log.RecordFrame(4, {down}, std::nullopt);
+    log.RecordFrame(4, {down}, {});
     log.RecordMatchSeed(18446744073709551000ULL);
-    log.RecordFrame(9, {}, false);
+    log.RecordFrame(9, {}, {false});
     // Taken mid-frame: that frame's input goes in before the end.
-    const std::string text = log.Snapshot(12, InputLog::FrameLine(12, {down}, std::nullopt));
+    const std::string text = log.Snapshot(12, InputLog::FrameLine(12, {down}, {}));
     std::istringstream in(text);
     std::string error;
     auto back = InputLog::Parse(in, "memory", error);
@@ -277,11 +277,11 @@ TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {
     EXPECT_EQ(back->LastFrame(), 12);
     ASSERT_NE(back->FrameFor(4), nullptr);
     ASSERT_NE(back->FrameFor(9), nullptr);
-    EXPECT_EQ(back->FrameFor(9)->appPaused, std::optional<bool>(false));
+    EXPECT_EQ(back->FrameFor(9)->app, std::vector<bool>{false});
     ASSERT_NE(back->FrameFor(12), nullptr);
     EXPECT_EQ(back->FrameFor(12)->events.size(), 1u);
     // Recording goes on after a snapshot.
-    log.RecordFrame(20, {down}, std::nullopt);
+    log.RecordFrame(20, {down}, {});
     std::istringstream later(log.Snapshot(21));
     auto more = InputLog::Parse(later, "memory", error);
     ASSERT_TRUE(more) << error;

@@ -62,11 +62,17 @@ TEST_F(ScreenLayoutTest, TutorialTitlesClearTheCloseButtonAndTheFingerClearsTheC
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->slides.size(), 4u);
     const Box close = RectOf(panel->closeButton->gameObject());
+    GameObject* hint = panel->closeButton->gameObject().Parent()->FindChild("Hint");
+    ASSERT_NE(hint, nullptr);
+    const Box hintInk = InkOf(hint->GetComponent<Text>());
     for (size_t i = 0; i < panel->slides.size(); ++i) {
         SCOPED_TRACE("slide " + std::to_string(i + 1));
         GameObject* title = panel->slides[i]->FindChild("Title");
-        ASSERT_NE(title, nullptr);
+        GameObject* caption = panel->slides[i]->FindChild("Caption");
+        ASSERT_TRUE(title && caption);
         EXPECT_FALSE(InkOf(title->GetComponent<Text>()).Overlaps(close));
+        // However many lines it wraps to, the caption ends above the page hint.
+        EXPECT_GT(InkOf(caption->GetComponent<Text>()).bottom, hintInk.top);
     }
     // Slide 1: the finger that carries the piece, resting in the tray, and the caption under it.
     GameObject* slide = panel->slides[0];

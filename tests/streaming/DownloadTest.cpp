@@ -23,10 +23,13 @@ protected:
         server.Route("/assets/streaming/garbage.png", {200, "<html>surely not a png</html>"});
         server.Route("/assets/streaming/slow.png", {200, ReadBytes(root / "canned.png"), /*hold=*/true});
         SetAssetsDir(server.Root() + "/assets");
+        // Plain http is refused everywhere but at this test's own server.
+        WebRequest::AllowPlainHttpForTests(server.Root());
     }
     void TearDown() override {
         server.Release();
         WaitForWorkers();
+        WebRequest::AllowPlainHttpForTests({});
     }
 
     std::shared_ptr<WebRequest::Response> Fetch(const std::string& url, WebRequest::Options options = {}) {
@@ -65,6 +68,60 @@ TEST_F(DownloadTest, RequestsReportBodyStatusAndLimits) {
         EXPECT_FALSE(refused->response().ok) << url;
     }
     EXPECT_TRUE(WebRequest::IsWebAddress("HTTPS://example.org/a.png"));
+}
+
+// Only https is fetched: plain http and every redirect that leaves https (or the one test origin) are
+// refused, before any request is sent to them.
+TEST_F(DownloadTest, OnlyHttpsIsFetchedAndRedirectsStayOnIt) {
+    LocalHttpServer elsewhere;  // plain http that no setting allows
+    ASSERT_TRUE(elsewhere.Ok());
+    elsewhere.Route("/pic.png", {200, "payload"});
+    server.Route("/away", {302, "", false, elsewhere.Root() + "/pic.png"});
+    server.Route("/ftp", {302, "", false, "ftp://127.0.0.1/pic.png"});
+    server.Route("/around", {302, "", false, "/assets/streaming/garbage.png"});
+    server.Route("/loop", {302, "", false, "/loop"});
+    struct Case {
+        std::string url;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {elsewhere.Root() + "/pic.png", false, "not an https address"},
+        {server.Root() + "/away", false, "not https"},
+        {server.Root() + "/ftp", false, "not https"},
+        {server.Root() + "/loop", false, "redirects"},
+        {server.Root() + "/around", true, ""},  // a redirect within the allowed origin is followed
+    };
+    for (const Case& c : cases) {
+        auto response = Fetch(c.url);
+        ASSERT_TRUE(response) << c.url;
+        EXPECT_EQ(response->ok, c.ok) << c.url << ": " << response->error;
+        EXPECT_NE(response->error.find(c.error), std::string::npos) << c.url << ": " << response->error;
+    }
+    EXPECT_EQ(elsewhere.Requests(), 0);
+
+    for (const char* url : {"http://example.org/a.png", "HTTP://127.0.0.1/a.png", "https://"})
+        EXPECT_FALSE(WebRequest::IsFetchable(url)) << url;
+    for (const char* url : {"https://example.org/a.png", "HTTPS://example.org/a.png"})
+        EXPECT_TRUE(WebRequest::IsFetchable(url)) << url;
+    WebRequest::AllowPlainHttpForTests({});
+    EXPECT_FALSE(WebRequest::IsFetchable(server.Root() + "/assets/streaming/pic.png"));
+    EXPECT_FALSE(WebRequest::IsFetchable(server.Root() + "0/x")) << "another port is another origin";
+}
+
+// A scene that ends with a download in flight cancels it: the worker stops without an answer and no
+// callback runs; the rest of the engine goes on.
+TEST_F(DownloadTest, TheEndOfItsLoaderCancelsADownloadInFlight) {
+    auto out = std::make_shared<Outcome>();
+    StartLoad("slow.png", out);  // the server holds its answer
+    ASSERT_TRUE(StepUntil([&] { return server.Requests() == 1; }));
+    EXPECT_EQ(WebRequest::InFlight(), 1);
+    host->gameObject().SetActive(false);  // stops the host's routines, as a scene unload does
+    WaitForWorkers();
+    EXPECT_EQ(WebRequest::InFlight(), 0) << "cancelled without the server answering";
+    Step(3);
+    EXPECT_EQ(out->loaded + out->failed, 0);
+    EXPECT_FALSE(StreamSpriteLoader::Cached("slow.png"));
 }
 
 TEST_F(DownloadTest, ADownloadedImageArrivesInALaterFrameAndIsCached) {

@@ -24,6 +24,7 @@ public:
         int status = 200;
         std::string body;
         bool hold = false;
+        std::string location;  // sent as a Location header (redirects)
     };
 
     LocalHttpServer() {
@@ -113,6 +114,7 @@ private:
         }
         const std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
                                  " X\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                                 (reply.location.empty() ? "" : "\r\nLocation: " + reply.location) +
                                  "\r\nConnection: close\r\n\r\n";
         const std::string all = head + reply.body;
         // MSG_NOSIGNAL: a client that gave up must not kill the test with SIGPIPE.

@@ -152,10 +152,11 @@ TEST_F(StreamSpriteLoaderTest, PathsThatLeaveTheFolderAreRefused) {
     }
 }
 
-TEST_F(StreamSpriteLoaderTest, OnlyHttpAddressesAreFetched) {
+TEST_F(StreamSpriteLoaderTest, OnlyHttpsAddressesAreFetched) {
     WritePng(streaming / "x.png", 2, 2);
-    // A folder given as a file:// or ftp:// address, with a real file behind the first.
-    for (const std::string& folder : {"file://" + assets.string(), std::string("ftp://127.0.0.1/assets")}) {
+    // A folder given as a file://, ftp:// or plain http:// address, with a real file behind the first.
+    for (const std::string& folder : {"file://" + assets.string(), std::string("ftp://127.0.0.1/assets"),
+                                      std::string("http://127.0.0.1:9/assets")}) {
         SetAssetsDir(folder);
         log.Clear();
         Outcome out = LoadNow("x.png");

@@ -96,9 +96,11 @@ private:
     }
     static bool Live(const Entry& e) { return !e.removed && (!e.bound || e.owner.IsAlive()); }
 
+    // Only live entries match: one left by a destroyed target is never taken for that of a new object
+    // at the same address.
     void Remove(const void* target, const Key& key) {
         for (auto& e : entries_)
-            if (!e.removed && e.target == target && e.key == key) {
+            if (Live(e) && e.target == target && e.key == key) {
                 e.removed = true;
                 break;
             }

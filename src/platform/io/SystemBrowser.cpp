@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 extern char** environ;
 
@@ -30,12 +31,26 @@ bool SystemBrowser::IsOpenable(const std::string& url) {
     return true;
 }
 
+namespace {
+bool launching = false;
+}  // namespace
+
+void SystemBrowser::SetLaunching(bool on) { launching = on; }
+
+bool SystemBrowser::Launching() { return launching; }
+
 bool SystemBrowser::Open(const std::string& url) {
     if (!IsOpenable(url)) {
-        Log::Error("refusing to open an address that is not a plain https address: " + url);
+        Log::Error("refusing to open an address that is not a plain https address: " + url.substr(0, 200));
         return false;
     }
+    // Traced either way, so a windowed run and its headless replay tell the same story.
+    Trace::Emit("open_url", {{"url", url}});
     if (Launcher()) return Launcher()(url);
+    if (!launching) {
+        Log::Info("no window: not opening " + url);
+        return true;
+    }
     char program[] = "xdg-open";
     std::string arg = url;
     char* argv[] = {program, arg.data(), nullptr};

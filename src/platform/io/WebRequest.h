@@ -9,15 +9,16 @@
 
 namespace tess {
 
-// One HTTP(S) GET (through libcurl) that never blocks the frame loop: the transfer runs on a worker
+// One HTTPS GET (through libcurl) that never blocks the frame loop: the transfer runs on a worker
 // thread of its own, and the main thread picks the response up with Poll(), which a routine calls
-// from a WaitUntil predicate once a frame. Only http:// and https:// addresses are fetched (redirects
-// too); the transfer has a time limit and a body size cap. Dropping the last reference to a request
-// still running cancels it without waiting for the worker, which finishes on its own.
+// from a WaitUntil predicate once a frame. Only https:// addresses are fetched, and every redirect is
+// checked the same way before it is followed; the transfer has a time limit and a body size cap.
+// Dropping the last reference to a request still running cancels it: its worker stops at its next
+// check (a few hundredths of a second) and is joined later, by Shutdown at the latest.
 class WebRequest {
 public:
     struct Options {
-        double timeoutSeconds = 20.0;                // whole transfer, connection included
+        double timeoutSeconds = 20.0;                // whole transfer, redirects and connections included
         size_t maxBytes = size_t(16) * 1024 * 1024;  // larger bodies fail the request
     };
 
@@ -28,8 +29,16 @@ public:
         std::string error;  // why it failed; empty when ok
     };
 
+    static constexpr int MaxRedirects = 5;
+
     // True for http:// and https:// addresses (scheme case-insensitive).
     static bool IsWebAddress(std::string_view url);
+    // True for what is fetched: https:// addresses, and the one plain-http origin tests allow.
+    static bool IsFetchable(std::string_view url);
+    // Tests that run their own plain-http server on the loopback name its origin here
+    // ("http://127.0.0.1:PORT"); plain http to anywhere else, redirects included, stays refused.
+    // Empty (the default) allows none.
+    static void AllowPlainHttpForTests(std::string origin);
 
     // Starts the transfer. Any other address gives a request that is already done and failed.
     static std::shared_ptr<WebRequest> Get(std::string url, Options options);
@@ -45,11 +54,15 @@ public:
     const Response& response() const { return response_; }
     const std::string& url() const { return url_; }
 
-    // Worker threads still running (cancelled ones included); tests wait for 0 before tearing down.
+    // Worker threads still running (cancelled ones included).
     static int InFlight();
+    // Cancels every transfer and joins every worker. The game calls it before it goes (libcurl and
+    // the TLS library must not be torn down under a worker); Get works again afterwards.
+    static void Shutdown();
+
+    struct Shared;  // what the worker thread writes and the main thread reads (WebRequest.cpp only)
 
 private:
-    struct Shared;  // what the worker thread writes and the main thread reads
 
     explicit WebRequest(std::string url);
     static void Transfer(Shared& shared, const std::string& url, const Options& options);

@@ -1,5 +1,6 @@
 #include "platform/sdk/RulesFile.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,25 @@ constexpr std::array<Rule, 7> BuiltIn = {{{"time", 120},
 
 std::string Dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Deepest bracket nesting of a JSON text, brackets inside strings not counted. Rules are one flat
+// object, so anything deep is refused before a parser builds it.
+int Nesting(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
+        else if (c == '}' || c == ']') --depth;
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -68,11 +88,20 @@ RulesFile::Rules RulesFile::Load(const std::filesystem::path& file) {
 
 RulesFile::Rules RulesFile::Parse(std::string_view text, std::string_view origin) {
     const std::string where(origin);
+    if (Nesting(text) > MaxNesting) {
+        Log::Error("Rules file " + where + " is nested too deeply; playing with the built-in rules");
+        return Defaults();
+    }
     nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded()) {
         Log::Error("Rules file " + where + " is not valid JSON; playing with the built-in rules");
         return Defaults();
     }
+    return FromJson(document, origin);
+}
+
+RulesFile::Rules RulesFile::FromJson(const nlohmann::json& document, std::string_view origin) {
+    const std::string where(origin);
     if (!document.is_object()) {
         Log::Error("Rules file " + where + " must hold a JSON object; playing with the built-in rules");
         return Defaults();

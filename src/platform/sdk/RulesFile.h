@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/sdk/TournamentPlatform.h"
 
 namespace tess {
@@ -18,8 +20,9 @@ class RulesFile {
 public:
     using Rules = TournamentPlatform::Rules;
 
-    // Files larger than this are not rules files.
+    // Files larger than this, or nested deeper than this, are not rules files.
     static constexpr std::uintmax_t MaxFileBytes = 64 * 1024;
+    static constexpr int MaxNesting = 16;
 
     // time 120, trashes 2, shuffles 2, bombs 0, and 10 for each of the three dot score values.
     static Rules Defaults();
@@ -28,6 +31,9 @@ public:
     static Rules Load(const std::filesystem::path& file);
     // `origin` names the source in log lines.
     static Rules Parse(std::string_view text, std::string_view origin);
+    // The rules of an already parsed JSON object (a recording's header), taken exactly as Parse takes
+    // a file's; anything but an object gives the defaults. Never recurses into the values.
+    static Rules FromJson(const nlohmann::json& document, std::string_view origin);
 
     // A JSON object of the rules (for the match record).
     static std::string ToJson(const Rules& rules);

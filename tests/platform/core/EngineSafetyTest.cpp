@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ArgEvent.h"
 #include "platform/core/Event.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
@@ -334,6 +335,31 @@ TEST(EventOwnerTest, UnsubscribeFindsTheOwnerNotAFormerOneAtTheSameAddress) {
         EXPECT_EQ(event.Count(), c.whileRaised ? 1u : 0u);  // only the driver is left
         second->~Listener();
     }
+}
+
+class ArgListener : public Object {
+public:
+    explicit ArgListener(Journal* j) : journal(j) {}
+    void Take(int value) { journal->push_back(std::to_string(value)); }
+    Journal* journal;
+};
+
+TEST(EventOwnerTest, RemoveListenerFindsTheTargetNotAFormerOneAtTheSameAddress) {
+    Journal journal;
+    ArgEvent<int> event;
+    alignas(ArgListener) unsigned char place[sizeof(ArgListener)];
+    ArgListener driver(&journal);
+    ArgListener* second = nullptr;
+    auto* first = new (place) ArgListener(&journal);
+    event.AddListener(&driver, &ArgListener::Take);
+    event.AddListener(first, &ArgListener::Take);
+    first->~ArgListener();  // freed while the event still lists it
+    second = new (place) ArgListener(&journal);
+    event.AddListener(second, &ArgListener::Take);
+    event.RemoveListener(second, &ArgListener::Take);
+    event.Invoke(7);
+    EXPECT_EQ(journal, Journal{"7"}) << "only the driver may hear it";
+    second->~ArgListener();
 }
 
 }  // namespace

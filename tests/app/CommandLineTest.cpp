@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GameClient.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
+
+namespace tess::test {
+namespace {
+
+// The whole binary, as a shell runs it: exit codes and the one message that says why.
+class CommandLineTest : public ::testing::Test {
+protected:
+    struct Result {
+        int code = -1;
+        std::string errors;
+    };
+    Result Run(const std::string& args, const std::string& env = "") {
+        const std::string err = (dir / "stderr.txt").string();
+        const std::string cmd = env + " " + std::string(TESS_BINARY) + " " + args + " > /dev/null 2> " + err;
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream in(err);
+        std::stringstream s;
+        s << in.rdbuf();
+        r.errors = s.str();
+        return r;
+    }
+    TempDir dir;
+};
+
+TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
+    const std::string data = " --data-dir " + dir.Path().string();
+    const std::string missing = (dir / "no-such-folder").string();
+    struct Case {
+        std::string args;
+        std::string env;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--help", "", 0, ""},
+        {"--no-such-option", "", 2, "no-such-option"},
+        {"--frames -3", "", 2, "frames"},
+        {"--fps 0", "", 2, "fps"},
+        {"--headless --dev --frames 10 --at-frame 50 --screenshot " + (dir / "s.png").string(), "", 2,
+         "--at-frame 50 is beyond --frames 10"},
+        {"--headless --dev --frames 3 --record " + missing + "/r.jsonl" + data, "", 1, "cannot write the input log"},
+        {"--headless --dev --frames 3 --trace " + missing + "/t.jsonl" + data, "", 1, "cannot write the trace"},
+        {"--headless --dev --frames 3 --screenshot " + missing + "/s.png" + data, "", 1, "cannot write the screenshot"},
+        {"--dev --frames 3" + data, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", 1,
+         "no window could be opened"},
+        {"--headless --dev --frames 3" + data, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args, c.env);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.args << "\n" << r.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "s.png"));
+}
+
+// Development matches have no platform to hand them rules; --rules reaches them all the same.
+TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    dir.Write("rules.json", R"({"time": 45, "trashes": 1, "shuffles": 0})");
+    Options o = GameClient::MakeOptions(dir.Path(), true, 7, (dir / "rules.json").string());
+    o.record = (dir / "dev.jsonl").string();
+    {
+        GameClient c(o);
+        c.Seconds(2.2);
+        c.Click("play");
+        c.Step(2);
+        ASSERT_EQ(c.Scene(), "GamePlay");
+        auto state = c.State();
+        EXPECT_EQ(state["timeLeft"], 45);
+        EXPECT_EQ(state["trashesLeft"], 1);
+        EXPECT_EQ(state["shufflesLeft"], 0);
+    }
+    // Its replay plays the same rules.
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options r;
+    r.replay = o.record;
+    {
+        GameClient c(r);
+        c.Step(int(Options::MaxFrames));
+        EXPECT_EQ(c.Scene(), "GamePlay");
+        EXPECT_EQ(c.State()["timeLeft"], 45);
+    }
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+}
+
+}  // namespace
+}  // namespace tess::test
