@@ -1,12 +1,15 @@
 // WebRequest in a browser page: the transfer is the browser's own fetch, which runs beside the page's
 // script and reports back on the main thread between frames, so no worker thread is needed. Redirects
-// are followed by the browser.
+// are followed by the browser under its own rules (no https page is sent to plain http, and the
+// other origin must allow the page), which a page cannot inspect one by one.
 #include "platform/io/WebRequest.h"
 
 #include <emscripten/fetch.h>
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tess {
 
@@ -20,6 +23,11 @@ struct WebRequest::Shared {
 namespace {
 
 int inFlight = 0;
+std::string plainHttpOrigin;
+std::vector<std::weak_ptr<WebRequest::Shared>>& Running() {
+    static std::vector<std::weak_ptr<WebRequest::Shared>> running;
+    return running;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -34,6 +42,22 @@ bool WebRequest::IsWebAddress(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
+bool WebRequest::IsFetchable(std::string_view url) {
+    if (StartsWithNoCase(url, "https://") && url.size() > 8) return true;
+    const std::string& origin = plainHttpOrigin;
+    return !origin.empty() && url.substr(0, origin.size()) == origin &&
+           (url.size() == origin.size() || url[origin.size()] == '/');
+}
+
+void WebRequest::AllowPlainHttpForTests(std::string origin) { plainHttpOrigin = std::move(origin); }
+
+// Nothing waits on a fetch: the running ones are only marked, and their answers dropped.
+void WebRequest::Shutdown() {
+    for (auto& weak : Running())
+        if (auto shared = weak.lock()) shared->cancelled = true;
+    Running().clear();
+}
+
 WebRequest::WebRequest(std::string url) : url_(std::move(url)), shared_(std::make_shared<Shared>()) {}
 
 // A request dropped while its fetch runs lets the fetch finish and throws the answer away.
@@ -43,8 +67,8 @@ int WebRequest::InFlight() { return inFlight; }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
     std::shared_ptr<WebRequest> request(new WebRequest(url));
-    if (!IsWebAddress(url)) {
-        request->response_.error = "not an http or https address";
+    if (!IsFetchable(url)) {
+        request->response_.error = "not an https address";
         request->delivered_ = true;
         return request;
     }
@@ -82,6 +106,9 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
     attr.onsuccess = report;
     attr.onerror = report;
     ++inFlight;
+    auto& running = Running();
+    std::erase_if(running, [](const std::weak_ptr<Shared>& w) { return w.expired(); });
+    running.push_back(request->shared_);
     if (!emscripten_fetch(&attr, url.c_str())) {
         --inFlight;
         delete static_cast<std::shared_ptr<Shared>*>(attr.userData);
