@@ -32,17 +32,15 @@ std::vector<int64_t> PieceIds(const nlohmann::json& event) {
 }
 }  // namespace
 
-InvariantChecker::InvariantChecker() { Trace::Capture(true); }
+// A score already there when checking starts (a process that has run before) is taken as it is.
+InvariantChecker::InvariantChecker() : points_(Data::Score()) { Trace::Capture(true); }
 
 bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
-    // The pieces of the tray as the last frame left it (a placement may have hidden one since), and any
-    // shown now.
-    std::vector<const ItemGroupView*> pieces;
-    for (const Handle<ItemGroupView>& piece : tray_)
-        if (piece) pieces.push_back(piece.Get());
-    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>()) pieces.push_back(piece);
-    for (const ItemGroupView* piece : pieces)
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
         if (piece->pieceId == id) return piece->GetFate() == ItemGroupView::Fate::Placed;
+    // Gone since the last frame (a placement that ended this frame frees its piece): as it was then.
+    for (const TrayPiece& piece : tray_)
+        if (piece.id == id) return piece.handedToBoard;
     return false;
 }
 
@@ -52,8 +50,6 @@ void InvariantChecker::NewMatch(Engine& engine) {
     placements_ = trashesUsed_ = piecesLeft_ = 0;
     tray_.clear();
     gone_.clear();
-    busy_.clear();
-    pending_.clear();
     usedPieces_.clear();
     (void)engine;
 }
@@ -62,8 +58,10 @@ std::optional<std::string> InvariantChecker::CheckNoMovesLeft(Engine& engine) co
     if (Data::TrashesLeft() > 0 || Data::ShufflesLeft() > 0)
         return "\"No Moves Left\" with " + std::to_string(Data::TrashesLeft()) + " trashes and " +
                std::to_string(Data::ShufflesLeft()) + " shuffles left";
-    if (!pending_.empty())
-        return "\"No Moves Left\" while a placement is under way (cell " + CellText(*pending_.begin()) + ")";
+    // A piece handed to the board stays shown until its placement has scored and refilled the tray.
+    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
+        if (piece->GetFate() == ItemGroupView::Fate::Placed)
+            return "\"No Moves Left\" while a placement is under way (piece " + std::to_string(piece->pieceId) + ")";
     Board* board = engine.FindObjectOfType<Board>();
     if (!board || !board->itemViewManager) return std::nullopt;
     const auto& items = board->itemViewManager->items;
@@ -86,9 +84,6 @@ std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const st
     } else if (type == "placement") {
         ++placements_;
         points_ += event.value("points", 0);
-        if (event.contains("cells") && event["cells"].is_array())
-            for (const auto& c : event["cells"])
-                if (c.is_array() && c.size() == 2) pending_.erase({c[0].get<int>(), c[1].get<int>()});
     } else if (type == "submit") {
         points_ = 0;
     } else if (type == "gameover" && event.value("reason", "") == "No Moves Left") {
@@ -112,16 +107,7 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
         return std::optional<std::string>("frame " + std::to_string(engine.FrameCount()) + ": " + what);
     };
 
-    // Cells a drop took this frame stay pending until their placement is scored.
     Board* board = engine.FindObjectOfType<Board>();
-    std::set<Cell> busy;
-    if (board)
-        for (const SpotView* spot : board->spots)
-            if (spot && spot->isBusy) busy.insert({int(spot->position.x), int(spot->position.y)});
-    for (const Cell& c : busy)
-        if (!busy_.count(c)) pending_.insert(c);
-    busy_ = std::move(busy);
-
     const auto& trace = Trace::Captured();
     for (; cursor_ < trace.size(); ++cursor_)
         if (auto v = CheckEvent(engine, trace[cursor_])) return fail(*v);
@@ -149,16 +135,20 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
     for (const ItemGroupView* piece : items) {
         if (!anchors.insert(piece->spotIndex).second)
             return fail("two pieces on anchor " + std::to_string(piece->spotIndex));
-        if (gone_.count(piece)) return fail("a piece came back to the tray on anchor " + std::to_string(piece->spotIndex));
+        if (gone_.count(piece->pieceId))
+            return fail("piece " + std::to_string(piece->pieceId) + " came back to the tray on anchor " +
+                        std::to_string(piece->spotIndex));
     }
-    for (const Handle<ItemGroupView>& before : tray_) {
-        const ItemGroupView* piece = before.Get();
+    // Pieces are known by id: a piece freed after it left may leave its address to a new one.
+    for (const TrayPiece& before : tray_) {
+        const ItemGroupView* piece = before.piece.Get();
         if (piece && std::find(items.begin(), items.end(), piece) != items.end()) continue;
         ++piecesLeft_;
-        if (piece) gone_.insert(piece);
+        gone_.insert(before.id);
     }
     tray_.clear();
-    for (ItemGroupView* piece : items) tray_.emplace_back(piece);
+    for (ItemGroupView* piece : items)
+        tray_.push_back({piece->pieceId, piece, piece->GetFate() == ItemGroupView::Fate::Placed});
     // Each placement and each trash uses a piece that left the tray.
     if (placements_ + trashesUsed_ > piecesLeft_)
         return fail(std::to_string(placements_) + " placements and " + std::to_string(trashesUsed_) +
@@ -167,15 +157,16 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
 }
 
 std::optional<std::string> InvariantChecker::CompareTraces(const std::vector<std::string>& played,
-                                                           const std::vector<std::string>& replayed) {
+                                                           const std::vector<std::string>& replayed,
+                                                           const char* first, const char* second) {
     const size_t n = std::min(played.size(), replayed.size());
     for (size_t i = 0; i < n; ++i)
         if (played[i] != replayed[i])
-            return "the replay's trace differs at line " + std::to_string(i + 1) + ": played " + played[i] +
-                   ", replayed " + replayed[i];
+            return "the traces differ at line " + std::to_string(i + 1) + ": " + first + " " + played[i] + ", " +
+                   second + " " + replayed[i];
     if (played.size() != replayed.size())
-        return "the replay's trace has " + std::to_string(replayed.size()) + " lines, the run's " +
-               std::to_string(played.size());
+        return "the traces differ in length: " + std::string(first) + " " + std::to_string(played.size()) +
+               " lines, " + second + " " + std::to_string(replayed.size());
     return std::nullopt;
 }
 

@@ -29,10 +29,10 @@ public:
 
     // The first difference between a run's trace and its replay's, or nothing when they are the same.
     static std::optional<std::string> CompareTraces(const std::vector<std::string>& played,
-                                                    const std::vector<std::string>& replayed);
+                                                    const std::vector<std::string>& replayed,
+                                                    const char* first = "played", const char* second = "replayed");
 
 private:
-    using Cell = std::pair<int, int>;
     void NewMatch(Engine& engine);
     std::optional<std::string> CheckEvent(Engine& engine, const std::string& line);
     std::optional<std::string> CheckNoMovesLeft(Engine& engine) const;
@@ -46,10 +46,13 @@ private:
     int placements_ = 0;
     int trashesUsed_ = 0;
     int piecesLeft_ = 0;  // pieces that have left the tray this match
-    std::vector<Handle<ItemGroupView>> tray_;
-    std::set<const ItemGroupView*> gone_;
-    std::set<Cell> busy_;
-    std::set<Cell> pending_;  // taken by a drop whose placement has not been scored yet
+    struct TrayPiece {
+        int64_t id = 0;
+        Handle<ItemGroupView> piece;
+        bool handedToBoard = false;
+    };
+    std::vector<TrayPiece> tray_;  // as the last frame left it
+    std::set<int64_t> gone_;
     std::set<int64_t> usedPieces_;
 };
 

@@ -67,9 +67,10 @@ inline std::vector<std::vector<std::pair<int, int>>> BoardLines() {
 // Drives a whole headless game in-process through the control protocol, as an outside tool would.
 class GameClient {
 public:
+    // The match invariants are checked after every frame unless a test breaks them on purpose.
     explicit GameClient(const std::filesystem::path& dataDir, bool dev, uint64_t seed = 7,
-                        std::optional<std::string> rules = std::nullopt)
-        : GameClient(MakeOptions(dataDir, dev, seed, std::move(rules))) {}
+                        std::optional<std::string> rules = std::nullopt, bool checkInvariants = true)
+        : GameClient(MakeOptions(dataDir, dev, seed, std::move(rules), checkInvariants)) {}
     // Any other run (recording, replaying): control mode is switched on here.
     explicit GameClient(Options o) {
         o.headless = o.control = true;
@@ -80,14 +81,16 @@ public:
         server = std::make_unique<ControlServer>(*game);
     }
     ~GameClient() {
+        if (game && game->Violation()) ADD_FAILURE() << *game->Violation();
         server.reset();
         game.reset();
         Trace::ResetForTests();
     }
 
     static Options MakeOptions(const std::filesystem::path& dataDir, bool dev, uint64_t seed,
-                               std::optional<std::string> rules) {
+                               std::optional<std::string> rules, bool checkInvariants = true) {
         Options o;
+        o.checkInvariants = checkInvariants;
         o.rules = std::move(rules);
         o.dev = dev;
         o.seed = seed;

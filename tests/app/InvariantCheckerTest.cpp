@@ -19,7 +19,7 @@ namespace {
 class CheckedMatch {
 public:
     explicit CheckedMatch(const std::filesystem::path& dir, std::optional<std::string> rules = std::nullopt)
-        : client(dir, !rules, 7, rules), dev(!rules) {}
+        : client(dir, !rules, 7, rules, false), dev(!rules) {}
 
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) {

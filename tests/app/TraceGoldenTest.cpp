@@ -42,7 +42,7 @@ TEST(GoldenTraceTest, TodaysBuildTellsEachStoredRunTheSameWay) {
         std::string error;
         std::vector<std::string> trace;
         ASSERT_TRUE(Replay::Run(log.string(), error, &trace)) << error;
-        const auto diff = InvariantChecker::CompareTraces(Lines(expected), trace);
+        const auto diff = InvariantChecker::CompareTraces(Lines(expected), trace, "stored", "today");
         EXPECT_FALSE(diff) << *diff << "\n(if the change is intended: scripts/update-golden.sh)";
     }
 }

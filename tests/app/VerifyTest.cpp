@@ -139,6 +139,31 @@ TEST_F(RecordedMatch, ALogWithOnePointerEventChangedDoesNotVerify) {
     EXPECT_NE(JsonLines(run.out)[0]["score"], score);
 }
 
+TEST_F(RecordedMatch, ALogThatStopsMidMatchVerifiesAsAbandonedWithItsRunningScore) {
+    // Cut the log 300 frames after the first placement: the match never ends.
+    int cut = 0, running = 0;
+    for (const auto& j : JsonLines(ReadAll(Trace())))
+        if (j["type"] == "placement" && cut == 0) cut = j["frame"].get<int>() + 300;
+    ASSERT_GT(cut, 300);
+    for (const auto& j : JsonLines(ReadAll(Trace())))
+        if (j["type"] == "score" && j["frame"].get<int>() <= cut) running = j["score"];
+    std::ofstream out(Dir() / "cut.jsonl");
+    for (const auto& j : JsonLines(ReadAll(Log()))) {
+        if (j.contains("end") || (j.contains("f") && j["f"].get<int>() > cut)) continue;
+        out << j.dump() << '\n';
+    }
+    out << nlohmann::json{{"end", cut}}.dump() << '\n';
+    out.close();
+    const Outcome run = Tessaroo("--verify " + (Dir() / "cut.jsonl").string());
+    EXPECT_EQ(run.code, 0) << run.out;
+    const auto lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["endReason"], "abandoned");
+    EXPECT_FALSE(lines[0]["submitted"]);
+    EXPECT_EQ(lines[0]["score"], running);
+    EXPECT_EQ(lines[0]["frames"], cut);
+}
+
 TEST_F(RecordedMatch, TheSeedComesFromTheSystemAndTheRecordKeepsAReplayableLog) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Db().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
