@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries the web build links against (SDL2, FreeType, SDL2_ttf, SDL2_image,
 # SDL2_mixer, SQLite) for WebAssembly from Debian's own source packages, at the versions the
-# desktop build uses. The result is cached under build/web-deps/, in a folder named after the
-# library versions and the compiler, so a second run only prints where it is.
+# desktop build uses. The result is cached under build/web-deps/ (or $TESS_WEB_DEPS_DIR, e.g. a
+# folder that outlives fresh clones), in a folder named after the library versions and the compiler,
+# so a second run only prints where it is.
 # Prints the installation prefix on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ sources=(
 )
 emver="$(emcc --version | head -n1)"
 key="$(printf '%s\n' "${sources[@]}" "$emver" | cat - "$0" | sha256sum | cut -c1-16)"
-deps="$root/build/web-deps"
+deps="${TESS_WEB_DEPS_DIR:-$root/build/web-deps}"
 prefix="$deps/prefix-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
