@@ -1,7 +1,10 @@
 # Shared build settings and helpers for the game's libraries, tests and benchmarks.
 
 # -Wrestrict is off: GCC 12 reports false overlaps in std::string concatenation at -O3 (GCC bug 105329).
-set(TESS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-restrict)
+set(TESS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TESS_WARNINGS -Wno-restrict)
+endif()
 if(TESS_WERROR)
   list(APPEND TESS_WARNINGS -Werror)
 endif()
@@ -26,11 +29,15 @@ function(tess_public_headers target)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# tess_library(<name> [DEPS targets...]): builds every .cpp of the current folder into tess_<name>.
-# DEPS are the libraries whose headers it may include (and its users with it).
+# tess_library(<name> [EXCLUDE files...] [DEPS targets...]): builds every .cpp of the current folder
+# (but the excluded ones) into tess_<name>. DEPS are the libraries whose headers it may include (and
+# its users with it).
 function(tess_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(tess_${name} STATIC ${sources})
   tess_public_headers(tess_${name})
   target_compile_options(tess_${name} PRIVATE ${TESS_WARNINGS})

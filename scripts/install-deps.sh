@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessaroo needs to build, run and test. Safe to run again:
 # packages already present are skipped, and nothing is installed when all are there.
+# Usage: scripts/install-deps.sh [web]
+#   web  also installs the WebAssembly toolchain, the browser for the browser test and the
+#        tools that unpack and build Debian's source packages for the web libraries, and
+#        lists Debian's source packages in apt's sources.
 set -euo pipefail
+
+mode="${1:-desktop}"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -11,6 +17,47 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
+if [ "$mode" = web ]; then
+  # dpkg-dev unpacks `apt-get source`; tcl generates SQLite's single-file build; python3
+  # serves the page.
+  packages+=(emscripten chromium dpkg-dev xz-utils tcl python3)
+  # The browser test's driver comes from npm; Debian's npm is only needed where no npm is on
+  # PATH (some machines carry a Node.js that bundles its own).
+  if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+  fi
+elif [ "$mode" != desktop ]; then
+  echo "usage: $0 [web]" >&2
+  exit 2
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+
+# Debian's source packages are listed beside the machine's own entries, for the same mirrors and
+# suites, so `apt-get source` fetches the versions the desktop build links against.
+if [ "$mode" = web ]; then
+  src_list=/etc/apt/sources.list.d/tessaroo-deb-src.sources
+  if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    tmp="$(mktemp)"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$tmp"
+    elif [ -f /etc/apt/sources.list ]; then
+      grep -E '^deb ' /etc/apt/sources.list | sed -E 's/^deb /deb-src /' >"$tmp"
+      src_list=/etc/apt/sources.list.d/tessaroo-deb-src.list
+    fi
+    if [ -s "$tmp" ]; then
+      "${sudo_cmd[@]}" install -m 0644 "$tmp" "$src_list"
+      "${sudo_cmd[@]}" apt-get update -qq
+      updated=1
+    fi
+    rm -f "$tmp"
+  fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,10 +71,7 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}" >&2
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+if [ "$updated" -eq 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

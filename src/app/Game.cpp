@@ -369,6 +369,19 @@ void Game::RegisterStateSections() {
 
 Input& Game::CurrentInput() { return events_->input(); }
 
+namespace {
+// Input logs keep pointer and touch positions in reference pixels, so a run recorded in a window (or a
+// browser page) of any size replays anywhere, headless included. Fills out and returns it.
+const std::vector<InputEvent>& InReferencePixels(const Input& input, const std::vector<InputEvent>& events,
+                                                 std::vector<InputEvent>& out) {
+    out = events;
+    for (InputEvent& e : out)
+        if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
+            e.position = input.ScreenToReference(e.position);
+    return out;
+}
+}  // namespace
+
 void Game::StepOnce() {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
@@ -381,14 +394,21 @@ void Game::StepOnce() {
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
             for (bool paused : f->app) SetApplicationPaused(paused);  // recorded again by a --record
-            for (const InputEvent& e : f->events) CurrentInput().Push(e);
+            for (InputEvent e : f->events) {
+                if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
+                    e.position = CurrentInput().ReferenceToScreen(e.position);
+                CurrentInput().Push(std::move(e));
+            }
         }
     }
     inStep_ = true;
     engine_->Step(1.0 / options_.fps);
     inStep_ = false;
-    if (recording_) recording_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingApp_);
-    if (session_) session_->RecordFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), pendingApp_);
+    if (recording_ || session_) {
+        const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
+        if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
+        if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
+    }
     pendingApp_.clear();
     if (checker_ && !violation_)
         if (auto v = checker_->AfterFrame(*engine_)) {
@@ -403,9 +423,11 @@ std::string Game::SessionLog() const {
     // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
     if (!inStep_) return session_->Snapshot(engine_->FrameCount(),
                                             InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
-    return session_->Snapshot(engine_->FrameCount(), InputLog::FrameLine(engine_->FrameCount(),
-                                                                         events_->input().FrameEvents(),
-                                                                         pendingApp_));
+    std::vector<InputEvent> events;
+    return session_->Snapshot(engine_->FrameCount(),
+                              InputLog::FrameLine(engine_->FrameCount(),
+                                                  InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
+                                                  pendingApp_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -413,6 +435,12 @@ void Game::SetApplicationPaused(bool paused) {
     engine_->SetApplicationPaused(paused);
     // Every change counts, even a pause and a resume with no frame between them: behaviours saw both.
     pendingApp_.push_back(paused);
+}
+
+std::string Game::FlushRecording() {
+    if (!recording_ || !options_.record) return {};
+    recording_->Flush();
+    return *options_.record;
 }
 
 void Game::StepFrames(int64_t frames) {
@@ -513,6 +541,52 @@ int Game::RunHeadless() {
     return 0;
 }
 
+bool Game::OpenWindow() {
+    auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
+    if (!window->Ok()) {
+        Log::Error("no window could be opened; run with --headless to play without one");
+        return false;
+    }
+    // Only a player at a window gets a browser started for them.
+    SystemBrowser::SetLaunching(true);
+    SdlWindowRenderer* win = window_ = window.get();
+    backend_ = std::move(window);
+    canvas_ = std::make_unique<CanvasRenderer>(*backend_);
+    engine_->AddStage(canvas_.get());
+    CanvasRenderer* canvas = canvas_.get();
+    CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
+                                     [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
+    pump_ = std::make_unique<SdlEventPump>([win] { return win->Height(); }, [win] { return win->Width(); },
+                                           [win] { return win->PixelsPerPoint(); });
+    if (options_.autoplay) windowBot_ = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+    return true;
+}
+
+bool Game::WindowFrame(int steps) {
+    if (finished_ || !pump_) return false;
+    if (windowBot_ && !windowBot_->Tick(*this)) return false;  // its match is over, as in a headless run
+    if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
+    // The first frame is on screen: now the audio device.
+    if (!audioOpened_ && engine_->FrameCount() >= 1) {
+        OpenAudioDevice();
+        audioOpened_ = true;
+    }
+    for (; steps > 0 && !finished_; --steps) {
+        StepOnce();
+        // In a window the screenshot is what the window itself shows.
+        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
+            Log::Error("could not write the screenshot " + *options_.screenshot);
+        if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
+    }
+    return !finished_;
+}
+
+void Game::CloseWindow() {
+    if (canvas_) engine_->RemoveStage(canvas_.get());
+    pump_.reset();
+    windowBot_.reset();
+}
+
 int Game::RunWindow() {
     // Without a display SDL falls back to drawing nowhere; a window nobody can see is no window.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
@@ -521,51 +595,17 @@ int Game::RunWindow() {
     }
     // The first screen's art is drawn while the window and its renderer are being made, so the first
     // frame does not wait for it.
-    std::jthread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });
-    auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
-    if (!window->Ok()) {
-        Log::Error("no window could be opened; run with --headless to play without one");
-        return 1;
-    }
-    // Only a player at a window gets a browser started for them.
-    SystemBrowser::SetLaunching(true);
-    SdlWindowRenderer* win = window.get();
-    backend_ = std::move(window);
-    canvas_ = std::make_unique<CanvasRenderer>(*backend_);
-    engine_->AddStage(canvas_.get());
-    CanvasRenderer* canvas = canvas_.get();
-    CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
-                                     [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
-    SdlEventPump pump([win] { return win->Height(); }, [win] { return win->Width(); },
-                      [win] { return win->PixelsPerPoint(); });
-
+    std::thread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });
+    const bool opened = OpenWindow();
+    prepareArt.join();
+    if (!opened) return 1;
     FramePacer pacer(FramePacer::Clock::now(), options_.fps);
-    std::unique_ptr<AutoplayBot> bot;
-    if (options_.autoplay) bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
-    bool audioOpened = false;
-    while (!finished_ && !StopSignal()) {
-        if (bot && !bot->Tick(*this)) break;  // its match is over, as in a headless run
-        if (!pump.Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) break;
-        // The first frame is on screen: now the audio device.
-        if (!audioOpened && engine_->FrameCount() >= 1) {
-            OpenAudioDevice();
-            audioOpened = true;
-        }
-        bool done = false;
-        for (int steps = pacer.Steps(engine_->targetFrameRate); steps > 0 && !finished_ && !done; --steps) {
-            StepOnce();
-            // In a window the screenshot is what the window itself shows.
-            if (options_.screenshot && engine_->FrameCount() == options_.atFrame &&
-                !backend_->WritePng(*options_.screenshot))
-                Log::Error("could not write the screenshot " + *options_.screenshot);
-            done = options_.frames >= 0 && engine_->FrameCount() >= options_.frames;
-        }
-        if (done) break;
+    while (!StopSignal() && WindowFrame(pacer.Steps(engine_->targetFrameRate))) {
         const auto now = FramePacer::Clock::now();
         const auto next = pacer.Next(now, engine_->targetFrameRate);
         if (next > now) std::this_thread::sleep_until(next);
     }
-    engine_->RemoveStage(canvas_.get());
+    CloseWindow();
     return 0;
 }
 

@@ -26,6 +26,9 @@ class Engine;
 class EventSystem;
 class RenderBackend;
 class CanvasRenderer;
+class SdlEventPump;
+class SdlWindowRenderer;
+class AutoplayBot;
 class InvariantChecker;
 
 // The running game: the engine with its event system, the outside services chosen from the command
@@ -46,6 +49,14 @@ public:
     // frame in progress, with everything stored, as 128 + the signal's number.
     int Run();
 
+    // The window loop one frame at a time, for hosts that own the loop (a browser page runs frames from
+    // its animation-frame callback), after loading the first scene. OpenWindow opens the window (false
+    // when none can be made); WindowFrame pumps the input and takes `steps` fixed steps of game time
+    // (what the host's pacing says is due), and returns false once the run is over; CloseWindow takes
+    // the window's drawing stage away again.
+    bool OpenWindow();
+    bool WindowFrame(int steps);
+    void CloseWindow();
     // SIGTERM, SIGINT and SIGHUP ask the game to stop (a second one stops it at once); SIGPIPE is
     // ignored, so a client that went away shows as a failed write. The process's main() installs this.
     static void InstallStopSignals();
@@ -73,6 +84,9 @@ public:
     void Finish() { finished_ = true; }
     // The application sent to the background and back (recorded in the input log).
     void SetApplicationPaused(bool paused);
+    // The input log being written (--record) flushed to its file, which is returned; empty when the
+    // run records nothing.
+    std::string FlushRecording();
     uint64_t Seed() const { return seed_; }
     // The input log of this run so far, ending on the current frame (every run but a replay keeps one).
     std::string SessionLog() const;
@@ -96,12 +110,17 @@ private:
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<RenderBackend> backend_;
     std::unique_ptr<CanvasRenderer> canvas_;
+    SdlWindowRenderer* window_ = nullptr;  // backend_, when it is a window
+    std::unique_ptr<SdlEventPump> pump_;
+    std::unique_ptr<AutoplayBot> windowBot_;
+    bool audioOpened_ = false;
     StateReport report_;
     bool finished_ = false;
     bool inStep_ = false;
     uint64_t seed_ = 1;
     std::unique_ptr<InputLog> recording_;
     std::unique_ptr<InputLog> session_;  // in memory: the local tournament keeps it with each match
+    std::vector<InputEvent> loggedEvents_;  // the frame's input as logged, reused each frame
     std::unique_ptr<InvariantChecker> checker_;
     std::optional<std::string> violation_;
     std::unique_ptr<InputLog> replay_;

@@ -193,16 +193,22 @@ void InputLog::RecordMatchSeed(uint64_t seed) {
 
 void InputLog::Finish(int64_t lastFrame) {
     if (!Out()) return;
-    WriteLine(nlohmann::json{{"end", lastFrame}}.dump());
+    WriteLine(EndLine(lastFrame));
     if (file_.is_open()) file_.close();
     inMemory_ = false;
 }
+
+void InputLog::Flush() {
+    if (file_.is_open()) file_.flush();
+}
+
+std::string InputLog::EndLine(int64_t lastFrame) { return nlohmann::json{{"end", lastFrame}}.dump(); }
 
 std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) const {
     if (!inMemory_) return {};
     std::string text = memory_.str();
     if (!lastLine.empty()) text += lastLine + "\n";
-    return text + nlohmann::json{{"end", lastFrame}}.dump() + "\n";
+    return text + EndLine(lastFrame) + "\n";
 }
 
 namespace {

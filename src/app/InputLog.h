@@ -21,7 +21,8 @@ class Engine;
 // The input log of a run (--record) and its playback (--replay). The first line is a header with what
 // the run depends on besides input: the seed, the mode, the frame rate, the rules as the matches played
 // them and the stored preferences the game reads. Then one line per frame that had input: the raw
-// events applied in that frame, and the application pauses and resumes that came before it ("app": one
+// events applied in that frame (pointer and touch positions in reference pixels, so a log replays
+// whatever the screen size), and the application pauses and resumes that came before it ("app": one
 // name, or a list when there were several between two frames); a line {"seed": S} for every local
 // tournament match begun, in order (logs without them seed matches from the header's seed). The last
 // line gives the frame the run ended on. Loading checks every field and range, so a replay never runs
@@ -61,6 +62,10 @@ public:
     // The seed a local tournament match was begun with, so a replay plays the same matches.
     void RecordMatchSeed(uint64_t seed);
     void Finish(int64_t lastFrame);
+    // Pushes what a file log recorded so far to the file, so it can be read while the run goes on.
+    void Flush();
+    // The closing line Finish writes: a file log read mid-run ends with it to be a whole log.
+    static std::string EndLine(int64_t lastFrame);
     // An in-memory log as a complete file that ends on lastFrame, with lastLine (a FrameLine of input
     // not recorded yet) before its end; recording goes on.
     std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
@@ -92,7 +97,6 @@ private:
     bool inMemory_ = false;
     std::vector<Frame> frames_;
     std::vector<uint64_t> matchSeeds_;
-    size_t cursor_ = 0;
     int64_t lastFrame_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "audio/SoundEngine.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/StdCompat.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess {
@@ -14,9 +15,9 @@ namespace {
 // wait ends in the frame the configured value names instead of one frame late.
 double Seconds(float value) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const auto end = ToChars(text, text + sizeof text, value).ptr;
     double seconds = value;
-    std::from_chars(text, end, seconds);
+    FromChars(text, end, seconds);
     return seconds;
 }
 

@@ -44,8 +44,6 @@ namespace tess {
 
 namespace {
 
-constexpr int Columns = GamePlayScene::Columns;
-constexpr int Rows = GamePlayScene::Rows;
 constexpr float CellSize = PieceTemplate::TileSize;  // centre to corner, reference pixels
 
 // Once the intro has brought the board in, the badge flies the match's time to the clock.

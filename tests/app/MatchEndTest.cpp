@@ -2,11 +2,14 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <utility>
 #include <sstream>
 
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/ui/EventSystem.h"
 
 namespace tess::test {
 namespace {
@@ -122,32 +125,55 @@ std::string ReadAll(const std::filesystem::path& file) {
     return s.str();
 }
 
-TEST_F(MatchEndTest, AnAutoplayedMatchReplaysToTheSameTrace) {
+// The bot plays a whole match (with the screen mapped by setUp's mapping, if any) while the run is
+// recorded; the log is then replayed headless. Returns the played and the replayed trace.
+std::pair<std::string, std::string> PlayAndReplay(const std::filesystem::path& dir,
+                                                  std::optional<ScreenMapping> mapping = std::nullopt,
+                                                  int64_t frames = -1) {
     Options o;
     o.headless = o.autoplay = o.dev = true;
+    o.frames = frames;
     o.seed = 7;
-    o.dataDir = dir.Path().string();
-    o.trace = (dir.Path() / "played.jsonl").string();
-    o.record = (dir.Path() / "input.jsonl").string();
+    o.dataDir = dir.string();
+    o.trace = (dir / "played.jsonl").string();
+    o.record = (dir / "input.jsonl").string();
     {
         Game game(o);
-        ASSERT_EQ(game.Run(), 0);
-        EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
+        if (mapping) EventSystem::Current()->input().SetScreenMapping(*mapping);
+        EXPECT_EQ(game.Run(), 0);
+        if (frames < 0) {
+            EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
+        }
     }
     Data::ResetForTests();
     GameParam::ResetForTests();
     Options r;
     r.headless = true;
     r.replay = o.record;
-    r.trace = (dir.Path() / "replayed.jsonl").string();
+    r.trace = (dir / "replayed.jsonl").string();
     {
         Game game(r);
-        ASSERT_EQ(game.Run(), 0);
+        EXPECT_EQ(game.Run(), 0);
     }
-    std::string played = ReadAll(*o.trace), replayed = ReadAll(*r.trace);
+    return {ReadAll(*o.trace), ReadAll(*r.trace)};
+}
+
+TEST_F(MatchEndTest, AnAutoplayedMatchReplaysToTheSameTrace) {
+    auto [played, replayed] = PlayAndReplay(dir.Path());
     EXPECT_NE(played.find("\"type\":\"placement\""), std::string::npos);
     EXPECT_NE(played.find("\"type\":\"gameover\""), std::string::npos);
     EXPECT_NE(played.find("\"type\":\"submit\""), std::string::npos);
+    EXPECT_EQ(played, replayed);
+}
+
+// A window or a browser page has its own pixel size; a log recorded there replays headless (in the
+// reference frame) to the same game.
+TEST_F(MatchEndTest, AMatchRecordedOnAScaledScreenReplaysHeadlessToTheSameTrace) {
+    ScreenMapping halfSize{[](Vec2 s) { return Vec2((s.x - 3.0f) * 2.0f, (s.y - 7.0f) * 2.0f); },
+                           [](Vec2 r) { return Vec2(r.x * 0.5f + 3.0f, r.y * 0.5f + 7.0f); }};
+    // The first placements are enough: every one is a drag whose drop cell depends on the mapping.
+    auto [played, replayed] = PlayAndReplay(dir.Path(), halfSize, 1500);
+    EXPECT_NE(played.find("\"type\":\"placement\""), std::string::npos);
     EXPECT_EQ(played, replayed);
 }
 

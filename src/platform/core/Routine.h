@@ -1,7 +1,6 @@
 #pragma once
 
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/Object.h"
+#include "platform/core/StdCompat.h"
 
 namespace tess {
 

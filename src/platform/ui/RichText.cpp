@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/StdCompat.h"
+
 namespace tess {
 
 namespace {
@@ -48,7 +50,7 @@ bool ParseInt(std::string_view v, int& out) {
 bool ParseSize(std::string_view v, int& out) {
     v = Unquote(v);
     float f = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), f);
+    auto [end, ec] = FromChars(v.data(), v.data() + v.size(), f);
     if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(f > 0) || f > 10000) return false;
     out = int(std::lround(f));
     return out > 0;

@@ -1,0 +1,168 @@
+// Tessaroo's entry point in a browser page: the same Game as on the desktop, with the player's files
+// in the page's persistent storage, the frame loop driven by the browser, and the control protocol
+// and the input log offered to the page's script (see src/platform/web/page.js).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/ControlServer.h"
+#include "app/Game.h"
+#include "app/InputLog.h"
+#include "app/Options.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Trace.h"
+#include "platform/web/BrowserPage.h"
+
+namespace {
+
+// The page's persistent folder: preferences, the tournament records and the event log.
+constexpr const char* kDataFolder = "/tessaroo";
+// Every visit records its input, so the page can hand the log over for a replay on the desktop.
+constexpr const char* kInputLog = "/tmp/tessaroo-input.jsonl";
+
+struct Page {
+    tess::Options options;
+    std::unique_ptr<tess::Game> game;
+    std::unique_ptr<tess::ControlServer> control;
+    bool over = false;
+    bool firstFrameShown = false;  // the game asked to quit (the back key on Home): the last frame stays up
+    double last = 0;
+    double carry = 0;
+    std::vector<double> workMs;  // main-thread time of the last frames that ran the game, ring buffer
+    size_t workNext = 0;
+    std::string answer;  // the last string handed to the page; lives until the next call
+};
+
+Page& ThePage() {
+    static Page page;
+    return page;
+}
+
+void Frame(double now) {
+    Page& page = ThePage();
+    if (!page.game) {
+        // Nothing may open the data folder's files before the stored ones are back.
+        if (!tess::BrowserPage::DataFolderReady()) return;
+        try {
+            page.game = std::make_unique<tess::Game>(page.options);
+            page.game->GetEngine().LoadSceneNow(0);
+            if (!page.game->OpenWindow()) page.over = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tessaroo: %s\n", e.what());
+            page.over = true;
+        }
+        page.control = std::make_unique<tess::ControlServer>(*page.game);
+        page.last = now;
+        EM_ASM({ Module.tessaroo.started = true; });
+        return;
+    }
+    if (page.over) return;
+    const double start = emscripten_get_now();
+    const int due = tess::BrowserPage::DueFrames(now - page.last, 1.0 / page.options.fps, page.carry);
+    page.last = now;
+    if (!page.game->WindowFrame(due)) page.over = true;
+    if (due > 0 && !page.firstFrameShown) {
+        page.firstFrameShown = true;
+        EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });
+    }
+    tess::BrowserPage::SyncDataFolder();
+    if (due > 0) {
+        constexpr size_t kKept = 600;
+        const double ms = emscripten_get_now() - start;
+        if (page.workMs.size() < kKept) page.workMs.push_back(ms);
+        else page.workMs[page.workNext] = ms;
+        page.workNext = (page.workNext + 1) % kKept;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// One line of the desktop's --control protocol; the answer line stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_control(const char* line) {
+    Page& page = ThePage();
+    if (!page.game || !page.control) {
+        page.answer = R"({"ok":false,"error":"the game is still starting"})";
+    } else {
+        bool quit = false;  // a page cannot be quit from inside; the command is answered and ignored
+        page.answer = page.control->Handle(line ? line : "", quit).dump();
+        tess::BrowserPage::SyncDataFolder();
+    }
+    return page.answer.c_str();
+}
+
+// The page went to the background. A hidden page gets no animation frames, so the game is paused and
+// given one frame now, as a phone's application is told at once; coming back is an ordinary window
+// event in the next frame.
+EMSCRIPTEN_KEEPALIVE void tess_web_hidden() {
+    Page& page = ThePage();
+    if (!page.game || page.over) return;
+    page.game->SetApplicationPaused(true);
+    page.game->StepOnce();
+    tess::BrowserPage::SyncDataFolder();
+}
+
+// The input log recorded so far, closed with the current frame, as --replay reads it.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_input_log() {
+    Page& page = ThePage();
+    page.answer.clear();
+    if (page.game) {
+        const std::string file = page.game->FlushRecording();
+        std::ifstream in(file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        page.answer = text.str();
+        if (!page.answer.empty()) page.answer += tess::InputLog::EndLine(page.game->GetEngine().FrameCount()) + "\n";
+    }
+    return page.answer.c_str();
+}
+
+// The game's trace of this visit so far (what --trace writes), one JSON line per event.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_trace() {
+    Page& page = ThePage();
+    page.answer.clear();
+    for (const std::string& line : tess::Trace::Captured()) page.answer += line + "\n";
+    return page.answer.c_str();
+}
+
+// Main-thread time per animation frame that ran the game, over the last frames (up to 600).
+EMSCRIPTEN_KEEPALIVE const char* tess_web_frame_times() {
+    Page& page = ThePage();
+    std::vector<double> sorted = page.workMs;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0;
+    for (double ms : sorted) total += ms;
+    nlohmann::json stats = {{"frames", sorted.size()}};
+    if (!sorted.empty()) {
+        stats["meanMs"] = total / double(sorted.size());
+        stats["p95Ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+        stats["maxMs"] = sorted.back();
+    }
+    page.answer = stats.dump();
+    return page.answer.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    Page& page = ThePage();
+    // The page passes its address's arguments (e.g. ?arg=--seed&arg=7); the rest is fixed here.
+    if (auto code = tess::Options::Parse(argc, argv, page.options)) return *code;
+    page.options.headless = false;
+    page.options.control = false;
+    page.options.dataDir = kDataFolder;
+    page.options.record = kInputLog;
+    tess::Trace::Capture(true);
+    tess::BrowserPage::MountDataFolder(kDataFolder);
+    tess::BrowserPage::RunFrames(&Frame);
+}

@@ -1,0 +1,51 @@
+#include "platform/web/BrowserPage.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <utility>
+
+namespace tess {
+
+namespace {
+
+std::function<void(double)>& FrameCallback() {
+    static std::function<void(double)> frame;
+    return frame;
+}
+
+void OneFrame() { FrameCallback()(emscripten_get_now() / 1000.0); }
+
+}  // namespace
+
+void BrowserPage::MountDataFolder(const std::string& folder) {
+    // The page script (page.js) owns the file system side: mounting, write tracking and syncing.
+    EM_ASM({ Module.tessaroo.mountData(UTF8ToString($0)); }, folder.c_str());
+}
+
+bool BrowserPage::DataFolderReady() { return EM_ASM_INT({ return Module.tessaroo.dataReady ? 1 : 0; }) != 0; }
+
+void BrowserPage::SyncDataFolder() { EM_ASM({ Module.tessaroo.syncData(); }); }
+
+void BrowserPage::RunFrames(std::function<void(double nowSeconds)> frame) {
+    FrameCallback() = std::move(frame);
+    // 0 fps: the browser's animation frames; simulate_infinite_loop keeps main's stack objects alive.
+    emscripten_set_main_loop(&OneFrame, 0, 1);
+    __builtin_unreachable();
+}
+
+int BrowserPage::DueFrames(double elapsed, double step, double& carry, int maxFrames) {
+    if (!(step > 0) || !(elapsed > 0)) return 0;
+    double total = carry + elapsed;
+    int frames = static_cast<int>(std::floor(total / step));
+    // A frame that arrives a hair early (display timing jitter) still counts.
+    if (total - frames * step > step * 0.9) ++frames;
+    if (frames > maxFrames) {
+        carry = 0;
+        return maxFrames;
+    }
+    carry = std::max(0.0, total - frames * step);
+    return frames;
+}
+
+}  // namespace tess

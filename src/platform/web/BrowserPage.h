@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tess {
+
+// What the game needs from the browser page it runs in: a data folder that outlives the page (an
+// IndexedDB-backed file system, written back after every change), and a frame loop driven by the
+// browser's animation frames.
+class BrowserPage {
+public:
+    // Mounts the persistent file system at folder and starts reading the stored files back into it;
+    // DataFolderReady() turns true once they are there (or the browser keeps no storage, in which case
+    // the folder works for this visit only).
+    static void MountDataFolder(const std::string& folder);
+    static bool DataFolderReady();
+    // Writes changed files back to IndexedDB; only one write-back runs at a time, and changes made
+    // meanwhile are written by the next one. Cheap when nothing changed.
+    static void SyncDataFolder();
+
+    // Runs frame(nowSeconds) once per animation frame, for the life of the page; never returns.
+    [[noreturn]] static void RunFrames(std::function<void(double nowSeconds)> frame);
+
+    // How many whole game frames of length step are due after elapsed seconds of page time: a slow
+    // page drops time instead of catching up in a burst (at most maxFrames at once), and a fast display
+    // (120 Hz) runs game frames at their own rate. carry keeps the unspent remainder between calls.
+    static int DueFrames(double elapsed, double step, double& carry, int maxFrames = 4);
+};
+
+}  // namespace tess

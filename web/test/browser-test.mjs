@@ -1,0 +1,295 @@
+// The browser test of the web build: Debian's Chromium, headless, at a phone's viewport, driven with
+// real touch events. It plays the start of a match, checks what the page shows, sends the page to the
+// background and back, reloads it and checks that the player's data survived.
+//
+// node web/test/browser-test.mjs [--site build/web/site] [--out build/web-test/out] [--chromium PATH]
+//      [--desktop build/release/src/app/tessaroo]   (also replays the page's input log there)
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { createRequire } from 'node:module';
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all) => {
+  if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1] && !all[i + 1].startsWith('--') ? all[i + 1] : true]);
+  return pairs;
+}, []));
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
+const site = path.resolve(args.site || path.join(root, 'build/web/site'));
+const out = path.resolve(args.out || path.join(root, 'build/web-test/out'));
+const modules = path.resolve(args.modules || path.join(root, 'build/web-test/node_modules'));
+const puppeteer = createRequire(path.join(modules, 'x.js'))('puppeteer-core');
+fs.mkdirSync(out, { recursive: true });
+
+function findChromium() {
+  if (args.chromium) return args.chromium;
+  if (process.env.TESS_CHROMIUM) return process.env.TESS_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH (scripts/install-deps.sh web installs it), or set TESS_CHROMIUM');
+}
+
+let passed = 0, failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) { passed++; console.log(`ok    ${what}`); } else { failed++; console.log(`FAIL  ${what}${detail ? ': ' + detail : ''}`); }
+  return ok;
+}
+
+// --- A minimal PNG reader (8-bit RGB/RGBA, no interlace), enough for Chromium's screenshots. ---
+function readPng(buffer) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buffer.length) {
+    const length = buffer.readUInt32BE(pos), type = buffer.toString('ascii', pos + 4, pos + 8);
+    const data = buffer.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0) throw new Error('unsupported PNG');
+      channels = { 2: 3, 6: 4 }[data[9]];
+      if (!channels) throw new Error('unsupported PNG colour type ' + data[9]);
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a; else if (filter === 2) v += b; else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c); v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      pixels[y * stride + x] = v & 255;
+    }
+  }
+  return { width, height, at(x, y) { const i = (Math.round(y) * width + Math.round(x)) * channels; return [pixels[i], pixels[i + 1], pixels[i + 2]]; },
+           colours() { const set = new Set(); for (let i = 0; i < pixels.length; i += channels * 7) set.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]); return set.size; } };
+}
+const colourDistance = (p, q) => Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) + Math.abs(p[2] - q[2]);
+
+// --- The page. ---
+const viewport = { width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true };
+const server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', '0', '--dir', site], { stdio: ['ignore', 'pipe', 'inherit'] });
+const address = await new Promise((resolve, reject) => {
+  server.stdout.once('data', (d) => resolve(d.toString().trim()));
+  server.once('exit', (code) => reject(new Error('the server stopped: ' + code)));
+});
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-chromium-'));
+const flags = ['--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: flags, userDataDir: profile });
+const url = `${address}?arg=--seed&arg=7`;
+const page = await browser.newPage();
+const consoleLines = [];
+page.on('console', (m) => consoleLines.push(m.text()));
+page.on('pageerror', (e) => { consoleLines.push('page error: ' + e.message); console.log('page error: ' + e.message); });
+await page.emulate({ viewport, userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36' });
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const frames = (n = 1) => page.evaluate((n) => new Promise((resolve) => {
+  const step = () => (n-- <= 0 ? resolve() : requestAnimationFrame(step)); step();
+}), n);
+async function control(cmd) { return JSON.parse(await page.evaluate((line) => Module.tessarooControl(line), JSON.stringify(cmd))); }
+const state = () => control({ cmd: 'state' });
+async function waitFor(what, predicate, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let s;
+  while (Date.now() < end) {
+    s = await state();
+    if (predicate(s)) return s;
+    await sleep(100);
+  }
+  const brief = s && { ...s, cells: undefined, buttons: (s.buttons || []).filter((b) => b.visible).map((b) => b.name) };
+  throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(brief)}`);
+}
+async function openPage(load) {
+  await load();
+  await page.waitForFunction(() => window.Module && Module.tessaroo && Module.tessaroo.started, { timeout: 30000 });
+  return waitFor('Home', (s) => s.scene === 'Home');
+}
+// Reference pixels (1080 x 1920, origin bottom left) to the page's CSS pixels, through the letterbox.
+async function toPage(x, y) {
+  const box = await page.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+  const scale = Math.min(box.width / 1080, box.height / 1920);
+  return { x: box.left + (box.width - 1080 * scale) / 2 + x * scale, y: box.top + (box.height - 1920 * scale) / 2 + (1920 - y) * scale };
+}
+async function tap(x, y) {
+  const p = await toPage(x, y);
+  await page.touchscreen.touchStart(p.x, p.y); await frames(2);
+  await page.touchscreen.touchEnd(); await frames(2);
+}
+async function drag(from, to, steps = 10) {
+  const a = await toPage(from.x, from.y), b = await toPage(to.x, to.y);
+  await page.touchscreen.touchStart(a.x, a.y); await frames(2);
+  for (let i = 1; i <= steps; i++) { await page.touchscreen.touchMove(a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps); await frames(1); }
+  await frames(8);  // the piece finishes rising under the finger
+  await page.touchscreen.touchEnd(); await frames(3);
+}
+const button = (s, name) => s.buttons.find((b) => b.name === name && b.visible && b.interactable);
+async function pressButton(name, s) {
+  const b = button(s || await state(), name);
+  if (!b) return false;
+  await tap(b.x, b.y);
+  return true;
+}
+async function shot(name) {
+  const file = path.join(out, name);
+  await page.screenshot({ path: file });
+  return readPng(fs.readFileSync(file));
+}
+// Presses a button until what it does shows (a panel still fading in may let the first tap go by).
+async function pressUntil(name, what, predicate, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const s = await state();
+    if (predicate(s)) return s;
+    if (button(s, name)) {
+      await tap(button(s, name).x, button(s, name).y);
+      try { return await waitFor(what, predicate, 1500); } catch { /* press again */ }
+    } else await sleep(100);
+  }
+  return waitFor(what, predicate, 1);
+}
+const busyCount = (s) => (s.cells || []).filter((c) => c.busy).length;
+
+try {
+  // Home.
+  let s = await openPage(() => page.goto(url));
+  const timing = await page.evaluate(() => ({ firstFrame: Module.tessaroo.firstFrameAt }));
+  check(s.scene === 'Home', 'the page loads and the game reaches Home');
+  const home = await shot('home.png');
+  check(home.width === Math.round(viewport.width * viewport.deviceScaleFactor), 'the canvas fills the phone screen in device pixels', `${home.width}`);
+  check(home.colours() > 40, 'Home is drawn (not blank)', `${home.colours()} colours`);
+  // The letterbox bars are plain; the Play button is the game's green, where the state says it is.
+  const play = button(s, 'play');
+  const playAt = await toPage(play.x, play.y);
+  const green = home.at(playAt.x * viewport.deviceScaleFactor, playAt.y * viewport.deviceScaleFactor);
+  check(green[1] > green[0] + 60 && green[1] > green[2] + 30, 'the Play button is drawn where the state reports it', JSON.stringify(green));
+
+  // Play, then the local tournament's lobby, by touch.
+  s = await pressUntil('play', 'the lobby', (s) => s.platform.screen === 'lobby' && button(s, 'lobby_play'));
+  s = await pressUntil('lobby_play', 'GamePlay', (s) => s.scene === 'GamePlay');
+  check(true, 'a touch on Play and on the lobby starts a match (GamePlay)');
+  // The first match opens with the tutorial; close it and wait for the board's intro to end.
+  s = await waitFor('the tutorial or the tray', (s) => s.tutorial.visible || (s.tray || []).length > 0);
+  if (s.tutorial.visible) await pressUntil('tutorial_close', 'the tutorial to close', (s) => !s.tutorial.visible);
+  s = await waitFor('the first pieces', (s) => !s.gamePaused && (s.tray || []).length === 3);
+  await sleep(500);  // the pieces finish flying in
+  s = await state();
+  const playable = s.cells.filter((c) => !c.disabled).length;
+  check(playable === 61 && busyCount(s) === 0, 'the board starts empty, 61 cells', `${playable} cells, ${busyCount(s)} busy`);
+
+  // Placements, each a real touch drag from a tray piece to a free cell near the middle. The piece
+  // floats above the finger, so the finger ends below the cell (as the desktop's bot does it).
+  const lift = 1.5 * 192 - 16;
+  let placements = 0;
+  for (let attempt = 0; attempt < 12 && placements < 3; attempt++) {
+    s = await state();
+    const piece = s.tray[attempt % s.tray.length];
+    const free = s.cells.filter((c) => !c.busy && !c.disabled);
+    const middle = { x: 540, y: 1100 };
+    free.sort((p, q) => Math.hypot(p.x - middle.x, p.y - middle.y) - Math.hypot(q.x - middle.x, q.y - middle.y));
+    const target = free[Math.floor(attempt / s.tray.length) % Math.min(free.length, 4)];
+    const before = busyCount(s), scoreBefore = s.score;
+    await drag({ x: piece.x, y: piece.y }, { x: target.x, y: target.y - lift });
+    const after = await waitFor('the drop to settle', (t) => !(t.tray || []).some((p) => p.dragged), 5000);
+    await sleep(300);
+    const settled = await state();
+    if (busyCount(settled) > before || settled.score > scoreBefore) placements++;
+    void after;
+  }
+  s = await state();
+  check(placements >= 2, 'pieces are placed on the board by touch drags', `${placements} placements, ${busyCount(s)} busy cells, score ${s.score}`);
+  check(s.score > 0, 'the placements scored', `score ${s.score}`);
+  const frameTimes = JSON.parse(await page.evaluate(() => Module.ccall('tess_web_frame_times', 'string', [], [])));
+  const game = await shot('gameplay.png');
+  check(game.colours() > 40, 'GamePlay is drawn (not blank)', `${game.colours()} colours`);
+  // The board is visible: a busy cell is drawn unlike a free one.
+  const dpr = viewport.deviceScaleFactor;
+  const pixel = async (c) => { const p = await toPage(c.x, c.y); return game.at(p.x * dpr, p.y * dpr); };
+  const busyCell = s.cells.find((c) => c.busy), freeCell = s.cells.find((c) => !c.busy && !c.disabled);
+  if (busyCell && freeCell) {
+    const d = colourDistance(await pixel(busyCell), await pixel(freeCell));
+    check(d > 60, 'the board shows the placed pieces', `colour distance ${d}`);
+  } else check(false, 'the board shows the placed pieces', 'no busy cell');
+
+  // Sent to the background and back: the pause panel opens, as on a phone.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  const hidden = await page.evaluate(() => document.visibilityState);
+  await page.bringToFront();
+  await other.close();
+  await frames(3);
+  s = await waitFor('the pause panel', (s) => s.pause.visible, 5000).catch(() => state());
+  check(hidden === 'hidden' && s.pause.visible, 'a hidden page opens the pause panel', `visibility ${hidden}, pause ${JSON.stringify(s.pause)}`);
+  const pausedShot = await shot('paused.png');
+  void pausedShot;
+
+  // End the match from the pause panel and submit: the score becomes the high score and the match
+  // goes into the tournament's records.
+  const finalScore = s.score;
+  s = await pressUntil('pause_end', 'the confirmation', (s) => button(s, 'pause_end_confirm') || s.scene === 'GameOver');
+  s = await pressUntil('pause_end_confirm', 'GameOver', (s) => s.scene === 'GameOver' || s.platform.screen === 'results');
+  if (s.platform.screen !== 'results') s = await pressUntil('submit', 'the results', (s) => s.platform.screen === 'results' && button(s, 'results_leave'), 30000);
+  s = await pressUntil('results_leave', 'Home again', (s) => s.scene === 'Home' && s.platform.screen === 'none');
+  check(s.highScore === finalScore && finalScore > 0, 'the submitted score is the high score', `high score ${s.highScore}, score ${finalScore}`);
+
+  // What the page stored, written back to IndexedDB.
+  await page.waitForFunction(() => !Module.tessaroo.dirty && !Module.tessaroo.syncing, { timeout: 10000 });
+  const stored = () => page.evaluate(() => {
+    const read = (name) => { try { return Array.from(FS.readFile('/tessaroo/' + name)); } catch (e) { return null; } };
+    return { tournament: read('tournament.db'), events: read('events.jsonl') };
+  });
+  const before = await stored();
+  check(before.tournament && before.tournament.length > 0, 'the tournament records are on file', `${before.tournament && before.tournament.length} bytes`);
+  const inputLog = await page.evaluate(() => Module.tessarooInputLog());
+  const trace = await page.evaluate(() => Module.ccall('tess_web_trace', 'string', [], []));
+  fs.writeFileSync(path.join(out, 'input.jsonl'), inputLog);
+  fs.writeFileSync(path.join(out, 'trace.jsonl'), trace);
+  check(inputLog.split('\n').length > 10 && JSON.parse(inputLog.split('\n')[0]).tessaroo === 'input-log', 'the page hands over its input log');
+
+  // The page's input log replays on the desktop build to the same trace, byte for byte.
+  if (args.desktop) {
+    const replayed = path.join(out, 'desktop-trace.jsonl');
+    execFileSync(args.desktop, ['--headless', '--replay', path.join(out, 'input.jsonl'), '--trace', replayed], { stdio: 'ignore' });
+    const desktopTrace = fs.readFileSync(replayed, 'utf8');
+    check(trace.includes('"type":"placement"') && trace.includes('"type":"submit"') && desktopTrace === trace,
+      'the page\'s input log replays on the desktop to the same trace', `${trace.split('\n').length - 1} lines in the page, ${desktopTrace.split('\n').length - 1} on the desktop`);
+  }
+
+  // A reload keeps the player's data: the high score, the tutorial flag, the records and the log.
+  s = await openPage(() => page.reload());
+  check(s.highScore === finalScore, 'the high score survives a reload', `high score ${s.highScore}`);
+  const after = await stored();
+  check(after.tournament && Buffer.from(after.tournament).equals(Buffer.from(before.tournament)), 'the tournament records survive a reload byte for byte');
+  // The new visit appends its own events after the old ones.
+  check(after.events && before.events && before.events.length > 0 &&
+    Buffer.from(after.events).subarray(0, before.events.length).equals(Buffer.from(before.events)), 'the event log survives a reload byte for byte');
+  const header = JSON.parse((await page.evaluate(() => Module.tessarooInputLog())).split('\n')[0]);
+  check(header.prefs.HighScore === finalScore && header.prefs.ShouldShowTutorialOnStart === 0,
+    'the stored preferences read back after the reload', JSON.stringify(header.prefs));
+  s = await pressUntil('play', 'the lobby', (s) => s.platform.screen === 'lobby' && button(s, 'lobby_play'));
+  s = await pressUntil('lobby_play', 'GamePlay', (s) => s.scene === 'GamePlay');
+  await sleep(1500);
+  s = await state();
+  check(!s.tutorial.visible, 'the tutorial, once closed, does not open again after the reload');
+  const bytes = fs.readdirSync(site).reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
+  console.log(`figures: page, wasm and data ${bytes} bytes; main-thread time per frame over the last ${frameTimes.frames} frames: ` +
+    `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
+  console.log(`figures: first frame ${timing.firstFrame && timing.firstFrame.toFixed(0)} ms after navigation start`);
+} catch (e) {
+  check(false, 'the browser test ran to the end', e.stack);
+} finally {
+  fs.writeFileSync(path.join(out, 'console.log'), consoleLines.join('\n') + '\n');
+  await browser.close();
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
