@@ -51,6 +51,14 @@ bool Bind(void* library, const char* name, F& out) {
 // Main thread only, like the rest of the backend; the library stays loaded once it is.
 bool LoadMixer() {
     if (mix.loaded) return true;
+#ifdef __EMSCRIPTEN__
+    // A browser page links the mixer in: there is no dynamic loader to go through.
+    mix = {&::Mix_OpenAudio,     &::Mix_CloseAudio,    &::Mix_QuerySpec,   &::Mix_AllocateChannels,
+           &::Mix_ReserveChannels, &::Mix_GroupChannels, &::Mix_GroupAvailable, &::Mix_GroupOldest,
+           &::Mix_HaltChannel,   &::Mix_LoadWAV_RW,    &::Mix_FreeChunk,   &::Mix_PlayChannelTimed,
+           &::Mix_Playing,       &::Mix_Volume,        true};
+    return true;
+#else
     void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
@@ -72,6 +80,7 @@ bool LoadMixer() {
     m.loaded = true;
     mix = m;
     return true;
+#endif
 }
 
 int ToMixVolume(float volume) {
