@@ -1,15 +1,9 @@
 #include "platform/io/SystemBrowser.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
-#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
-
-extern char** environ;
 
 namespace tess {
 
@@ -51,21 +45,7 @@ bool SystemBrowser::Open(const std::string& url) {
         Log::Info("no window: not opening " + url);
         return true;
     }
-    char program[] = "xdg-open";
-    std::string arg = url;
-    char* argv[] = {program, arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        Log::Error("could not start the browser for " + url);
-        return false;
-    }
-    // xdg-open hands the address over and exits; reap it off the main thread so no zombie is left.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    Log::Info("opened " + url);
-    return true;
+    return Launch(url);
 }
 
 }  // namespace tess

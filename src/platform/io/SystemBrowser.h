@@ -20,6 +20,11 @@ public:
     // Tests put a recorder in place of the browser (it sees only addresses that pass IsOpenable);
     // an empty function restores the browser.
     static void SetLauncherForTests(std::function<bool(const std::string&)> launcher);
+
+private:
+    // Shows a checked address: the desktop starts xdg-open (SystemBrowserXdg.cpp), a browser page opens
+    // a new tab (platform/web/TabSystemBrowser.cpp).
+    static bool Launch(const std::string& url);
 };
 
 }  // namespace tess
