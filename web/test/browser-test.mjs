@@ -162,6 +162,8 @@ try {
   let s = await openPage(() => page.goto(url));
   const timing = await page.evaluate(() => ({ firstFrame: Module.tessaroo.firstFrameAt }));
   check(s.scene === 'Home', 'the page loads and the game reaches Home');
+  // Home fades in from the loading screen; its buttons take presses (and look like themselves) after that.
+  s = await waitFor('Home taking presses', (st) => st.scene === 'Home' && !!button(st, 'play'), 15000);
   const home = await shot('home.png');
   check(home.width === Math.round(viewport.width * viewport.deviceScaleFactor), 'the canvas fills the phone screen in device pixels', `${home.width}`);
   check(home.colours() > 40, 'Home is drawn (not blank)', `${home.colours()} colours`);
