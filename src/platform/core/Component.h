@@ -22,9 +22,17 @@ public:
     Transform& transform() const;
     Engine& engine() const;
 
+    // Whether a pointer raycast may hit this component. Objects count these over their subtree
+    // (GameObject::RaycastTargetsInTree), so a raycast skips the subtrees that hold none.
+    bool CountsAsRaycastTarget() const { return raycastTarget_; }
+
+protected:
+    void SetCountsAsRaycastTarget(bool on);
+
 private:
     friend class GameObject;
     GameObject* owner_ = nullptr;
+    bool raycastTarget_ = false;
 };
 
 }  // namespace tess

@@ -122,11 +122,12 @@ void Engine::RunUpdates() {
     const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = updating_[i];
-        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
+        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && !b->hasNoUpdate_ && b->IsActiveAndEnabled())
+            b->Update();
     }
     walkingUpdates_ = false;
     std::erase_if(updating_, [](Behaviour* b) {
-        bool leave = !b->enableNotified_ || b->destroyNotified_;
+        bool leave = !b->enableNotified_ || b->destroyNotified_ || b->hasNoUpdate_;
         if (leave) b->inUpdateList_ = false;
         return leave;
     });
@@ -135,7 +136,7 @@ void Engine::RunUpdates() {
 }
 
 void Engine::AddToUpdates(Behaviour& b) {
-    if (b.inUpdateList_) return;
+    if (b.inUpdateList_ || b.hasNoUpdate_) return;
     b.inUpdateList_ = true;
     if (walkingUpdates_)
         updateQueue_.push_back(&b);

@@ -90,19 +90,27 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    // Components that count as raycast targets on this object and everything below it, hidden or
+    // not. Zero means no raycast can hit anything in the subtree.
+    int RaycastTargetsInTree() const { return raycastTargets_; }
+
 private:
     friend class Engine;
+    friend class Component;
 
     void Attach(std::unique_ptr<Component> component);
     void RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive, std::vector<GameObject*>& becameInactive);
     void DetachFromParent();
+    void AddRaycastTargets(int delta);
 
     Engine& engine_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool pendingFree_ = false;
+    bool freeing_ = false;
     int sceneId_ = 0;  // only meaningful on roots
+    int raycastTargets_ = 0;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

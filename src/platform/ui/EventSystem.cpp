@@ -168,7 +168,9 @@ struct Raycaster {
 
     // Returns true once the search is over (first hit when not collecting all).
     bool Visit(GameObject* o, const Affine& parent, Vec2 parentSize, bool blocks) {
-        if (!o->ActiveInHierarchy() || o->IsDestroyed()) return false;
+        // A subtree without a single raycast target cannot be hit: most of a scene (the board's cells,
+        // labels, decoration) is skipped here without composing a transform.
+        if (o->RaycastTargetsInTree() == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) return false;
         Affine m = parent.Then(o->transform);
         RectTransform* rect = nullptr;
         bool target = false;

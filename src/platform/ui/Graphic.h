@@ -25,8 +25,24 @@ public:
 // space; mesh effects on the same object may rewrite them. Drawn only while active and enabled.
 class Graphic : public Behaviour {
 public:
+    // Reads and writes as a bool; a write also keeps the object tree's count of raycast targets.
+    class RaycastFlag {
+    public:
+        explicit RaycastFlag(Graphic& graphic) : graphic_(graphic) { graphic_.SetCountsAsRaycastTarget(true); }
+        RaycastFlag(const RaycastFlag&) = delete;
+        RaycastFlag& operator=(const RaycastFlag& other) { return *this = static_cast<bool>(other); }
+        RaycastFlag& operator=(bool on) {
+            graphic_.SetCountsAsRaycastTarget(on);
+            return *this;
+        }
+        operator bool() const { return graphic_.CountsAsRaycastTarget(); }  // NOLINT: reads as the bool it was
+
+    private:
+        Graphic& graphic_;
+    };
+
     Color color = Color::White();
-    bool raycastTarget = true;
+    RaycastFlag raycastTarget{*this};
 
     unsigned Kind() const override { return KindGraphic; }
 

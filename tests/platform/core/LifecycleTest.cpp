@@ -53,6 +53,43 @@ TEST_F(LifecycleTest, OrderOfCallsThroughALife) {
                                              "probe OnDisable", "probe OnDestroy"}));
 }
 
+// Behaviours without an Update of their own leave the per-frame walk; the ones that inherit an Update
+// from a class between them and Behaviour stay in it, in creation order, through switching and hiding.
+class Quiet : public Behaviour {};
+class Counter : public Behaviour {
+public:
+    std::string tag;
+    void Update() override {
+        if (journal) journal->push_back(tag);
+    }
+};
+class InheritsUpdate : public Counter {};
+
+TEST_F(LifecycleTest, InheritedUpdatesKeepTheirTurnAmongBehavioursWithout) {
+    Spawn<Quiet>();
+    auto* first = Spawn<InheritsUpdate>();
+    first->tag = "first";
+    Spawn<Quiet>();
+    auto* second = Spawn<Counter>();
+    second->tag = "second";
+    GameObject* host = engine.CreateObject("host");
+    host->AddComponent<Quiet>();
+    auto* third = host->AddComponent<InheritsUpdate>();
+    third->tag = "third";
+    Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "first", "second", "third"}));
+    log.clear();
+    first->SetEnabled(false);
+    host->SetActive(false);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"second"}));
+    log.clear();
+    host->SetActive(true);
+    first->SetEnabled(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+}
+
 TEST_F(LifecycleTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
     {
         Engine::BuildScope scope(engine);
