@@ -18,6 +18,7 @@ struct RoutineSlot;
 // routines; hiding or destroying its object stops them.
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(0, true) {}
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -40,6 +41,9 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+
+protected:
+    explicit Behaviour(unsigned kind) : Component(kind, true) {}
 
 private:
     friend class GameObject;

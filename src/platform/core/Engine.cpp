@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "platform/core/EngineStage.h"
@@ -51,6 +52,33 @@ void InsertInOrder(std::vector<Behaviour*>& list, Behaviour* b, uint64_t order,
 }  // namespace
 
 uint64_t Engine::OrderOf(const Behaviour* b) { return b->order_; }
+
+namespace {
+// The behaviours on an object, taken before any of them is called (a callback may add components),
+// without a heap list for the usual handful.
+class BehavioursOf {
+public:
+    explicit BehavioursOf(const GameObject& o) {
+        for (const auto& c : o.Components())
+            if (c->IsBehaviour()) {
+                auto* b = static_cast<Behaviour*>(c.get());
+                if (count_ < Inline)
+                    local_[count_] = b;
+                else
+                    more_.push_back(b);
+                ++count_;
+            }
+    }
+    size_t size() const { return count_; }
+    Behaviour* operator[](size_t i) const { return i < Inline ? local_[i] : more_[i - Inline]; }
+
+private:
+    static constexpr size_t Inline = 8;
+    std::array<Behaviour*, Inline> local_{};
+    std::vector<Behaviour*> more_;
+    size_t count_ = 0;
+};
+}  // namespace
 
 void Engine::Step(double dt) {
     stepping_ = true;
@@ -239,7 +267,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
                                  const std::vector<GameObject*>& becameInactive) {
     for (GameObject* o : becameInactive) {
         if (o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (b->enableNotified_) {
                 b->enableNotified_ = false;
                 b->OnDisable();
@@ -249,7 +279,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
     }
     for (GameObject* o : becameActive) {
         if (!o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (buildDepth_ > 0 && !b->awoken_) continue;  // the build scope will wake it
             RunCreation(*b);
         }
@@ -272,14 +304,18 @@ void Engine::ProcessDestroys() {
                 subtree.push_back(o);
                 for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
             }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>())
-                    if (b->enableNotified_) {
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (Behaviour* b = list[i]; b->enableNotified_) {
                         b->enableNotified_ = false;
                         b->OnDisable();
                     }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>()) {
+            }
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i) {
+                    Behaviour* b = list[i];
                     b->StopAllCoroutines();
                     if (b->awoken_ && !b->destroyNotified_) {
                         b->destroyNotified_ = true;
@@ -287,6 +323,7 @@ void Engine::ProcessDestroys() {
                     }
                     b->destroyNotified_ = true;
                 }
+            }
             root->DetachFromParent();
             for (GameObject* o : subtree) {
                 o->pendingFree_ = true;

@@ -25,7 +25,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     components_.push_back(std::move(component));
     if (raw->raycastTarget_) AddRaycastTargets(1);
-    if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) engine_.RegisterBehaviour(*behaviour);
+    if (raw->IsBehaviour()) engine_.RegisterBehaviour(*static_cast<Behaviour*>(raw));
 }
 
 int GameObject::SceneId() const {

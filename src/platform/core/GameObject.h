@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -55,10 +56,22 @@ public:
         return raw;
     }
 
+    // The component as a T, or nullptr. Behaviours and the engine's own kinds are told apart without a
+    // dynamic_cast: lookups run in per-frame walks.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_same_v<T, Behaviour>)
+            return c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+        else if constexpr (KindOf<T> != 0)
+            return c->Kind() == KindOf<T> ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
+
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
 
@@ -66,7 +79,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         return out;
     }
 
@@ -84,7 +97,7 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
 

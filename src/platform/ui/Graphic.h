@@ -44,7 +44,7 @@ public:
     Color color = Color::White();
     RaycastFlag raycastTarget{*this};
 
-    unsigned Kind() const override { return KindGraphic; }
+    Graphic() : Behaviour(KindGraphic) {}
 
     float DisplayAlpha() const { return displayAlpha_; }
     void SetDisplayAlpha(float alpha);
@@ -82,5 +82,8 @@ private:
     float displayAlpha_ = 1.0f;
     float screenScale_ = 1.0f;
 };
+
+template <>
+inline constexpr unsigned KindOf<Graphic> = Component::KindGraphic;
 
 }  // namespace tess
