@@ -194,7 +194,7 @@ struct Raycaster {
         if (rect) size = Vec2::Scale(parentSize, rect->anchorMax - rect->anchorMin) + rect->sizeDelta;
         const auto& children = o->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Visit(*it, m, size, blocks)) return true;
+            if ((*it)->RaycastTargetsInTree() != 0 && Visit(*it, m, size, blocks)) return true;
         if (target && blocks && rect && Contains(m, rect->pivot, size)) {
             hits.push_back(o);
             if (!all) return true;
