@@ -28,6 +28,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
+#include "platform/ui/EventSystem.h"
 #include "support/TempFolder.h"
 
 namespace tess {
@@ -187,6 +188,31 @@ void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
     bench::ReportFrameShare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_GamePlayFrameDuringDrag)->Unit(benchmark::kMicrosecond);
+
+// One hover raycast over the real GamePlay scene with the tray full: at a board cell, at a tray piece
+// and at a point over nothing but the background.
+void BM_GamePlayRaycast(benchmark::State& state) {
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o;
+    o.headless = o.dev = true;
+    o.seed = 3;
+    o.dataDir = (Folder() / "raycast").string();
+    Game game(o);
+    PreferencesStore::Current().SetInt("ShouldShowTutorialOnStart", 0);
+    game.GetEngine().LoadSceneNow(2);
+    game.StepFrames(150);
+    auto report = game.State();
+    const auto& cell = report["cells"][40];
+    const auto& piece = report["tray"][0];
+    const Vec2 points[] = {{cell["x"].get<float>(), cell["y"].get<float>()},
+                           {piece["x"].get<float>(), piece["y"].get<float>()},
+                           {40, 1500}};
+    EventSystem* events = EventSystem::Current();
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(events->Raycast(points[i++ % 3]));
+}
+BENCHMARK(BM_GamePlayRaycast);
 
 }  // namespace
 }  // namespace tess
