@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -124,6 +125,7 @@ private:
     bool freeing_ = false;
     int sceneId_ = 0;  // only meaningful on roots
     int raycastTargets_ = 0;
+    uint64_t serial_ = 0;  // creation order, set by the engine
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
