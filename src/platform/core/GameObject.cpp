@@ -23,6 +23,7 @@ void GameObject::AddRaycastTargets(int delta) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
+    if (components_.empty()) components_.reserve(4);  // a rect, a graphic or two, a behaviour: one allocation
     components_.push_back(std::move(component));
     if (raw->raycastTarget_) AddRaycastTargets(1);
     if (raw->IsBehaviour()) engine_.RegisterBehaviour(*static_cast<Behaviour*>(raw));
