@@ -233,6 +233,7 @@ try {
   const peak = await soundPeak(1000);
   check(audioBefore === 'suspended' && audioAfter === 'running' && peak > 0.01, 'sound starts at the first touch and plays',
     `before the touch ${audioBefore}, after ${audioAfter}, loudest sample ${peak.toFixed(3)}`);
+  console.log(`figures: sound ${audioBefore} before the first touch, ${audioAfter} after, loudest sample ${peak.toFixed(3)} over 1 s`);
   // The first match opens with the tutorial; close it and wait for the board's intro to end.
   s = await waitFor('the tutorial or the tray', (s) => s.tutorial.visible || (s.tray || []).length > 0);
   if (s.tutorial.visible) await pressUntil('tutorial_close', 'the tutorial to close', (s) => !s.tutorial.visible);
