@@ -380,7 +380,7 @@ void MatchRecordStore::LogFailure(const char* what) {
 
 bool MatchRecordStore::MoveToMemory(int code) {
     if (inMemory_ || !CannotSaveNow(code)) return false;
-    const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    const std::string why = sqlite3_errstr(code);
     // The open connection still reads what the file holds; failing that, a separate read-only view.
     std::unique_ptr<MatchRecordStore> copy = OpenCopyInMemory(db_);
     if (!copy->returnsToFile_) {

@@ -245,5 +245,56 @@ INSTANTIATE_TEST_SUITE_P(Faults, PendingSubmissionTest,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// A later match of a run stores only what its log adds to the one before, but only when that one's log
+// is in the records: after a match whose write was lost it stores its whole log, so it still replays.
+TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
+    struct Case {
+        StorageFault fault;
+        bool lost;  // the second match's write is lost (else it waits in memory and reaches the file later)
+    };
+    for (const Case& c : {Case{faults::FailingDisk(), true}, Case{faults::FullDisk(), false}}) {
+        SCOPED_TRACE(c.fault.name);
+        Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
+        Trace::ResetForTests();
+        Trace::Capture(true);
+        FaultyVfs vfs;
+        TempFolder folder;
+        FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+        std::string log = "header\nfirst\n";
+        LocalTournamentOptions options;
+        options.dataFolder = folder.Path();
+        options.seed = 5;
+        options.matchLog = [&] { return log + "end\n"; };
+        auto platform = std::make_unique<LocalTournamentPlatform>(options);
+        platform->OpenTournamentLobby(std::make_unique<Idle>());
+        platform->EnterMatch();
+        platform->ReportRunningScore(10);
+        platform->SubmitFinalScore(10);
+        log += "second\n";
+        platform->PlayAgain();
+        platform->ReportRunningScore(20);
+        c.fault.apply(place);
+        platform->SubmitFinalScore(20);
+        EXPECT_FALSE(platform->SubmissionStored());
+        c.fault.heal(place);
+        log += "third\n";
+        platform->PlayAgain();
+        platform->ReportRunningScore(30);
+        platform->SubmitFinalScore(30);
+        EXPECT_TRUE(platform->SubmissionStored());
+        // A lost score is never reported as stored; one that waited is, once it reached the file.
+        EXPECT_EQ(TracedSubmissions(), c.lost ? std::vector<int>{} : std::vector<int>{20});
+        platform.reset();
+
+        auto records = MatchRecordStore::Open(place.file);
+        EXPECT_EQ(records->InputLog(1), std::optional<std::string>("header\nfirst\nend\n"));
+        EXPECT_EQ(records->InputLog(2), c.lost ? std::nullopt
+                                               : std::optional<std::string>("header\nfirst\nsecond\nend\n"));
+        EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nsecond\nthird\nend\n"));
+        Trace::ResetForTests();
+        Clock::ResetForTests();
+    }
+}
+
 }  // namespace
 }  // namespace tess::test
