@@ -24,6 +24,31 @@ private:
     std::vector<std::string>& names_;
 };
 
+// A replay that ends when the test says so, as a child process would when it is done.
+struct ManualReplays {
+    struct Replay final : PendingReplay {
+        explicit Replay(ManualReplays& owner) : owner_(owner) {}
+        ~Replay() override { ++owner_.dropped; }
+        bool Done() override {
+            ++owner_.polls;
+            return owner_.answer.has_value();
+        }
+        bool Wait(double) override { return Done(); }
+        std::optional<int> Score() const override { return *owner_.answer; }
+        ManualReplays& owner_;
+    };
+    std::vector<std::string> started;  // the logs, in the order the replays were started
+    std::optional<std::optional<int>> answer;  // set: the running replay ends with it
+    int polls = 0;
+    int dropped = 0;
+    std::function<std::unique_ptr<PendingReplay>(const std::string&)> Verifier() {
+        return [this](const std::string& log) {
+            started.push_back(log);
+            return std::make_unique<Replay>(*this);
+        };
+    }
+};
+
 class ResultsScreens : public LocalPlatformScreens {
 public:
     void ShowLobby(const LobbyModel&) override { calls.push_back("lobby"); }
@@ -60,6 +85,13 @@ public:
         }
         platform.OpenTournamentLobby(std::make_unique<NamesDelegate>(names));
         platform.EnterMatch();
+    }
+    // A platform whose run's log is `log` so far (an end line added) and whose replays are `replays`'.
+    std::unique_ptr<LocalTournamentPlatform> MakeReplayed(ManualReplays& replays, const std::string& log) {
+        LocalTournamentOptions o;
+        o.matchLog = [&log] { return log + "end\n"; };
+        o.verifier = replays.Verifier();
+        return Make(o);
     }
     std::vector<MatchRecord> Records() {
         auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
@@ -113,37 +145,10 @@ TEST_F(MatchIntegrityTest, EverySubmittedMatchKeepsItsLogAndIsReplayedAgainstThe
     }
 }
 
-// A replay that ends when the test says so, as a child process would when it is done.
-struct ManualReplays {
-    struct Replay final : PendingReplay {
-        explicit Replay(ManualReplays& owner) : owner_(owner) {}
-        ~Replay() override { ++owner_.dropped; }
-        bool Done() override {
-            ++owner_.polls;
-            return owner_.answer.has_value();
-        }
-        bool Wait(double) override { return Done(); }
-        std::optional<int> Score() const override { return *owner_.answer; }
-        ManualReplays& owner_;
-    };
-    std::vector<std::string> started;  // the logs, in the order the replays were started
-    std::optional<std::optional<int>> answer;  // set: the running replay ends with it
-    int polls = 0;
-    int dropped = 0;
-    std::function<std::unique_ptr<PendingReplay>(const std::string&)> Verifier() {
-        return [this](const std::string& log) {
-            started.push_back(log);
-            return std::make_unique<Replay>(*this);
-        };
-    }
-};
-
 TEST_F(MatchIntegrityTest, TheReplayRunsOnTheSideAndItsVerdictComesOnALaterFrame) {
     ManualReplays replays;
-    LocalTournamentOptions o;
-    o.matchLog = [] { return std::string("header\nplay\nend\n"); };
-    o.verifier = replays.Verifier();
-    auto platform = Make(o);
+    const std::string log = "header\nplay\n";
+    auto platform = MakeReplayed(replays, log);
     auto screens = std::make_unique<ResultsScreens>();
     ResultsScreens* shown = screens.get();
     platform->SetScreens(std::move(screens));
@@ -180,10 +185,7 @@ TEST_F(MatchIntegrityTest, TheReplayRunsOnTheSideAndItsVerdictComesOnALaterFrame
 TEST_F(MatchIntegrityTest, AVerdictThatComesDuringTheNextMatchMarksTheMatchItBelongsTo) {
     ManualReplays replays;
     std::string log = "header\nfirst\n";
-    LocalTournamentOptions o;
-    o.matchLog = [&] { return log + "end\n"; };
-    o.verifier = replays.Verifier();
-    auto platform = Make(o);
+    auto platform = MakeReplayed(replays, log);
     Enter(*platform);
     platform->ReportRunningScore(70);
     platform->SubmitFinalScore(70);
@@ -215,10 +217,7 @@ TEST_F(MatchIntegrityTest, AVerdictThatComesDuringTheNextMatchMarksTheMatchItBel
 TEST_F(MatchIntegrityTest, ReplaysRunOneAtATimeInTheOrderTheMatchesWereSubmitted) {
     ManualReplays replays;
     std::string log = "header\n";
-    LocalTournamentOptions o;
-    o.matchLog = [&] { return log + "end\n"; };
-    o.verifier = replays.Verifier();
-    auto platform = Make(o);
+    auto platform = MakeReplayed(replays, log);
     for (int score : {10, 20, 30}) {
         log += std::to_string(score) + "\n";
         Enter(*platform);

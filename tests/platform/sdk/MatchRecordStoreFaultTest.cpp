@@ -9,24 +9,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/sdk/MatchRecordStore.h"
-#include "support/FaultyVfs.h"
-#include "support/StorageFaults.h"
-#include "support/TempFolder.h"
+#include "support/FaultyRecords.h"
 
 namespace tess::test {
 namespace {
-
-int ErrorLines(const LogCapture& log) {
-    int errors = 0;
-    for (const auto& line : log.Lines()) errors += line.level == LogLevel::Error;
-    return errors;
-}
-
-std::vector<int> Scores(MatchRecordStore& store) {
-    std::vector<int> scores;
-    for (const auto& result : store.RecentResults(100)) scores.push_back(result.finalScore);
-    return scores;
-}
 
 void Play(MatchRecordStore& store, uint64_t seed, int score) {
     const int64_t id = store.BeginMatch(seed, "{}", "t0");
@@ -45,9 +31,8 @@ protected:
     }
     void TearDown() override { GetParam().heal(place_); }
 
-    FaultyVfs vfs_;  // outlives every connection
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
 };
 
 TEST_P(MatchStoreFaultTest, TheHistoryIsKeptShownAndThisRunsMatchesAreSavedOnceTheFileCanBeWritten) {
@@ -95,9 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, MatchStoreFaultTest, testing::ValuesIn(faults::
 // this run makes afterwards (a running score, the final score, a log's base, a replayed score) follows its
 // matches to their new ids.
 TEST(MatchStoreRetryTest, WaitingMatchesAreAddedToAFileSomeoneElseChangedMeanwhile) {
-    FaultyVfs vfs;
-    TempFolder folder;
-    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
     {
         auto store = MatchRecordStore::Open(place.file);
         Play(*store, 1, 10);
@@ -154,9 +138,8 @@ TEST(MatchStoreRetryTest, WaitingMatchesAreAddedToAFileSomeoneElseChangedMeanwhi
 
 // The same when the other copy wrote while this one closes: the waiting matches are added on closing.
 TEST(MatchStoreRetryTest, ClosingAddsTheWaitingMatchesToAFileSomeoneElseChanged) {
-    FaultyVfs vfs;
-    TempFolder folder;
-    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
     {
         auto store = MatchRecordStore::Open(place.file);
         Play(*store, 1, 10);
@@ -213,9 +196,8 @@ struct LayoutCase {
 class MatchStoreFirstLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MatchStoreFirstLayoutTest, AFileOfTheFirstLayoutIsBroughtUpToDateAndKeepsItsMatches) {
-    FaultyVfs vfs;
-    TempFolder folder;
-    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
     WriteFirstLayout(place.file);
     if (!GetParam().writable) faults::ReadOnlyFile().apply(place);
 

@@ -17,25 +17,11 @@
 #include "platform/sdk/Clock.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/MatchRecordStore.h"
-#include "support/FaultyVfs.h"
-#include "support/StorageFaults.h"
-#include "support/TempFolder.h"
+#include "support/FaultyRecords.h"
 
 // Faults that strike tournament.db after it opened normally, in the middle of a run.
 namespace tess::test {
 namespace {
-
-int ErrorLines(const LogCapture& log) {
-    int errors = 0;
-    for (const auto& line : log.Lines()) errors += line.level == LogLevel::Error;
-    return errors;
-}
-
-std::vector<int> Scores(MatchRecordStore& store) {
-    std::vector<int> scores;
-    for (const auto& result : store.RecentResults(100)) scores.push_back(result.finalScore);
-    return scores;
-}
 
 // When the file, writable again, gets what was kept meanwhile.
 struct RetryMoment {
@@ -87,16 +73,15 @@ protected:
         std::get<0>(GetParam()).heal(place_);
     }
 
-    FaultyVfs vfs_;  // outlives every connection
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
     std::unique_ptr<MatchRecordStore> store_;
 };
 
 TEST_P(MatchWriteFaultTest, WritesTheFileRefusesAreKeptInOrderAndSavedOnceItCanBeWritten) {
     const auto& [fault, moment] = GetParam();
     fault.apply(place_);
-    const int sleeps = vfs_.Sleeps();
+    const int sleeps = data_.vfs.Sleeps();
     LogCapture log;
 
     const int64_t id = store_->BeginMatch(2, "{\"mode\":\"x\"}", "t0");
@@ -107,7 +92,7 @@ TEST_P(MatchWriteFaultTest, WritesTheFileRefusesAreKeptInOrderAndSavedOnceItCanB
     store_->Flag(id, "second");
     EXPECT_FALSE(store_->FinishMatch(id, 25, "t1", std::string("log")));
     EXPECT_TRUE(store_->InMemory());
-    EXPECT_EQ(vfs_.Sleeps(), sleeps) << "a write waited for a lock";
+    EXPECT_EQ(data_.vfs.Sleeps(), sleeps) << "a write waited for a lock";
     EXPECT_EQ(Scores(*store_), (std::vector<int>{25, 10}));
     EXPECT_EQ(ErrorLines(log), 1) << "reported once";
     EXPECT_TRUE(log.ContainsError(place_.file.string()));
@@ -191,15 +176,14 @@ protected:
         Clock::ResetForTests();
     }
 
-    FaultyVfs vfs_;
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
 };
 
 TEST_P(PendingSubmissionTest, AScoreIsReportedAsSubmittedOnlyOnceItIsStored) {
     const auto& [fault, when] = GetParam();
     LocalTournamentOptions options;
-    options.dataFolder = folder_.Path();
+    options.dataFolder = data_.folder.Path();
     options.seed = 5;
     auto platform = std::make_unique<LocalTournamentPlatform>(options);
     platform->OpenTournamentLobby(std::make_unique<Idle>());
@@ -257,12 +241,11 @@ TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
         Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
         Trace::ResetForTests();
         Trace::Capture(true);
-        FaultyVfs vfs;
-        TempFolder folder;
-        FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+        FaultyRecordsFolder data;
+        FaultPlace& place = data.place;
         std::string log = "header\nfirst\n";
         LocalTournamentOptions options;
-        options.dataFolder = folder.Path();
+        options.dataFolder = data.folder.Path();
         options.seed = 5;
         options.matchLog = [&] { return log + "end\n"; };
         auto platform = std::make_unique<LocalTournamentPlatform>(options);
