@@ -348,7 +348,7 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
     inProgress_ = false;
     // The replay runs on the side; its verdict comes on a later frame (the score is stored already, so a
     // game that ends first loses nothing: the match is replayed at the next start).
-    if (options_.verifier && log && matchId_ != 0) {
+    if (options_.verifier && log) {
         verifications_.push_back({matchId_, score, std::move(log), {}});
         StartVerification();
     }
@@ -360,7 +360,8 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
 
 ResultsModel LocalTournamentPlatform::MakeResults(int score) {
     ResultsModel results;
-    results.matchName = matchName_;
+    // A match recorded while the records waited in memory may have taken another number in the file.
+    results.matchName = matchId_ != 0 ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_)) : matchName_;
     results.finalScore = score;
     results.rank = 1 + store_->CountRankedAbove(score);
     results.rankedMatches = store_->CountRanked();

@@ -112,10 +112,10 @@ public:
 
     int MatchesStarted() const { return matchesStarted_; }
     // The number every screen gives the current (or last) match: its record id.
-    int64_t MatchNumber() const { return matchId_; }
+    int64_t MatchNumber() const { return store_->CurrentId(matchId_); }
     // Seed and record id of the current (or last) match.
     std::optional<uint64_t> MatchSeed() const { return seed_; }
-    int64_t MatchId() const { return matchId_; }
+    int64_t MatchId() const { return store_->CurrentId(matchId_); }
     MatchRecordStore& Records() { return *store_; }
 
 private:

@@ -279,5 +279,51 @@ TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
     }
 }
 
+// The platform's side of a match that moved to another id when the records reached the file: its results
+// and its number are those the file gives it, and the next match's log chains to it there.
+TEST(MatchRenumberedTest, AMatchRecordedWhileTheFileWasLockedKeepsTheNumberTheFileGaveIt) {
+    Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
+    FaultyRecordsFolder data;
+    {
+        auto store = MatchRecordStore::Open(data.place.file);
+        const int64_t id = store->BeginMatch(1, "{}", "t0");
+        store->FinishMatch(id, 10, "t1");
+    }
+    std::string log = "header\nfirst\n";
+    LocalTournamentOptions options;
+    options.dataFolder = data.folder.Path();
+    options.seed = 5;
+    options.matchLog = [&] { return log + "end\n"; };
+    faults::Locked().apply(data.place);
+    auto platform = std::make_unique<LocalTournamentPlatform>(options);
+    platform->OpenTournamentLobby(std::make_unique<Idle>());
+    platform->EnterMatch();
+    EXPECT_EQ(platform->MatchId(), 2);
+    faults::CloseOther(data.place);
+    {
+        auto other = MatchRecordStore::Open(data.place.file);  // another copy of the game plays one
+        const int64_t id = other->BeginMatch(9, "{}", "t2");
+        other->FinishMatch(id, 90, "t3");
+    }
+    platform->ReportRunningScore(20);  // reaches the file, after the other copy's match
+    platform->SubmitFinalScore(20);
+    EXPECT_TRUE(platform->SubmissionStored());
+    EXPECT_EQ(platform->MatchId(), 3);
+    EXPECT_EQ(platform->LastResults()->matchName, "Local Tournament #3");
+    log += "second\n";
+    platform->PlayAgain();
+    platform->ReportRunningScore(30);
+    platform->SubmitFinalScore(30);
+    platform.reset();
+
+    auto records = MatchRecordStore::Open(data.place.file);
+    EXPECT_EQ(Scores(*records), (std::vector<int>{30, 20, 90, 10}));
+    EXPECT_EQ(records->Load(2)->seed, 9u);
+    EXPECT_EQ(records->Load(3)->runningScores, std::vector<int>{20});
+    EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nend\n"));
+    EXPECT_EQ(records->InputLog(4), std::optional<std::string>("header\nfirst\nsecond\nend\n"));
+    Clock::ResetForTests();
+}
+
 }  // namespace
 }  // namespace tess::test
