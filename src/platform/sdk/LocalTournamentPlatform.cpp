@@ -103,12 +103,20 @@ void LocalTournamentPlatform::StartVerification() {
     while (!verifications_.empty() && !verifications_.front().replay) {
         Verification& next = verifications_.front();
         if (!next.log) next.log = store_->InputLog(store_->CurrentId(next.match));
-        if (next.log) next.replay = options_.verifier(*next.log);
+        if (!next.log) {  // the records cannot give it back whole: nothing can replay it
+            Verification failed = std::move(next);
+            verifications_.pop_front();
+            Conclude(failed, std::nullopt);
+            continue;
+        }
+        next.replay = options_.verifier(*next.log);
         next.log.reset();  // the replay has its own copy
         if (next.replay) return;
-        Verification failed = std::move(next);
+        // No process could be started (this machine's trouble, not the match's): no verdict, and the
+        // match waits for its replay until the next start.
+        Log::Warning("The replay of local match #" + std::to_string(next.match) +
+                     " could not be started; it is replayed at the next start");
         verifications_.pop_front();
-        Conclude(failed, std::nullopt);
     }
 }
 

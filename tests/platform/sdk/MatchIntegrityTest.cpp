@@ -324,6 +324,34 @@ TEST_F(MatchIntegrityTest, AMatchWhoseReplayWasCutShortIsReplayedAtTheNextStart)
     }
 }
 
+// No process to replay in (none could be started) is this machine's trouble, not the match's: no verdict is
+// given, and the next start replays it.
+TEST_F(MatchIntegrityTest, AReplayThatCannotBeStartedLeavesTheMatchToTheNextStart) {
+    {
+        LocalTournamentOptions o;
+        o.matchLog = [] { return std::string("header\nplay\nend\n"); };
+        o.verifier = [](const std::string&) { return std::unique_ptr<PendingReplay>(); };
+        auto platform = Make(o);
+        Enter(*platform);
+        platform->ReportRunningScore(70);
+        platform->SubmitFinalScore(70);
+        platform->Update();
+        EXPECT_EQ(platform->VerificationsPending(), 0u);
+        EXPECT_FALSE(platform->LastResults()->flagged);
+    }
+    EXPECT_FALSE(Records()[0].flagged);
+    ManualReplays replays;
+    const std::string unused;
+    auto next = MakeReplayed(replays, unused);
+    next->Update();
+    EXPECT_EQ(replays.started, std::vector<std::string>{"header\nplay\nend\n"});
+    replays.answer = 70;
+    next->Update();
+    next.reset();
+    EXPECT_EQ(Records()[0].replayedScore, std::optional<int>(70));
+    EXPECT_FALSE(Records()[0].flagged);
+}
+
 TEST_F(MatchIntegrityTest, ALaterMatchOfARunStoresOnlyWhatItsLogAdds) {
     // The run's log grows; each submission sees it up to that moment, with an end line.
     std::string log = "header\nmatch one\n";
