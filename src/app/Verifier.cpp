@@ -162,7 +162,9 @@ std::unique_ptr<PendingReplay> Verifier::StartInSubprocess(const std::string& bi
     }
 
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return nullptr;
+    // Only this side reads without waiting; the child writes to an ordinary pipe.
+    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
     constexpr int LogFdInChild = 3;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
