@@ -71,9 +71,9 @@ fs::path HeldVerifier(const fs::path& dir) {
 // fails instead of hanging); answers how many frames that took.
 template <class Pred>
 int StepUntil(GameClient& c, Pred done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int frames = 0;
-    while (!done() && std::chrono::steady_clock::now() < give_up) {
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
         c.Step(1);
         ++frames;
     }
