@@ -11,7 +11,10 @@ void Component::SetCountsAsRaycastTarget(bool on) {
     if (raycastTarget_ == on) return;
     raycastTarget_ = on;
     // Before it is attached the object takes the flag as it finds it.
-    if (owner_) owner_->AddRaycastTargets(on ? 1 : -1);
+    if (owner_) {
+        owner_->ownRaycastTargets_ += on ? 1 : -1;
+        owner_->AddRaycastTargets(on ? 1 : -1);
+    }
 }
 
 }  // namespace tess

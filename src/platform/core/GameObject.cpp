@@ -25,7 +25,11 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     if (components_.empty()) components_.reserve(4);  // a rect, a graphic or two, a behaviour: one allocation
     components_.push_back(std::move(component));
-    if (raw->raycastTarget_) AddRaycastTargets(1);
+    if (const unsigned i = KindIndex(raw->Kind()); i < firstOfKind_.size() && !firstOfKind_[i]) firstOfKind_[i] = raw;
+    if (raw->raycastTarget_) {
+        ++ownRaycastTargets_;
+        AddRaycastTargets(1);
+    }
     if (raw->IsBehaviour()) engine_.RegisterBehaviour(*static_cast<Behaviour*>(raw));
 }
 

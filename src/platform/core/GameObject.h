@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,10 +73,22 @@ public:
 
     template <class T>
     T* GetComponent() const {
+        if constexpr (KindOf<T> != 0) {
+            if (!freeing_) return static_cast<T*>(FirstOfKind(KindOf<T>));
+        }
         for (const auto& c : components_)
             if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
+
+    // The first component of one of the engine's own kinds (a single Component::KindBits bit), kept as
+    // components are attached: rect and group lookups run for every object of every raycast and layout.
+    Component* FirstOfKind(unsigned kind) const {
+        const unsigned i = KindIndex(kind);
+        return i < firstOfKind_.size() ? firstOfKind_[i] : nullptr;
+    }
+    // Raycast targets on this object itself (RaycastTargetsInTree counts its subtree).
+    int OwnRaycastTargets() const { return ownRaycastTargets_; }
 
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -116,6 +130,7 @@ private:
     void RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive, std::vector<GameObject*>& becameInactive);
     void DetachFromParent();
     void AddRaycastTargets(int delta);
+    static constexpr unsigned KindIndex(unsigned kind) { return kind == 0 ? 32u : unsigned(std::countr_zero(kind)); }
 
     Engine& engine_;
     bool activeSelf_ = true;
@@ -125,6 +140,8 @@ private:
     bool freeing_ = false;
     int sceneId_ = 0;  // only meaningful on roots
     int raycastTargets_ = 0;
+    int ownRaycastTargets_ = 0;
+    std::array<Component*, 4> firstOfKind_{};  // by bit of Component::KindBits
     uint64_t serial_ = 0;  // creation order, set by the engine
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;

@@ -172,24 +172,17 @@ struct Raycaster {
         // labels, decoration) is skipped here without composing a transform.
         if (o->RaycastTargetsInTree() == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) return false;
         Affine m = parent.Then(o->transform);
-        RectTransform* rect = nullptr;
+        auto* rect = static_cast<RectTransform*>(o->FirstOfKind(Component::KindRect));
+        // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
+        if (auto* group = static_cast<CanvasGroup*>(o->FirstOfKind(Component::KindGroup)))
+            blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
         bool target = false;
-        bool groupSeen = false;
-        for (const auto& c : o->Components()) {
-            Component* comp = c.get();
-            const unsigned kind = comp->Kind();
-            if (kind == Component::KindRect) {
-                if (!rect) rect = static_cast<RectTransform*>(comp);
-            } else if (kind == Component::KindGraphic) {
-                auto* g = static_cast<Graphic*>(comp);
-                if (g->raycastTarget && g->Enabled()) target = true;
-            } else if (auto* group = kind == Component::KindGroup ? static_cast<CanvasGroup*>(comp) : nullptr;
-                       group && !groupSeen) {
-                // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
-                groupSeen = true;
-                blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-            }
-        }
+        if (o->OwnRaycastTargets() != 0)
+            for (const auto& c : o->Components())
+                if (c->Kind() == Component::KindGraphic) {
+                    auto* g = static_cast<Graphic*>(c.get());
+                    if (g->raycastTarget && g->Enabled()) target = true;
+                }
         Vec2 size{};
         if (rect) size = Vec2::Scale(parentSize, rect->anchorMax - rect->anchorMin) + rect->sizeDelta;
         const auto& children = o->Children();
