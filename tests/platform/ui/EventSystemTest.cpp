@@ -163,6 +163,56 @@ TEST_F(RaycastTest, AgreesWithWorldCornersOfStretchedNestedRects) {
     }
 }
 
+// Rect, group and graphic lookups come from what each object noted as its components were attached.
+class AsksOnTeardown : public Component {
+public:
+    bool* sawGraphic = nullptr;
+    ~AsksOnTeardown() override { *sawGraphic = gameObject().GetComponent<Graphic>() != nullptr; }
+};
+
+TEST_F(RaycastTest, KindLookupsFindTheFirstAttachedAndNothingAlreadyFreed) {
+    GameObject* go = engine.CreateObject("stack", CanvasObject());
+    auto* probe = go->AddComponent<AsksOnTeardown>();
+    bool sawGraphic = true;
+    probe->sawGraphic = &sawGraphic;
+    auto* firstRect = go->AddComponent<RectTransform>();
+    auto* firstGraphic = go->AddComponent<QuadGraphic>();
+    go->AddComponent<RectTransform>();
+    go->AddComponent<QuadGraphic>();
+    EXPECT_EQ(go->GetComponent<RectTransform>(), firstRect);
+    EXPECT_EQ(go->GetComponent<Graphic>(), firstGraphic);
+    EXPECT_EQ(go->GetComponent<CanvasGroup>(), nullptr);
+    auto* group = go->AddComponent<CanvasGroup>();
+    go->AddComponent<CanvasGroup>();
+    EXPECT_EQ(go->GetComponent<CanvasGroup>(), group);
+    EXPECT_EQ(go->OwnRaycastTargets(), 2);
+    firstGraphic->raycastTarget = false;
+    EXPECT_EQ(go->OwnRaycastTargets(), 1);
+    // Components go last first: the probe, attached first, goes last and finds no graphic left.
+    engine.Destroy(go);
+    Step();
+    EXPECT_FALSE(sawGraphic);
+}
+
+// A group fader added mid-drag over a drop target lets the drop through to what lies below.
+TEST_F(RaycastTest, AGroupAddedMidDragLetsTheDropThrough) {
+    GameObject* source = &AddQuad("source", {200, 200}, {100, 100})->gameObject();
+    Record<DragRecorder>(source, "source");
+    GameObject* below = &AddQuad("below", {700, 700}, {300, 300})->gameObject();
+    Record<DropRecorder>(below, "below");
+    GameObject* cover = &AddQuad("cover", {700, 700}, {300, 300})->gameObject();
+    Record<DropRecorder>(cover, "cover");
+    Down({200, 200});
+    Step();
+    Move({700, 700});
+    Step();
+    EXPECT_EQ(events.Raycast({700, 700}), cover);
+    cover->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    Up({700, 700});
+    Step();
+    EXPECT_EQ(journal, (Journal{"source beginDrag", "source drag", "below drop", "source endDrag"}));
+}
+
 class PointerDispatchTest : public UiFixture {
 protected:
     GameObject* panel = nullptr;
