@@ -143,6 +143,7 @@ private:
     // come back when shown or switched on, so an idle frame does not walk every object ever hidden.
     std::vector<Behaviour*> unstarted_;
     uint64_t nextOrder_ = 0;
+    uint64_t nextSerial_ = 0;  // objects' creation order
     void QueueForStart(Behaviour& behaviour);
     // Switched-on behaviours of shown objects, in creation order: the only ones Update walks, so objects
     // kept hidden (pieces that left the tray) cost nothing per frame. Entries switched off since are
