@@ -47,6 +47,16 @@ void Board::OnEnable() {
     Data::OnBombUsed().Subscribe(this, &Board::CheckAndHandleGameOver);
 }
 
+// The line tables and the drag's lists before the first drag needs them, so no frame of play builds
+// or grows them.
+void Board::Start() {
+    Lines();
+    constexpr size_t MostTilesOfAPiece = 16;
+    dragDestination_.reserve(MostTilesOfAPiece);
+    fitScratch_.reserve(MostTilesOfAPiece);
+    previewFlags_.reserve(spots.size());
+}
+
 void Board::OnDisable() {
     Data::OnTrashUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
     Data::OnShuffleUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);

@@ -18,6 +18,7 @@ struct RoutineSlot;
 // routines; hiding or destroying its object stops them.
 class Behaviour : public Component {
 public:
+    Behaviour();
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -25,7 +26,7 @@ public:
     bool IsActiveAndEnabled() const;
 
     // Runs the routine at once up to its first wait. Refused (with a warning) on a hidden object.
-    RoutineHandle StartCoroutine(Routine routine, std::string name = {});
+    RoutineHandle StartCoroutine(Routine routine, RoutineName name = {});
     void StopCoroutine(const RoutineHandle& handle);
     void StopCoroutine(std::string_view name);
     void StopAllCoroutines();
@@ -45,6 +46,8 @@ private:
     friend class RoutineScheduler;
 
     void AttachRoutine(RoutineSlot* slot);
+    template <class F>
+    void ForEachRoutine(F&& f);
     void DetachRoutine(RoutineSlot* slot);
 
     bool enabled_ = true;
