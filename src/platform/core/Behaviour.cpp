@@ -9,17 +9,12 @@
 
 namespace tess {
 
-// Room for a few routines at once from the start: starting an animation in a frame then never grows
-// the list.
-Behaviour::Behaviour() { routines_.reserve(4); }
-
 Behaviour::~Behaviour() {
     // Normally already stopped when the object was destroyed; this covers engine teardown.
-    std::vector<RoutineSlot*> copy = routines_;
-    for (RoutineSlot* slot : copy) {
-        engine().Routines().Stop(*slot);
-        slot->owner = nullptr;
-    }
+    ForEachRoutine([&](RoutineSlot& slot) {
+        engine().Routines().Stop(slot);
+        slot.owner = nullptr;
+    });
 }
 
 void Behaviour::SetEnabled(bool enabled) {
@@ -54,7 +49,7 @@ void Behaviour::ForEachRoutine(F&& f) {
         std::copy(routines_.begin(), routines_.end(), copy);
         for (size_t i = 0; i < n; ++i) f(*copy[i]);
     } else {
-        std::vector<RoutineSlot*> copy = routines_;
+        std::vector<RoutineSlot*> copy(routines_.begin(), routines_.end());
         for (RoutineSlot* slot : copy) f(*slot);
     }
 }
@@ -70,6 +65,8 @@ void Behaviour::StopAllCoroutines() {
 }
 
 void Behaviour::AttachRoutine(RoutineSlot* slot) {
+    // Room for a few at once on the first: later animations of this behaviour never grow the list.
+    if (routines_.capacity() == 0) routines_.reserve(4);
     slot->ownerIndex = routines_.size();
     routines_.push_back(slot);
 }

@@ -18,7 +18,6 @@ struct RoutineSlot;
 // routines; hiding or destroying its object stops them.
 class Behaviour : public Component {
 public:
-    Behaviour();
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -58,7 +57,8 @@ private:
     bool queuedForStart_ = false;  // in the engine's list of behaviours still waiting for Start
     bool inUpdateList_ = false;    // in the engine's list of switched-on behaviours
     uint64_t order_ = 0;           // creation order
-    std::vector<RoutineSlot*> routines_;
+    // From the routine pool: a behaviour's first animations take no heap call either.
+    std::vector<RoutineSlot*, RoutinePoolAllocator<RoutineSlot*>> routines_;
 };
 
 }  // namespace tess

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "platform/core/EngineStage.h"
@@ -51,6 +52,32 @@ void InsertInOrder(std::vector<Behaviour*>& list, Behaviour* b, uint64_t order,
 }  // namespace
 
 uint64_t Engine::OrderOf(const Behaviour* b) { return b->order_; }
+
+namespace {
+// The behaviours on an object, taken before any of them is called (a callback may add components),
+// without a heap list for the usual handful.
+class BehavioursOf {
+public:
+    explicit BehavioursOf(const GameObject& o) {
+        for (const auto& c : o.Components())
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                if (count_ < Inline)
+                    local_[count_] = b;
+                else
+                    more_.push_back(b);
+                ++count_;
+            }
+    }
+    size_t size() const { return count_; }
+    Behaviour* operator[](size_t i) const { return i < Inline ? local_[i] : more_[i - Inline]; }
+
+private:
+    static constexpr size_t Inline = 8;
+    std::array<Behaviour*, Inline> local_{};
+    std::vector<Behaviour*> more_;
+    size_t count_ = 0;
+};
+}  // namespace
 
 void Engine::Step(double dt) {
     stepping_ = true;
@@ -165,13 +192,15 @@ GameObject* Engine::Instantiate(const Template& prefab, GameObject* parent) {
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested_) return;
-    std::vector<GameObject*> stack{object};
+    std::vector<GameObject*> stack = std::move(destroyScratch_.marking);
+    stack.assign(1, object);
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroyRequested_ = true;
         for (GameObject* c : o->children_) stack.push_back(c);
     }
+    destroyScratch_.marking = std::move(stack);
     destroyQueue_.emplace_back(object);
 }
 
@@ -238,7 +267,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
                                  const std::vector<GameObject*>& becameInactive) {
     for (GameObject* o : becameInactive) {
         if (o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (b->enableNotified_) {
                 b->enableNotified_ = false;
                 b->OnDisable();
@@ -248,7 +279,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
     }
     for (GameObject* o : becameActive) {
         if (!o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (buildDepth_ > 0 && !b->awoken_) continue;  // the build scope will wake it
             RunCreation(*b);
         }
@@ -256,29 +289,39 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
 }
 
 void Engine::ProcessDestroys() {
+    // The working lists are borrowed from the engine and handed back, so freeing objects takes no heap
+    // call for them once they have grown (a nested call, should there be one, makes its own).
+    std::vector<Handle<GameObject>> queue = std::move(destroyScratch_.queue);
+    std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
+    std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
+    std::vector<GameObject*> stack = std::move(destroyScratch_.stack);
     while (!destroyQueue_.empty()) {
-        std::vector<Handle<GameObject>> queue;
+        queue.clear();
         queue.swap(destroyQueue_);
-        std::vector<GameObject*> doomed;
+        doomed.clear();
         for (auto& handle : queue) {
             GameObject* root = handle.Get();
             if (!root || root->pendingFree_) continue;
-            std::vector<GameObject*> subtree;
-            std::vector<GameObject*> stack{root};
+            subtree.clear();
+            stack.assign(1, root);
             while (!stack.empty()) {
                 GameObject* o = stack.back();
                 stack.pop_back();
                 subtree.push_back(o);
                 for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
             }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>())
-                    if (b->enableNotified_) {
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (Behaviour* b = list[i]; b->enableNotified_) {
                         b->enableNotified_ = false;
                         b->OnDisable();
                     }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>()) {
+            }
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i) {
+                    Behaviour* b = list[i];
                     b->StopAllCoroutines();
                     if (b->awoken_ && !b->destroyNotified_) {
                         b->destroyNotified_ = true;
@@ -286,6 +329,7 @@ void Engine::ProcessDestroys() {
                     }
                     b->destroyNotified_ = true;
                 }
+            }
             root->DetachFromParent();
             for (GameObject* o : subtree) {
                 o->pendingFree_ = true;
@@ -302,6 +346,11 @@ void Engine::ProcessDestroys() {
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
     }
+    queue.clear();
+    destroyScratch_.queue = std::move(queue);
+    destroyScratch_.doomed = std::move(doomed);
+    destroyScratch_.subtree = std::move(subtree);
+    destroyScratch_.stack = std::move(stack);
 }
 
 void Engine::LoadScene(int index) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "platform/core/Log.h"
 #include "platform/core/ServiceContext.h"
@@ -180,6 +181,9 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     flatMetrics_.resize(FlatCount);
     flatMetricsKnown_.assign(FlatCount, 0);
     if (kerning_) flatKerning_.assign(FlatCount * FlatCount, UnknownKerning);
+    // Digits and the signs of scores and times up front: the first time a counter shows a digit,
+    // FreeType would otherwise allocate as it loads it in the middle of play.
+    for (char32_t c : std::u32string_view(U"0123456789+:,.x")) Metrics(c);
 }
 
 Font::~Font() {

@@ -98,6 +98,13 @@ void Text::Relayout() {
     layoutValid_ = true;
     rasterScale_ = 0;  // glyphs are fetched again for the new layout
 
+    // Room for a few more characters than the first text needs: a counter that gains a digit
+    // relays out without growing its lists.
+    constexpr size_t Room = 32;
+    if (chars_.capacity() == 0) {
+        chars_.reserve(Room);
+        placed_.reserve(Room);
+    }
     RichText::Parse(text, richText, chars_);
     const int n = int(chars_.size());
     placed_.assign(size_t(n), Placed{});
