@@ -60,7 +60,8 @@ class BehavioursOf {
 public:
     explicit BehavioursOf(const GameObject& o) {
         for (const auto& c : o.Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (c->IsBehaviour()) {
+                auto* b = static_cast<Behaviour*>(c.get());
                 if (count_ < Inline)
                     local_[count_] = b;
                 else
@@ -77,6 +78,38 @@ private:
     std::vector<Behaviour*> more_;
     size_t count_ = 0;
 };
+
+template <class T>
+T* Raw(T* p) {
+    return p;
+}
+template <class T>
+T* Raw(const std::unique_ptr<T>& p) {
+    return p.get();
+}
+
+// Removes `doomed` from `list`. Both are sorted by `key` (creation order) and every doomed entry is in
+// the list, so the first is found by bisection and the rest by address; what is kept moves down as
+// with std::remove_if (a list that owns its entries frees each doomed one as it is overwritten).
+template <class List, class T, class Key>
+void RemoveInOrder(List& list, const std::vector<T*>& doomed, Key key) {
+    if (doomed.empty()) return;
+    const auto first = key(doomed.front());
+    auto it = std::lower_bound(list.begin(), list.end(), first,
+                               [&](const auto& entry, const auto& k) { return key(Raw(entry)) < k; });
+    size_t write = size_t(it - list.begin());
+    size_t next = 0;
+    for (size_t read = write; read < list.size(); ++read) {
+        if (next < doomed.size() && Raw(list[read]) == doomed[next]) {
+            ++next;
+            continue;
+        }
+        if (write != read) list[write] = std::move(list[read]);
+        ++write;
+    }
+    assert(next == doomed.size());
+    list.resize(write);
+}
 }  // namespace
 
 void Engine::Step(double dt) {
@@ -149,11 +182,12 @@ void Engine::RunUpdates() {
     const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = updating_[i];
-        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
+        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && !b->hasNoUpdate_ && b->IsActiveAndEnabled())
+            b->Update();
     }
     walkingUpdates_ = false;
     std::erase_if(updating_, [](Behaviour* b) {
-        bool leave = !b->enableNotified_ || b->destroyNotified_;
+        bool leave = !b->enableNotified_ || b->destroyNotified_ || b->hasNoUpdate_;
         if (leave) b->inUpdateList_ = false;
         return leave;
     });
@@ -162,7 +196,7 @@ void Engine::RunUpdates() {
 }
 
 void Engine::AddToUpdates(Behaviour& b) {
-    if (b.inUpdateList_) return;
+    if (b.inUpdateList_ || b.hasNoUpdate_) return;
     b.inUpdateList_ = true;
     if (walkingUpdates_)
         updateQueue_.push_back(&b);
@@ -173,6 +207,7 @@ void Engine::AddToUpdates(Behaviour& b) {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = object.get();
+    raw->serial_ = nextSerial_++;
     objects_.push_back(std::move(object));
     if (parent) {
         raw->parent_ = parent;
@@ -295,6 +330,7 @@ void Engine::ProcessDestroys() {
     std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
     std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
     std::vector<GameObject*> stack = std::move(destroyScratch_.stack);
+    std::vector<Behaviour*> doomedBehaviours = std::move(destroyScratch_.behaviours);
     while (!destroyQueue_.empty()) {
         queue.clear();
         queue.swap(destroyQueue_);
@@ -337,20 +373,33 @@ void Engine::ProcessDestroys() {
             }
         }
         if (doomed.empty()) continue;
-        std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        // The two lists of everything are long and in creation order: the doomed entries are found by
+        // that order instead of by reading every entry (a cache miss each). Taken after every callback
+        // of this round, so a component added to a doomed object meanwhile goes with it.
+        doomedBehaviours.clear();
+        for (GameObject* o : doomed)
+            for (const auto& c : o->components_)
+                if (c->IsBehaviour()) doomedBehaviours.push_back(static_cast<Behaviour*>(c.get()));
+        std::sort(doomedBehaviours.begin(), doomedBehaviours.end(),
+                  [](const Behaviour* a, const Behaviour* b) { return a->order_ < b->order_; });
+        RemoveInOrder(behaviours_, doomedBehaviours, [](const Behaviour* b) { return b->order_; });
         std::erase_if(pendingCreation_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(unstarted_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(startQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(updating_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(updateQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
-        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
+        // Last: this frees them.
+        std::sort(doomed.begin(), doomed.end(),
+                  [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+        RemoveInOrder(objects_, doomed, [](const GameObject* o) { return o->serial_; });
     }
     queue.clear();
     destroyScratch_.queue = std::move(queue);
     destroyScratch_.doomed = std::move(doomed);
     destroyScratch_.subtree = std::move(subtree);
     destroyScratch_.stack = std::move(stack);
+    destroyScratch_.behaviours = std::move(doomedBehaviours);
 }
 
 void Engine::LoadScene(int index) {

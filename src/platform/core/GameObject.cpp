@@ -11,15 +11,23 @@ namespace tess {
 GameObject::GameObject(Engine& engine, std::string name_) : name(std::move(name_)), engine_(engine) {}
 
 GameObject::~GameObject() {
-    // Components go first, while the object they point at is still whole.
+    // Components go first, while the object they point at is still whole. Its parent may be gone
+    // already (a subtree is freed in creation order), so target counts are no longer kept.
+    freeing_ = true;
     while (!components_.empty()) components_.pop_back();
+}
+
+void GameObject::AddRaycastTargets(int delta) {
+    for (GameObject* o = this; o && !o->freeing_; o = o->parent_) o->raycastTargets_ += delta;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
+    if (components_.empty()) components_.reserve(4);  // a rect, a graphic or two, a behaviour: one allocation
     components_.push_back(std::move(component));
-    if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) engine_.RegisterBehaviour(*behaviour);
+    if (raw->raycastTarget_) AddRaycastTargets(1);
+    if (raw->IsBehaviour()) engine_.RegisterBehaviour(*static_cast<Behaviour*>(raw));
 }
 
 int GameObject::SceneId() const {
@@ -64,6 +72,7 @@ void GameObject::RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive
 
 void GameObject::DetachFromParent() {
     if (parent_) {
+        if (raycastTargets_ != 0) parent_->AddRaycastTargets(-raycastTargets_);
         std::erase(parent_->children_, this);
         parent_ = nullptr;
     }
@@ -83,6 +92,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
+        if (raycastTargets_ != 0) parent->AddRaycastTargets(raycastTargets_);
     } else {
         sceneId_ = scene;
         engine_.roots_.push_back(this);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -55,10 +57,22 @@ public:
         return raw;
     }
 
+    // The component as a T, or nullptr. Behaviours and the engine's own kinds are told apart without a
+    // dynamic_cast: lookups run in per-frame walks.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_same_v<T, Behaviour>)
+            return c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+        else if constexpr (KindOf<T> != 0)
+            return c->Kind() == KindOf<T> ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
+
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
 
@@ -66,7 +80,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         return out;
     }
 
@@ -84,25 +98,34 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    // Components that count as raycast targets on this object and everything below it, hidden or
+    // not. Zero means no raycast can hit anything in the subtree.
+    int RaycastTargetsInTree() const { return raycastTargets_; }
+
 private:
     friend class Engine;
+    friend class Component;
 
     void Attach(std::unique_ptr<Component> component);
     void RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive, std::vector<GameObject*>& becameInactive);
     void DetachFromParent();
+    void AddRaycastTargets(int delta);
 
     Engine& engine_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool pendingFree_ = false;
+    bool freeing_ = false;
     int sceneId_ = 0;  // only meaningful on roots
+    int raycastTargets_ = 0;
+    uint64_t serial_ = 0;  // creation order, set by the engine
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

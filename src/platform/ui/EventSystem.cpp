@@ -178,7 +178,9 @@ struct Raycaster {
 
     // Returns true once the search is over (first hit when not collecting all).
     bool Visit(GameObject* o, const Affine& parent, Vec2 parentSize, bool blocks) {
-        if (!o->ActiveInHierarchy() || o->IsDestroyed()) return false;
+        // A subtree without a single raycast target cannot be hit: most of a scene (the board's cells,
+        // labels, decoration) is skipped here without composing a transform.
+        if (o->RaycastTargetsInTree() == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) return false;
         Affine m = parent.Then(o->transform);
         RectTransform* rect = nullptr;
         bool target = false;
@@ -202,7 +204,7 @@ struct Raycaster {
         if (rect) size = Vec2::Scale(parentSize, rect->anchorMax - rect->anchorMin) + rect->sizeDelta;
         const auto& children = o->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Visit(*it, m, size, blocks)) return true;
+            if ((*it)->RaycastTargetsInTree() != 0 && Visit(*it, m, size, blocks)) return true;
         if (target && blocks && rect && Contains(m, rect->pivot, size)) {
             hits.push_back(o);
             if (!all) return true;
