@@ -34,4 +34,6 @@ site=build/web/site
 mkdir -p "$site"
 cp build/web/src/app/tessaroo.html "$site/index.html"
 cp build/web/src/app/tessaroo.js build/web/src/app/tessaroo.wasm build/web/src/app/tessaroo.data "$site/"
-echo "web build: $site ($(du -cb "$site"/* | tail -n1 | cut -f1) bytes)"
+# What a visit downloads, file by file (the browser test holds the total under 8,000,000 bytes).
+sizes="$(cd "$site" && stat -c '%n %s' index.html tessaroo.js tessaroo.wasm tessaroo.data)"
+echo "web build: $site: $(echo "$sizes" | paste -sd, | sed 's/,/, /g'); $(echo "$sizes" | awk '{n += $2} END {print n}') bytes in all"
