@@ -26,7 +26,7 @@ public:
     bool IsActiveAndEnabled() const;
 
     // Runs the routine at once up to its first wait. Refused (with a warning) on a hidden object.
-    RoutineHandle StartCoroutine(Routine routine, std::string name = {});
+    RoutineHandle StartCoroutine(Routine routine, RoutineName name = {});
     void StopCoroutine(const RoutineHandle& handle);
     void StopCoroutine(std::string_view name);
     void StopAllCoroutines();
@@ -51,6 +51,8 @@ private:
     friend class RoutineScheduler;
 
     void AttachRoutine(RoutineSlot* slot);
+    template <class F>
+    void ForEachRoutine(F&& f);
     void DetachRoutine(RoutineSlot* slot);
 
     bool enabled_ = true;
@@ -62,7 +64,8 @@ private:
     bool inUpdateList_ = false;    // in the engine's list of switched-on behaviours
     bool hasNoUpdate_ = false;     // its Update is the empty default one
     uint64_t order_ = 0;           // creation order
-    std::vector<RoutineSlot*> routines_;
+    // From the routine pool: a behaviour's first animations take no heap call either.
+    std::vector<RoutineSlot*, RoutinePoolAllocator<RoutineSlot*>> routines_;
 };
 
 }  // namespace tess

@@ -227,13 +227,15 @@ GameObject* Engine::Instantiate(const Template& prefab, GameObject* parent) {
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested_) return;
-    std::vector<GameObject*> stack{object};
+    std::vector<GameObject*> stack = std::move(destroyScratch_.marking);
+    stack.assign(1, object);
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroyRequested_ = true;
         for (GameObject* c : o->children_) stack.push_back(c);
     }
+    destroyScratch_.marking = std::move(stack);
     destroyQueue_.emplace_back(object);
 }
 
@@ -322,15 +324,22 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
 }
 
 void Engine::ProcessDestroys() {
+    // The working lists are borrowed from the engine and handed back, so freeing objects takes no heap
+    // call for them once they have grown (a nested call, should there be one, makes its own).
+    std::vector<Handle<GameObject>> queue = std::move(destroyScratch_.queue);
+    std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
+    std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
+    std::vector<GameObject*> stack = std::move(destroyScratch_.stack);
+    std::vector<Behaviour*> doomedBehaviours = std::move(destroyScratch_.behaviours);
     while (!destroyQueue_.empty()) {
-        std::vector<Handle<GameObject>> queue;
+        queue.clear();
         queue.swap(destroyQueue_);
-        std::vector<GameObject*> doomed;
+        doomed.clear();
         for (auto& handle : queue) {
             GameObject* root = handle.Get();
             if (!root || root->pendingFree_) continue;
-            std::vector<GameObject*> subtree;
-            std::vector<GameObject*> stack{root};
+            subtree.clear();
+            stack.assign(1, root);
             while (!stack.empty()) {
                 GameObject* o = stack.back();
                 stack.pop_back();
@@ -367,7 +376,7 @@ void Engine::ProcessDestroys() {
         // The two lists of everything are long and in creation order: the doomed entries are found by
         // that order instead of by reading every entry (a cache miss each). Taken after every callback
         // of this round, so a component added to a doomed object meanwhile goes with it.
-        std::vector<Behaviour*> doomedBehaviours;
+        doomedBehaviours.clear();
         for (GameObject* o : doomed)
             for (const auto& c : o->components_)
                 if (c->IsBehaviour()) doomedBehaviours.push_back(static_cast<Behaviour*>(c.get()));
@@ -385,6 +394,12 @@ void Engine::ProcessDestroys() {
                   [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
         RemoveInOrder(objects_, doomed, [](const GameObject* o) { return o->serial_; });
     }
+    queue.clear();
+    destroyScratch_.queue = std::move(queue);
+    destroyScratch_.doomed = std::move(doomed);
+    destroyScratch_.subtree = std::move(subtree);
+    destroyScratch_.stack = std::move(stack);
+    destroyScratch_.behaviours = std::move(doomedBehaviours);
 }
 
 void Engine::LoadScene(int index) {

@@ -138,6 +138,11 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Handle<GameObject>> destroyQueue_;
+    struct DestroyScratch {
+        std::vector<Handle<GameObject>> queue;
+        std::vector<GameObject*> doomed, subtree, stack, marking;
+        std::vector<Behaviour*> behaviours;
+    } destroyScratch_;  // Destroy's and ProcessDestroys' lists, kept for their room
     std::vector<Behaviour*> pendingCreation_;
     // Behaviours that may still need Start, in creation order. Hidden or switched-off ones leave it and
     // come back when shown or switched on, so an idle frame does not walk every object ever hidden.

@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
@@ -42,9 +43,25 @@ int GameObject::SceneId() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    std::vector<GameObject*> becameActive, becameInactive;
-    RefreshActiveInHierarchy(becameActive, becameInactive);
-    engine_.OnActivationChanged(becameActive, becameInactive);
+    // The lists are kept from one call to the next (showing or hiding an object takes no heap call once
+    // they have grown), one pair per nesting level: an OnEnable may show another object. A deque keeps
+    // the outer levels' lists in place when a deeper level is added.
+    struct Lists {
+        std::vector<GameObject*> becameActive, becameInactive;
+    };
+    thread_local std::deque<Lists> levels;
+    thread_local size_t depth = 0;
+    if (levels.size() <= depth) levels.emplace_back();
+    Lists& lists = levels[depth];
+    lists.becameActive.clear();
+    lists.becameInactive.clear();
+    RefreshActiveInHierarchy(lists.becameActive, lists.becameInactive);
+    struct Nest {
+        size_t& depth;
+        explicit Nest(size_t& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(depth);
+    engine_.OnActivationChanged(lists.becameActive, lists.becameInactive);
 }
 
 void GameObject::RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive,

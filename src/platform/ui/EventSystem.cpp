@@ -69,10 +69,20 @@ unsigned HandlerMask(const Component* c) {
     // The engine's own kinds are never behaviours.
     if (c->Kind() != 0) return 0;
     // Keyed by the type's identity object; should a type ever show two of them it is merely worked out
-    // twice, the answer is the same.
-    static std::unordered_map<const std::type_info*, unsigned> masks;
+    // twice, the answer is the same. A fixed open-addressed table: learning a type takes no heap call
+    // (a game has far fewer behaviour types; were it ever full, the rest are worked out every time).
+    struct Entry {
+        const std::type_info* type = nullptr;
+        unsigned mask = 0;
+    };
+    constexpr size_t Slots = 512;
+    static std::array<Entry, Slots> masks;
     const std::type_info* type = &typeid(*c);
-    if (auto it = masks.find(type); it != masks.end()) return it->second;
+    size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) % Slots;
+    for (size_t probe = 0; probe < Slots; ++probe, slot = (slot + 1) % Slots) {
+        if (masks[slot].type == type) return masks[slot].mask;
+        if (!masks[slot].type) break;
+    }
     unsigned mask = 0;
     if (auto* b = dynamic_cast<const Behaviour*>(c)) {
         mask |= IsBehaviour;
@@ -86,7 +96,7 @@ unsigned HandlerMask(const Component* c) {
         if (dynamic_cast<const IEndDragHandler*>(b)) mask |= EndDrag;
         if (dynamic_cast<const IDropHandler*>(b)) mask |= Drop;
     }
-    masks.emplace(type, mask);
+    if (!masks[slot].type) masks[slot] = {type, mask};
     return mask;
 }
 
@@ -364,18 +374,24 @@ void EventSystem::UpdateHover(PointerState& p) {
             }
         if (same && i == p.hovered.size()) return;
     }
-    std::vector<Handle<GameObject>> chain;
-    for (GameObject* o = hit; o; o = o->Parent()) chain.emplace_back(o);
+    // The new chain goes into the old chain's list and the old one is kept aside: both lists keep their
+    // room, so a pointer crossing objects takes no heap call. Handlers get copies of the two chains'
+    // handles one by one, so one that moves the pointer state cannot pull a list from under the walk.
+    std::swap(p.hovered, p.wasHovered);
+    p.hovered.clear();
+    for (GameObject* o = hit; o; o = o->Parent()) p.hovered.emplace_back(o);
     auto contains = [](const std::vector<Handle<GameObject>>& list, const Handle<GameObject>& h) {
         return std::any_of(list.begin(), list.end(), [&](const Handle<GameObject>& x) { return Same(x, h); });
     };
-    std::vector<Handle<GameObject>> old = std::move(p.hovered);
-    p.hovered = chain;
-    for (const auto& h : old)
-        if (!contains(chain, h)) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    for (size_t i = 0; i < p.wasHovered.size(); ++i) {
+        const Handle<GameObject> h = p.wasHovered[i];
+        if (!contains(p.hovered, h)) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    }
     p.enter = Handle<GameObject>(hit);
-    for (const auto& h : chain)
-        if (!contains(old, h)) Execute<IPointerEnterHandler>(h, p, &IPointerEnterHandler::OnPointerEnter);
+    for (size_t i = 0; i < p.hovered.size(); ++i) {
+        const Handle<GameObject> h = p.hovered[i];
+        if (!contains(p.wasHovered, h)) Execute<IPointerEnterHandler>(h, p, &IPointerEnterHandler::OnPointerEnter);
+    }
 }
 
 void EventSystem::ExitAll(PointerState& p) {
