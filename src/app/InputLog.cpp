@@ -384,6 +384,164 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
 
 }  // namespace
 
+namespace {
+
+// A cursor over one frame line for ReadFrameLine: every read either matches exactly or fails, and a
+// failure sends the whole line to the general reader.
+struct LineReader {
+    const char* p;
+    const char* end;
+
+    bool Lit(std::string_view s) {
+        if (size_t(end - p) < s.size() || std::string_view(p, s.size()) != s) return false;
+        p += s.size();
+        return true;
+    }
+    bool Peek(char c) const { return p < end && *p == c; }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // A JSON number token as nlohmann reads it, and what it reads it as: a whole number when it has
+    // neither fraction nor exponent (so "-0" is 0, not -0.0), otherwise the correctly rounded double
+    // (as strtod gives). Anything out of range goes to the general reader.
+    bool Number(double& out) {
+        const char* start = p;
+        const char* q = p;
+        if (q < end && *q == '-') ++q;
+        if (q >= end || !Digit(*q)) return false;
+        if (*q == '0') ++q;
+        else while (q < end && Digit(*q)) ++q;
+        bool whole = true;
+        if (q < end && *q == '.') {
+            ++q;
+            if (q >= end || !Digit(*q)) return false;
+            while (q < end && Digit(*q)) ++q;
+            whole = false;
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < end && (*q == '+' || *q == '-')) ++q;
+            if (q >= end || !Digit(*q)) return false;
+            while (q < end && Digit(*q)) ++q;
+            whole = false;
+        }
+        if (whole) {
+            int64_t n = 0;
+            const auto r = std::from_chars(start, q, n);
+            if (r.ec != std::errc() || r.ptr != q) return false;
+            out = static_cast<double>(n);
+        } else {
+            const auto r = std::from_chars(start, q, out, std::chars_format::general);
+            if (r.ec != std::errc() || r.ptr != q) return false;
+        }
+        p = q;
+        return true;
+    }
+    // A whole number without sign or leading zero, at most max.
+    bool Count(int64_t max, int64_t& out) {
+        const char* q = p;
+        if (q >= end || !Digit(*q) || (*q == '0' && q + 1 < end && Digit(q[1]))) return false;
+        while (q < end && Digit(*q) && q - p < 12) ++q;
+        if (q < end && (Digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
+        const auto r = std::from_chars(p, q, out);
+        if (r.ec != std::errc() || out > max) return false;
+        p = q;
+        return true;
+    }
+    bool Action(InputAction& a) {
+        if (Lit("\"move\"")) a = InputAction::Move;
+        else if (Lit("\"down\"")) a = InputAction::Down;
+        else if (Lit("\"up\"")) a = InputAction::Up;
+        else return false;
+        return true;
+    }
+    // The same range FromJson allows.
+    bool Coordinate(float& out) {
+        double d;
+        if (!Number(d) || !std::isfinite(d) || std::fabs(d) > InputLog::MaxCoordinate) return false;
+        out = static_cast<float>(d);
+        return true;
+    }
+    // A plain printable ASCII string; escapes and other bytes go to the general reader.
+    bool PlainString(std::string& out) {
+        if (!Lit("\"")) return false;
+        const char* q = p;
+        while (q < end && *q != '"') {
+            const auto u = static_cast<unsigned char>(*q);
+            if (u < 0x20 || u >= 0x7f || u == '\\') return false;
+            ++q;
+        }
+        if (q >= end) return false;
+        out.assign(p, q);
+        p = q + 1;
+        return true;
+    }
+    bool Event(InputEvent& e) {
+        if (Lit("{\"k\":\"g\",\"q\":[")) {
+            float v[4];
+            for (int i = 0; i < 4; ++i) {
+                double d;
+                if ((i && !Lit(",")) || !Number(d) || !std::isfinite(d) || std::fabs(d) > 1e3) return false;
+                v[i] = static_cast<float>(d);
+            }
+            if (!Lit("]}")) return false;
+            e.kind = InputEvent::Kind::Gyro;
+            e.attitude = {v[0], v[1], v[2], v[3]};
+            return true;
+        }
+        if (!Lit("{\"a\":") || !Action(e.action)) return false;
+        if (Lit(",\"k\":\"p\"")) {
+            e.kind = InputEvent::Kind::Pointer;
+        } else if (Lit(",\"id\":")) {
+            int64_t id;
+            if (!Count(INT32_MAX, id) || !Lit(",\"k\":\"t\"")) return false;
+            e.kind = InputEvent::Kind::Touch;
+            e.fingerId = static_cast<int>(id);
+        } else if (Lit(",\"k\":\"k\",\"key\":")) {
+            if (e.action == InputAction::Move || !PlainString(e.key) || !InputLog::IsKeyName(e.key) || !Lit("}"))
+                return false;
+            e.kind = InputEvent::Kind::Key;
+            return true;
+        } else {
+            return false;
+        }
+        return Lit(",\"x\":") && Coordinate(e.position.x) && Lit(",\"y\":") && Coordinate(e.position.y) && Lit("}");
+    }
+    bool App(std::vector<bool>& app) {
+        if (Lit("\"pause\"")) app.push_back(true);
+        else if (Lit("\"resume\"")) app.push_back(false);
+        else return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool InputLog::ReadFrameLine(std::string_view line, Frame& out) {
+    LineReader r{line.data(), line.data() + line.size()};
+    out.events.clear();
+    out.app.clear();
+    if (!r.Lit("{")) return false;
+    if (r.Lit("\"app\":")) {
+        if (r.Lit("[")) {
+            do {
+                if (out.app.size() == 64 || !r.App(out.app)) return false;
+            } while (r.Lit(","));
+            if (!r.Lit("]")) return false;
+        } else if (!r.App(out.app)) {
+            return false;
+        }
+        if (!r.Lit(",")) return false;
+    }
+    if (r.Lit("\"e\":[")) {
+        do {
+            InputEvent& e = out.events.emplace_back();
+            if (!r.Event(e)) return false;
+        } while (r.Lit(","));
+        if (!r.Lit("],")) return false;
+    }
+    return r.Lit("\"f\":") && r.Count(Options::MaxFrames, out.frame) && out.frame >= 1 && r.Lit("}") && r.p == r.end;
+}
+
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
     if (!in) {
@@ -393,16 +551,32 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
     return Parse(in, file.string(), error);
 }
 
-std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error) {
+std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error, bool fast) {
     InputLog log;
     std::string line;
     int64_t number = 0;
     bool sawHeader = false, sawEnd = false;
     std::vector<std::string> held;  // keys down without their key-up yet
+    auto trackHeld = [&held](const InputEvent& e) {
+        if (e.kind != InputEvent::Kind::Key) return;
+        auto it = std::find(held.begin(), held.end(), e.key);
+        if (e.action == InputAction::Up && it != held.end()) held.erase(it);
+        else if (e.action == InputAction::Down && it == held.end()) held.push_back(e.key);
+        if (held.size() > MaxHeldKeys) throw Refusal{"more than " + std::to_string(MaxHeldKeys) + " keys held at once"};
+    };
+    Frame frame;  // the fast reader's line, reused
     try {
         while (std::getline(in, line)) {
             ++number;
             if (line.empty()) continue;
+            // Nearly every line is a frame in the writer's own form: read it directly. The checks left
+            // are those that span lines, in the order the general reader makes them.
+            if (fast && sawHeader && ReadFrameLine(line, frame)) {
+                if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+                for (const InputEvent& e : frame.events) trackHeld(e);
+                log.frames_.push_back(std::move(frame));
+                continue;
+            }
             auto j = nlohmann::json::parse(line, nullptr, false);
             if (j.is_discarded() || !j.is_object()) throw Refusal{"not a JSON object"};
             if (!sawHeader) {
@@ -431,12 +605,7 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
                     std::string why;
                     auto e = FromJson((*events)[i], &why);
                     if (!e) throw Refusal{"bad input event " + std::to_string(i + 1) + ": " + why};
-                    if (e->kind == InputEvent::Kind::Key) {
-                        auto it = std::find(held.begin(), held.end(), e->key);
-                        if (e->action == InputAction::Up && it != held.end()) held.erase(it);
-                        else if (e->action == InputAction::Down && it == held.end()) held.push_back(e->key);
-                        if (held.size() > MaxHeldKeys) throw Refusal{"more than " + std::to_string(MaxHeldKeys) + " keys held at once"};
-                    }
+                    trackHeld(*e);
                     f.events.push_back(std::move(*e));
                 }
             }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,8 +81,14 @@ public:
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
-    // `name` prefixes error messages.
-    static std::optional<InputLog> Parse(std::istream& in, const std::string& name, std::string& error);
+    // `name` prefixes error messages. With fast false every line goes through the general JSON reader
+    // (the fast reader is checked against it).
+    static std::optional<InputLog> Parse(std::istream& in, const std::string& name, std::string& error,
+                                         bool fast = true);
+    // Reads a frame line in exactly the form AppendFrameLine writes, with every field valid. False for
+    // anything else (header, seed and end lines, other spacing or key order, number forms the writer
+    // never produces, any bad field): such lines go to the general reader, which names what is wrong.
+    static bool ReadFrameLine(std::string_view line, Frame& out);
     const Header& GetHeader() const { return header_; }
     // The frame about to run: its events and pause change, if any.
     const Frame* FrameFor(int64_t frame) const;

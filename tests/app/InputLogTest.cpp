@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -255,6 +257,170 @@ TEST(InputLogTest, AnInMemoryLogPastItsFirstChunkKeepsEveryLine) {
     ASSERT_TRUE(back) << error;
     ASSERT_NE(back->FrameFor(frames), nullptr);
     EXPECT_FLOAT_EQ(back->FrameFor(frames)->events.at(0).position.x, float(frames % 1080) + 0.5f);
+}
+
+// Both readers of a log, fast and general, as one comparable text: the error, or every value read
+// (floats by their bits).
+std::string ReadBoth(const std::string& text, bool fast) {
+    std::istringstream in(text);
+    std::string error;
+    auto log = InputLog::Parse(in, "t", error, fast);
+    if (!log) return "error " + error;
+    std::ostringstream out;
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (int64_t n = 1; n <= log->LastFrame(); ++n) {
+        const InputLog::Frame* f = log->FrameFor(n);
+        if (!f) continue;
+        out << "f" << f->frame << " app";
+        for (bool a : f->app) out << a;
+        for (const InputEvent& e : f->events)
+            out << " [" << int(e.kind) << int(e.action) << " " << e.fingerId << " " << bits(e.position.x) << " "
+                << bits(e.position.y) << " " << e.key << " " << bits(e.attitude.x) << " " << bits(e.attitude.y) << " "
+                << bits(e.attitude.z) << " " << bits(e.attitude.w) << "]";
+        out << "\n";
+    }
+    out << "end " << log->LastFrame();
+    return out.str();
+}
+
+// The fast reader of frame lines reads exactly what the general JSON reader reads, and refuses
+// nothing differently: each line is read both ways as the third line of a log (after a frame 1).
+TEST(InputLogTest, TheFastFrameReaderAgreesWithTheJsonReader) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    struct Case {
+        std::string line;
+        bool fast;  // read by the fast reader (the writer's own form with valid fields)
+    };
+    const std::string big(40, '9');
+    const Case cases[] = {
+        {R"({"e":[{"a":"move","k":"p","x":876.0,"y":1022.0}],"f":8124})", true},
+        {R"({"e":[{"a":"down","k":"p","x":-0.0,"y":0.1}],"f":2})", true},
+        {R"({"e":[{"a":"up","k":"p","x":1e3,"y":1.5E-7}],"f":2})", true},
+        {R"({"e":[{"a":"up","k":"p","x":-0,"y":12}],"f":2})", true},  // "-0" is the whole number 0
+        {R"({"e":[{"a":"up","k":"p","x":1000000,"y":-1000000.0}],"f":2})", true},
+        {R"({"e":[{"a":"up","k":"p","x":1000000.0000001,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":1e400,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":1e-400,"y":4.9406564584124654e-324}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":)" + big + R"(,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":0.)" + big + R"(,"y":0}],"f":2})", true},
+        {R"({"e":[{"a":"up","k":"p","x":01,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":1.,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":.5,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":+5,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":1e,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":NaN,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":"5","y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":null,"y":0}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","y":5,"x":3}],"f":2})", false},
+        {R"({ "e":[{"a":"up","k":"p","x":5,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":2} )", false},
+        {"{\"e\":[{\"a\":\"up\",\"k\":\"p\",\"x\":5,\"y\":3}],\"f\":2}\r", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":2}x)", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":2}})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"x":6,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":2,"f":3})", false},
+        {R"({"e":[{"a":"up","a":"down","k":"p","x":5,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3,"z":1}],"f":2})", false},
+        {R"({"e":[{"a":"jump","k":"p","x":5,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"\u0075p","k":"p","x":5,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"q","x":5,"y":3}],"f":2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":1})", true},  // not after frame 1
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":0})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":02})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":2.0})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":-2})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":10000000})", true},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":10000001})", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}],"f":)" + big + "}", false},
+        {R"({"e":[{"a":"up","k":"p","x":5,"y":3}]})", false},
+        {R"({"e":[],"f":2})", false},
+        {R"({"e":{},"f":2})", false},
+        {R"({"f":2})", true},
+        {R"({"e":[{"a":"down","id":3,"k":"t","x":1.25,"y":2}],"f":2})", true},
+        {R"({"e":[{"a":"down","id":2147483647,"k":"t","x":1,"y":2}],"f":2})", true},
+        {R"({"e":[{"a":"down","id":2147483648,"k":"t","x":1,"y":2}],"f":2})", false},
+        {R"({"e":[{"a":"down","id":-1,"k":"t","x":1,"y":2}],"f":2})", false},
+        {R"({"e":[{"a":"down","id":1.0,"k":"t","x":1,"y":2}],"f":2})", false},
+        {R"({"e":[{"a":"down","id":1e0,"k":"t","x":1,"y":2}],"f":2})", false},
+        {R"({"e":[{"a":"down","k":"k","key":"escape"},{"a":"up","k":"k","key":"escape"}],"f":2})", true},
+        {R"({"e":[{"a":"move","k":"k","key":"escape"}],"f":2})", false},
+        {R"({"e":[{"a":"down","k":"k","key":""}],"f":2})", false},
+        {R"({"e":[{"a":"down","k":"k","key":")" + std::string(33, 'q') + R"("}],"f":2})", false},
+        {R"({"e":[{"a":"down","k":"k","key":")" + std::string(32, 'q') + R"("}],"f":2})", true},
+        {R"({"e":[{"a":"down","k":"k","key":"a\"b"}],"f":2})", false},
+        {R"({"e":[{"a":"down","k":"k","key":"a\u0001"}],"f":2})", false},
+        {"{\"e\":[{\"a\":\"down\",\"k\":\"k\",\"key\":\"\xc3\xa9\"}],\"f\":2}", false},
+        {"{\"e\":[{\"a\":\"down\",\"k\":\"k\",\"key\":\"\xff\"}],\"f\":2}", false},
+        {R"({"e":[{"a":"down","k":"k","key":5}],"f":2})", false},
+        {R"({"e":[{"k":"g","q":[0.1,-0.2,0.3,0.9]}],"f":2})", true},
+        {R"({"e":[{"k":"g","q":[1000,-1000.0,0,1]}],"f":2})", true},
+        {R"({"e":[{"k":"g","q":[1000.5,0,0,1]}],"f":2})", false},
+        {R"({"e":[{"k":"g","q":[0,0,1]}],"f":2})", false},
+        {R"({"e":[{"k":"g","q":[0,0,0,1,2]}],"f":2})", false},
+        {R"({"e":[{"k":"g","q":[0,"0",0,1]}],"f":2})", false},
+        {R"({"app":"pause","e":[{"a":"up","k":"p","x":5,"y":3}],"f":2})", true},
+        {R"({"app":"resume","f":2})", true},
+        {R"({"app":["pause","resume","pause"],"f":2})", true},
+        {R"({"app":[],"f":2})", false},
+        {R"({"app":"stop","f":2})", false},
+        {R"({"app":["pause",3],"f":2})", false},
+        {R"({"app":[)" + [] {
+             std::string list;
+             for (int i = 0; i < 65; ++i) list += i ? ",\"pause\"" : "\"pause\"";
+             return list;
+         }() + R"(],"f":2})",
+         false},
+        {R"({"f":2,"app":"pause"})", false},
+        {R"({"seed":5})", false},
+        {R"({"end":5})", false},
+        {R"({"f":2)", false},
+        {R"([1,2])", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        InputLog::Frame frame;
+        EXPECT_EQ(InputLog::ReadFrameLine(c.line, frame), c.fast) << c.line;
+        const std::string text = header + "\n{\"f\":1}\n" + c.line + "\n{\"end\":20000}\n";
+        EXPECT_EQ(ReadBoth(text, true), ReadBoth(text, false)) << c.line;
+    }
+}
+
+// Every line the writer makes is read by the fast reader, to the same values the JSON reader gets,
+// over float coordinates of every magnitude and sign (shortest round-trip forms, exponents included).
+TEST(InputLogTest, WrittenFrameLinesReadFastToTheSameBits) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    std::string text = header + "\n";
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    auto anyFloat = [&](float limit) {
+        for (;;) {
+            const uint32_t u = next();
+            float f;
+            std::memcpy(&f, &u, sizeof f);
+            if (std::isfinite(f) && std::fabs(f) <= limit) return f;
+        }
+    };
+    for (int64_t n = 1; n <= 3000; ++n) {
+        std::vector<InputEvent> events;
+        InputEvent e;
+        e.kind = InputEvent::Kind(n % 3 == 0 ? 1 : n % 7 == 0 ? 3 : 0);
+        e.action = InputAction(n % 3);
+        e.position = {anyFloat(InputLog::MaxCoordinate), anyFloat(InputLog::MaxCoordinate)};
+        e.fingerId = int(n % 5);
+        if (e.kind == InputEvent::Kind::Gyro) e.attitude = {anyFloat(1e3f), anyFloat(1e3f), -0.0f, 1e-30f};
+        events.push_back(e);
+        const std::string line = InputLog::FrameLine(n, events, {n % 11 == 0});
+        InputLog::Frame frame;
+        ASSERT_TRUE(InputLog::ReadFrameLine(line, frame)) << line;
+        text += line + "\n";
+    }
+    text += InputLog::EndLine(3000) + "\n";
+    EXPECT_EQ(ReadBoth(text, true), ReadBoth(text, false));
 }
 
 }  // namespace
