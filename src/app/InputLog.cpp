@@ -574,7 +574,7 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (fast && sawHeader && ReadFrameLine(line, frame)) {
                 if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
                 for (const InputEvent& e : frame.events) trackHeld(e);
-                log.frames_.push_back(std::move(frame));
+                log.Store(frame);
                 continue;
             }
             auto j = nlohmann::json::parse(line, nullptr, false);
@@ -621,7 +621,7 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
                     read(*app);
                 }
             }
-            log.frames_.push_back(std::move(f));
+            log.Store(f);
         }
     } catch (const Refusal& r) {
         error = name + ":" + std::to_string(number) + ": " + r.what;
@@ -639,10 +639,52 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
     return log;
 }
 
+void InputLog::Store(const Frame& f) {
+    frames_.push_back({static_cast<int32_t>(f.frame), static_cast<uint32_t>(events_.size()),
+                       static_cast<uint32_t>(app_.size())});
+    for (const InputEvent& e : f.events) {
+        StoredEvent s{e.kind, e.action, 0, e.position.x, e.position.y};
+        switch (e.kind) {
+            case InputEvent::Kind::Pointer: break;
+            case InputEvent::Kind::Touch: s.data = e.fingerId; break;
+            case InputEvent::Kind::Key:
+                s.data = static_cast<int32_t>(keys_.size());
+                keys_.push_back(e.key);
+                break;
+            case InputEvent::Kind::Gyro:
+                s.data = static_cast<int32_t>(attitudes_.size());
+                attitudes_.push_back(e.attitude);
+                s.x = s.y = 0;
+                break;
+        }
+        events_.push_back(s);
+    }
+    app_.insert(app_.end(), f.app.begin(), f.app.end());
+}
+
 const InputLog::Frame* InputLog::FrameFor(int64_t frame) const {
     auto it = std::lower_bound(frames_.begin(), frames_.end(), frame,
-                               [](const Frame& f, int64_t n) { return f.frame < n; });
-    return it != frames_.end() && it->frame == frame ? &*it : nullptr;
+                               [](const StoredFrame& f, int64_t n) { return f.frame < n; });
+    if (it == frames_.end() || it->frame != frame) return nullptr;
+    const bool last = it + 1 == frames_.end();
+    const size_t eventsEnd = last ? events_.size() : it[1].firstEvent;
+    const size_t appEnd = last ? app_.size() : it[1].firstApp;
+    unpacked_.frame = it->frame;
+    unpacked_.events.resize(eventsEnd - it->firstEvent);
+    for (size_t i = it->firstEvent; i < eventsEnd; ++i) {
+        const StoredEvent& s = events_[i];
+        InputEvent& e = unpacked_.events[i - it->firstEvent];
+        e.kind = s.kind;
+        e.action = s.action;
+        e.fingerId = s.kind == InputEvent::Kind::Touch ? s.data : 0;
+        e.position = {s.x, s.y};
+        if (s.kind == InputEvent::Kind::Key) e.key = keys_[size_t(s.data)];
+        else e.key.clear();
+        e.attitude = s.kind == InputEvent::Kind::Gyro ? attitudes_[size_t(s.data)] : Quat{};
+    }
+    unpacked_.app.assign(app_.begin() + static_cast<std::ptrdiff_t>(it->firstApp),
+                         app_.begin() + static_cast<std::ptrdiff_t>(appEnd));
+    return &unpacked_;
 }
 
 }  // namespace tess

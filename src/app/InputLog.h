@@ -90,7 +90,8 @@ public:
     // never produces, any bad field): such lines go to the general reader, which names what is wrong.
     static bool ReadFrameLine(std::string_view line, Frame& out);
     const Header& GetHeader() const { return header_; }
-    // The frame about to run: its events and pause change, if any.
+    // The frame about to run: its events and pause change, if any. The frame is unpacked into a
+    // buffer of the log's: the pointer holds until the next call.
     const Frame* FrameFor(int64_t frame) const;
     int64_t LastFrame() const { return lastFrame_; }
     const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
@@ -109,7 +110,26 @@ private:
     std::string memory_;  // an in-memory log's text
     std::string line_;    // the frame line being written, reused
     bool inMemory_ = false;
-    std::vector<Frame> frames_;
+    // A loaded log is kept packed (a replay of a long match holds all of it): a fixed-size entry per
+    // frame and per event, in flat lists, so its memory is a small fraction of the frames unpacked.
+    void Store(const Frame& f);
+    struct StoredFrame {
+        int32_t frame;        // at most Options::MaxFrames
+        uint32_t firstEvent;  // into events_; a frame's events run to the next frame's first
+        uint32_t firstApp;    // into app_, likewise
+    };
+    struct StoredEvent {
+        InputEvent::Kind kind;
+        InputAction action;
+        int32_t data;  // Touch: the finger; Key: the index into keys_; Gyro: the index into attitudes_
+        float x, y;
+    };
+    std::vector<StoredFrame> frames_;
+    std::vector<StoredEvent> events_;
+    std::vector<bool> app_;
+    std::vector<std::string> keys_;
+    std::vector<Quat> attitudes_;
+    mutable Frame unpacked_;  // what FrameFor hands out
     std::vector<uint64_t> matchSeeds_;
     int64_t lastFrame_ = 0;
 };

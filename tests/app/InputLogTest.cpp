@@ -405,6 +405,7 @@ TEST(InputLogTest, WrittenFrameLinesReadFastToTheSameBits) {
             if (std::isfinite(f) && std::fabs(f) <= limit) return f;
         }
     };
+    std::vector<InputEvent> written;
     for (int64_t n = 1; n <= 3000; ++n) {
         std::vector<InputEvent> events;
         InputEvent e;
@@ -413,14 +414,45 @@ TEST(InputLogTest, WrittenFrameLinesReadFastToTheSameBits) {
         e.position = {anyFloat(InputLog::MaxCoordinate), anyFloat(InputLog::MaxCoordinate)};
         e.fingerId = int(n % 5);
         if (e.kind == InputEvent::Kind::Gyro) e.attitude = {anyFloat(1e3f), anyFloat(1e3f), -0.0f, 1e-30f};
+        if (n % 13 == 0) {
+            e.kind = InputEvent::Kind::Key;
+            e.action = n % 2 ? InputAction::Down : InputAction::Up;
+            e.key = "k" + std::to_string(n % 10);
+        }
         events.push_back(e);
         const std::string line = InputLog::FrameLine(n, events, {n % 11 == 0});
         InputLog::Frame frame;
         ASSERT_TRUE(InputLog::ReadFrameLine(line, frame)) << line;
         text += line + "\n";
+        written.push_back(e);
     }
     text += InputLog::EndLine(3000) + "\n";
     EXPECT_EQ(ReadBoth(text, true), ReadBoth(text, false));
+    // And the log, kept packed, hands each frame back as written.
+    std::istringstream in(text);
+    std::string error;
+    auto log = InputLog::Parse(in, "t", error);
+    ASSERT_TRUE(log) << error;
+    for (int64_t n = 1; n <= 3000; ++n) {
+        const InputLog::Frame* f = log->FrameFor(n);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->events.size(), 1u);
+        const InputEvent& got = f->events[0];
+        const InputEvent& want = written[size_t(n - 1)];
+        EXPECT_EQ(got.kind, want.kind);
+        if (want.kind != InputEvent::Kind::Gyro) {  // a gyro has no action
+            EXPECT_EQ(got.action, want.action);
+        }
+        if (want.kind == InputEvent::Kind::Key) {
+            EXPECT_EQ(got.key, want.key);
+        } else if (want.kind == InputEvent::Kind::Gyro) {
+            EXPECT_EQ(std::memcmp(&got.attitude, &want.attitude, sizeof want.attitude), 0) << n;
+        } else {
+            EXPECT_EQ(std::memcmp(&got.position, &want.position, sizeof want.position), 0) << n;
+            EXPECT_EQ(got.fingerId, want.kind == InputEvent::Kind::Touch ? want.fingerId : 0);
+        }
+        EXPECT_EQ(f->app, std::vector<bool>{n % 11 == 0});
+    }
 }
 
 }  // namespace
