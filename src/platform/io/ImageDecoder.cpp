@@ -1,7 +1,6 @@
 #include "platform/io/ImageDecoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/render/ImageLibrary.h"
 
 namespace tess {
 
@@ -56,9 +56,9 @@ std::optional<DecodedImage> ImageDecoder::DecodeMemory(std::span<const uint8_t> 
         Log::Error(std::string("Cannot decode image: ") + SDL_GetError());
         return std::nullopt;
     }
-    SDL_Surface* decoded = IMG_Load_RW(rw, /*freesrc=*/1);
+    SDL_Surface* decoded = ImageLibrary::LoadRW(rw, /*freesrc=*/1);
     if (!decoded) {
-        Log::Error(std::string("Cannot decode image: ") + IMG_GetError());
+        Log::Error(std::string("Cannot decode image: ") + SDL_GetError());
         return std::nullopt;
     }
     return FromSurface(decoded);

@@ -1,9 +1,9 @@
 #include "platform/render/PngFile.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include "platform/core/Log.h"
+#include "platform/render/ImageLibrary.h"
 
 namespace tess {
 
@@ -12,16 +12,16 @@ bool PngFile::Write(const std::string& path, int width, int height, const std::v
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width,
                                                               height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return false;
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) Log::Error("Could not write " + path + ": " + IMG_GetError());
+    const bool ok = ImageLibrary::SavePNG(surface, path.c_str()) == 0;
+    if (!ok) Log::Error("Could not write " + path + ": " + SDL_GetError());
     SDL_FreeSurface(surface);
     return ok;
 }
 
 std::shared_ptr<Texture> PngFile::Read(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_Surface* loaded = ImageLibrary::Load(path.c_str());
     if (!loaded) {
-        Log::Error("Could not read " + path + ": " + IMG_GetError());
+        Log::Error("Could not read " + path + ": " + SDL_GetError());
         return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
