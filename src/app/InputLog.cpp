@@ -430,8 +430,16 @@ struct LineReader {
             if (r.ec != std::errc() || r.ptr != q) return false;
             out = static_cast<double>(n);
         } else {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
             const auto r = std::from_chars(start, q, out, std::chars_format::general);
             if (r.ec != std::errc() || r.ptr != q) return false;
+#else
+            // No floating-point from_chars in this standard library (the browser build's): the token
+            // is read by the JSON reader itself, so the value cannot differ.
+            const auto j = nlohmann::json::parse(std::string_view(start, size_t(q - start)), nullptr, false);
+            if (!j.is_number_float()) return false;  // out of range: the general reader says so
+            out = j.get<double>();
+#endif
         }
         p = q;
         return true;
