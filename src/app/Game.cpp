@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <time.h>
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
@@ -573,6 +574,12 @@ bool Game::WindowFrame(int steps) {
     }
     for (; steps > 0 && !finished_; --steps) {
         StepOnce();
+        if (options_.reportFirstFrame && engine_->FrameCount() == 1) {
+            // Read by bench/window_startup.sh: the same clock the launcher took before the exec.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::cout << "first-frame " << int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec << std::endl;
+        }
         // In a window the screenshot is what the window itself shows.
         if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
             Log::Error("could not write the screenshot " + *options_.screenshot);
