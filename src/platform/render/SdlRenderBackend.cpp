@@ -30,14 +30,55 @@ Uint8 ToByte(float v) {
 
 }  // namespace
 
+SdlRenderBackend::SdlRenderBackend() {
+    Texture::AddWatcher(this);
+}
+
 SdlRenderBackend::~SdlRenderBackend() {
+    Texture::RemoveWatcher(this);
     ReleaseRenderer();
 }
 
 void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
     renderer_ = renderer;
     SDL_RendererInfo info;
-    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    uploadRgba_ = false;
+    if (known && !software_)
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) uploadRgba_ = true;
+}
+
+void SdlRenderBackend::TextureRetired(uint64_t id) {
+    std::lock_guard lock(retiredMutex_);
+    retired_.push_back(id);
+}
+
+void SdlRenderBackend::DropRetired() {
+    {
+        std::lock_guard lock(retiredMutex_);
+        if (retired_.empty()) return;
+        retiredNow_.swap(retired_);
+    }
+    bool prescaledToo = false;
+    for (uint64_t id : retiredNow_) {
+        auto it = textures_.find(id);
+        if (it == textures_.end()) continue;
+        SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+        prescaledToo = true;  // only an uploaded texture can have stretched copies
+    }
+    if (prescaledToo)
+        for (auto it = prescaled_.begin(); it != prescaled_.end();) {
+            if (std::find(retiredNow_.begin(), retiredNow_.end(), it->first.texture) != retiredNow_.end()) {
+                SDL_DestroyTexture(it->second.texture);
+                it = prescaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    retiredNow_.clear();
 }
 
 void SdlRenderBackend::ReleaseRenderer() {
@@ -64,6 +105,7 @@ int SdlRenderBackend::Height() const {
 void SdlRenderBackend::BeginFrame(Color clear) {
     if (!renderer_) return;
     ++frame_;
+    DropRetired();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
@@ -79,9 +121,10 @@ size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const 
 
 namespace {
 
-bool Opaque(const uint8_t* argb, size_t texels) {
+// RGBA and ARGB8888 (B, G, R, A in memory) alike keep alpha in the fourth byte.
+bool Opaque(const uint8_t* texels4, size_t texels) {
     for (size_t i = 0; i < texels; ++i)
-        if (argb[i * 4 + 3] != 255) return false;  // ARGB8888 in memory is B, G, R, A
+        if (texels4[i * 4 + 3] != 255) return false;
     return true;
 }
 
@@ -105,9 +148,8 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        // ARGB8888 is native to every SDL renderer, the software one included, so draws need no conversion.
-        entry.texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        entry.texture = SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             Log::Error(std::string("Texture upload failed: ") + SDL_GetError());
             textures_.erase(texture.Id());
@@ -119,11 +161,15 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         entry.height = h;
     }
     SDL_SetTextureScaleMode(entry.texture, texture.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    scratch_.resize(size_t(w) * h * 4);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                      scratch_.data(), w * 4);
-    SDL_UpdateTexture(entry.texture, nullptr, scratch_.data(), w * 4);
-    entry.opaque = Opaque(scratch_.data(), size_t(w) * h);
+    const uint8_t* texels = texture.Pixels().data();
+    if (!uploadRgba_) {
+        scratch_.resize(size_t(w) * h * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texels, w * 4, SDL_PIXELFORMAT_ARGB8888, scratch_.data(),
+                          w * 4);
+        texels = scratch_.data();
+    }
+    SDL_UpdateTexture(entry.texture, nullptr, texels, w * 4);
+    entry.opaque = Opaque(texels, size_t(w) * h);
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
     ++uploads_;

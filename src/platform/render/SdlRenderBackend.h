@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace tess {
 
 // The part shared by the backends that draw through an SDL_Renderer: textures uploaded once per
 // version and kept by texture id, geometry through SDL_RenderGeometry, read-back and PNG output.
-class SdlRenderBackend : public RenderBackend {
+class SdlRenderBackend : public RenderBackend, private Texture::Watcher {
 public:
     ~SdlRenderBackend() override;
 
@@ -33,7 +34,7 @@ public:
     SDL_Renderer* Renderer() const { return renderer_; }
 
 protected:
-    SdlRenderBackend() = default;
+    SdlRenderBackend();
     // Takes ownership of the renderer.
     void SetRenderer(SDL_Renderer* renderer);
     // Drops the uploaded textures and the renderer (derived classes call it before freeing their target).
@@ -66,6 +67,9 @@ private:
     void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
                       int indexCount);
     void SetBlending(Uploaded& entry, bool blend);
+    void TextureRetired(uint64_t id) override;
+    // Frees the uploaded copies of the textures that died since the last frame.
+    void DropRetired();
 
     struct PrescaledKey {
         uint64_t texture, version;
@@ -81,7 +85,12 @@ private:
     std::unordered_map<uint64_t, Uploaded> textures_;
     std::unordered_map<PrescaledKey, Uploaded, PrescaledHash> prescaled_;
     bool software_ = false;
-    std::vector<uint8_t> scratch_;  // upload conversion buffer, kept between uploads
+    // Pixels go up as they are (RGBA) where the renderer takes that format natively; the software
+    // renderer gets ARGB, its own format, so its blits need no conversion.
+    bool uploadRgba_ = false;
+    std::vector<uint8_t> scratch_;  // ARGB conversion buffer, kept between uploads
+    std::mutex retiredMutex_;
+    std::vector<uint64_t> retired_, retiredNow_;
     int64_t frame_ = 0;
     int64_t uploads_ = 0;
 };

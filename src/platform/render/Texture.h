@@ -31,6 +31,22 @@ public:
     // A 1 x 1 white texture: untextured graphics draw with it so everything batches the same way.
     static const std::shared_ptr<Texture>& White();
 
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Told the id of every texture that goes away, on whatever thread it dies: a backend drops its
+    // uploaded copy then instead of holding it until it would be evicted as unused.
+    class Watcher {
+    public:
+        virtual void TextureRetired(uint64_t id) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    static void AddWatcher(Watcher* watcher);
+    static void RemoveWatcher(Watcher* watcher);
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::vector<uint8_t>& Pixels() const {

@@ -41,8 +41,21 @@ std::string FindInFolders(const std::string& fileName) {
     return {};
 }
 
+}  // namespace
+
+struct Font::SharedFace {
+    TTF_Font* font = nullptr;
+    int pixelSize = 0, flags = TTF_STYLE_NORMAL;
+    ~SharedFace() {
+        if (font && TTF_WasInit()) TTF_CloseFont(font);
+    }
+};
+
+namespace {
+
 struct FontCache {
     std::map<std::string, std::string, std::less<>> resolved;
+    std::map<std::string, std::weak_ptr<Font::SharedFace>> files;
     std::map<std::string, std::shared_ptr<GlyphAtlas>> atlases;
     std::vector<std::shared_ptr<Font>> faces;  // most recently made last
     std::set<std::string> reported;
@@ -164,24 +177,43 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     : path_(std::move(path)), pixelSize_(pixelSize), style_(style), atlas_(std::move(atlas)) {
     atlasResets_ = atlas_->ResetCount();
     if (path_.empty() || !EnsureTtf()) return;
-    font_ = TTF_OpenFont(path_.c_str(), pixelSize_);
-    if (!font_) {
-        if (Cache().reported.insert(path_).second)
-            Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
-        return;
+    std::weak_ptr<SharedFace>& shared = Cache().files[path_];
+    face_ = shared.lock();
+    if (!face_) {
+        TTF_Font* font = TTF_OpenFont(path_.c_str(), pixelSize_);
+        if (!font) {
+            if (Cache().reported.insert(path_).second)
+                Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
+            return;
+        }
+        face_ = std::make_shared<SharedFace>();
+        face_->font = font;
+        face_->pixelSize = pixelSize_;
+        shared = face_;
+    }
+    TTF_Font* font = Use();
+    ascent_ = TTF_FontAscent(font);
+    descent_ = TTF_FontDescent(font);
+    lineSkip_ = TTF_FontLineSkip(font);
+    kerning_ = TTF_GetFontKerning(font) != 0;
+}
+
+Font::~Font() = default;
+
+TTF_Font* Font::Use() {
+    if (!face_) return nullptr;
+    if (face_->pixelSize != pixelSize_) {
+        TTF_SetFontSize(face_->font, pixelSize_);
+        face_->pixelSize = pixelSize_;
     }
     int flags = TTF_STYLE_NORMAL;
     if (style_ & FontStyleBold) flags |= TTF_STYLE_BOLD;
     if (style_ & FontStyleItalic) flags |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(font_, flags);
-    ascent_ = TTF_FontAscent(font_);
-    descent_ = TTF_FontDescent(font_);
-    lineSkip_ = TTF_FontLineSkip(font_);
-    kerning_ = TTF_GetFontKerning(font_) != 0;
-}
-
-Font::~Font() {
-    if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+    if (face_->flags != flags) {
+        TTF_SetFontStyle(face_->font, flags);
+        face_->flags = flags;
+    }
+    return face_->font;
 }
 
 int64_t Font::RenderCount() {
@@ -192,16 +224,16 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
     auto it = metrics_.find(code);
     if (it != metrics_.end()) return it->second;
     GlyphMetrics m;
-    if (font_) TTF_GlyphMetrics32(font_, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+    if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
     return metrics_.emplace(code, m).first->second;
 }
 
 int Font::Kerning(char32_t previous, char32_t code) {
-    if (!font_ || !kerning_ || previous == 0) return 0;
+    if (!face_ || !kerning_ || previous == 0) return 0;
     const uint64_t key = (uint64_t(previous) << 32) | code;
     auto it = kerningPairs_.find(key);
     if (it != kerningPairs_.end()) return it->second;
-    const int k = TTF_GetFontKerningSizeGlyphs32(font_, Uint32(previous), Uint32(code));
+    const int k = TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code));
     kerningPairs_.emplace(key, k);
     return k;
 }
@@ -222,9 +254,10 @@ const AtlasGlyph& Font::Glyph(char32_t code) {
 
 AtlasGlyph Font::Render(char32_t code) {
     AtlasGlyph g;
-    if (!font_) return g;
+    TTF_Font* font = Use();
+    if (!font) return g;
     ++glyphRenders;
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font_, Uint32(code), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, Uint32(code), SDL_Color{255, 255, 255, 255});
     if (!rendered) return g;
     SDL_Surface* s = rendered;
     if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
