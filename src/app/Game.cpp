@@ -196,6 +196,7 @@ Game::~Game() {
     backend_.reset();
     AudioBackend::Install(nullptr);
     ImageDecoder::SetDeferDecoding(false);
+    ImageDecoder::SetKeepCheckedPixels(true);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -296,6 +297,7 @@ void Game::SetUpServices() {
     }
     // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
     ImageDecoder::SetDeferDecoding(options_.headless);
+    ImageDecoder::SetKeepCheckedPixels(options_.headless);
     // A window opens the audio device after its first frame (opening it takes tens of milliseconds);
     // until then the silent backend keeps the music's state and hands it over.
     AudioBackend::Install(std::make_unique<NullAudio>());

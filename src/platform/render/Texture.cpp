@@ -46,6 +46,12 @@ std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSou
     return std::make_shared<Texture>(DeferredTag{}, width, height, std::move(source));
 }
 
+std::shared_ptr<Texture> Texture::CreateRemakeable(int width, int height, std::vector<uint8_t> rgba,
+                                                   PixelSource source) {
+    if (!source) return Create(width, height, std::move(rgba));
+    return std::make_shared<Texture>(DeferredTag{}, width, height, std::move(rgba), std::move(source));
+}
+
 bool Texture::HasPixels() const {
     return !pending_.load(std::memory_order_acquire);
 }

@@ -28,6 +28,9 @@ public:
         return std::make_shared<Texture>(width, height, std::move(rgba));
     }
     static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource source);
+    // Pixels there from the start that the source makes again once given back (ReleasePixels).
+    static std::shared_ptr<Texture> CreateRemakeable(int width, int height, std::vector<uint8_t> rgba,
+                                                     PixelSource source);
     // A 1 x 1 white texture: untextured graphics draw with it so everything batches the same way.
     static const std::shared_ptr<Texture>& White();
 
@@ -82,6 +85,10 @@ private:
 public:
     Texture(DeferredTag, int width, int height, PixelSource source)
         : width_(width), height_(height), source_(std::move(source)), pending_(true) {}
+    Texture(DeferredTag, int width, int height, std::vector<uint8_t> rgba, PixelSource source)
+        : width_(width), height_(height), pixels_(std::move(rgba)), source_(std::move(source)) {
+        pixels_.resize(size_t(width) * height * 4, 0);
+    }
 
 private:
     static uint64_t NextId();
