@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -106,6 +107,7 @@ void SdlRenderBackend::BeginFrame(Color clear) {
     if (!renderer_) return;
     ++frame_;
     DropRetired();
+    if (log_) log_->calls.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
@@ -169,6 +171,9 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         texels = scratch_.data();
     }
     SDL_UpdateTexture(entry.texture, nullptr, texels, w * 4);
+    if (log_)
+        LogUpload(entry.texture, w, h, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888, texels, w * 4,
+                  !texture.pointFilter);
     entry.opaque = Opaque(texels, size_t(w) * h);
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
@@ -214,6 +219,7 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
         if (ok) {
             entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
             ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
+            if (ok && log_) LogUpload(entry.texture, dw, dh, SDL_PIXELFORMAT_ARGB8888, to->pixels, to->pitch, true);
         }
         if (ok) {
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -305,6 +311,7 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
         quad[i].color = {255, 255, 255, drawAlpha};
         quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
     }
+    if (log_) LogDraw(*chosen, quad, 4, indices, 6);
     if (SDL_RenderGeometry(renderer_, chosen->texture, quad, 4, indices, 6) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
     return true;
@@ -351,9 +358,30 @@ void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vert
     for (int i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
     SetBlending(*entry, !opaque);
     SDL_Texture* t = entry->texture;
+    if (log_) LogDraw(*entry, vertices, vertexCount, indices, indexCount);
     if (SDL_RenderGeometry(renderer_, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+}
+
+void SdlRenderBackend::LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format,
+                                 const void* pixels, int pitch, bool linear) {
+    CallLog::Image& image = log_->textures[texture];
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.linear = linear;
+    image.pixels.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.pixels.data() + size_t(y) * width * 4, static_cast<const uint8_t*>(pixels) + size_t(y) * pitch,
+                    size_t(width) * 4);
+}
+
+void SdlRenderBackend::LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+    const auto* v = static_cast<const Vertex2D*>(vertices);
+    log_->calls.push_back({entry.texture, entry.blending, std::vector<Vertex2D>(v, v + vertexCount),
+                           std::vector<int>(indices, indices + indexCount)});
 }
 
 void SdlRenderBackend::SetClipRect(int x, int y, int width, int height) {

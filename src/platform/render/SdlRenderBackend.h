@@ -28,6 +28,28 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba) override;
     bool WritePng(const std::string& path) override;
 
+    // What the backend asks of SDL, kept for replaying a frame with nothing but SDL calls (the benchmark's
+    // floor for this renderer): every texture as last uploaded, and the geometry calls of the last frame
+    // with the blend mode each was drawn with.
+    struct CallLog {
+        struct Image {
+            int width = 0, height = 0;
+            uint32_t format = 0;  // SDL_PixelFormatEnum
+            bool linear = true;   // scale mode
+            std::vector<uint8_t> pixels;  // rows packed, 4 bytes a texel
+        };
+        struct Call {
+            const SDL_Texture* texture;
+            bool blend;
+            std::vector<Vertex2D> vertices;
+            std::vector<int> indices;
+        };
+        std::unordered_map<const SDL_Texture*, Image> textures;
+        std::vector<Call> calls;
+    };
+    // Starts (or with nullptr stops) logging into `log`, which must outlive the logging.
+    void LogSdlCalls(CallLog* log) { log_ = log; }
+
     // Number of texture uploads so far (first uploads and re-uploads after a version change).
     int64_t UploadCount() const { return uploads_; }
     size_t CachedTextureCount() const { return textures_.size(); }
@@ -81,7 +103,12 @@ private:
         size_t operator()(const PrescaledKey& k) const;
     };
 
+    void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels, int pitch,
+                   bool linear);
+    void LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices, int indexCount);
+
     SDL_Renderer* renderer_ = nullptr;
+    CallLog* log_ = nullptr;
     std::unordered_map<uint64_t, Uploaded> textures_;
     std::unordered_map<PrescaledKey, Uploaded, PrescaledHash> prescaled_;
     bool software_ = false;
