@@ -20,6 +20,7 @@
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
+#include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
@@ -99,6 +100,15 @@ const char* SignalName(int signal) {
         case SIGHUP: return "SIGHUP";
         default: return "a signal";
     }
+}
+
+// $XDG_CACHE_HOME/tessaroo, else ~/.cache/tessaroo; nullopt without either.
+std::optional<std::filesystem::path> UserCacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "tessaroo";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / ".cache" / "tessaroo";
+    return std::nullopt;
 }
 
 // Replaces the silent backend a window starts with by the audio device, handing the music over.
@@ -197,6 +207,7 @@ Game::~Game() {
     AudioBackend::Install(nullptr);
     ImageDecoder::SetDeferDecoding(false);
     ImageDecoder::SetKeepCheckedPixels(true);
+    ArtCache::SetFolder(std::nullopt);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -602,6 +613,8 @@ int Game::RunWindow() {
         Log::Error("no window could be opened (no display); run with --headless to play without one");
         return 1;
     }
+    // Art drawn once is read back in later runs (and after its texture was dropped in this one).
+    ArtCache::SetFolder(UserCacheFolder());
     // The first screen's art is drawn while the window and its renderer are being made, so the first
     // frame does not wait for it.
     std::thread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });

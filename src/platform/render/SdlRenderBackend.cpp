@@ -22,6 +22,9 @@ namespace {
 
 // Textures unused for this many frames are dropped (destroyed images, atlases that were replaced).
 constexpr int64_t EvictAfterFrames = 600;
+// When a texture goes up for the first time (a new screen's art, mostly), those not drawn for this many
+// frames go first: the screen that was left does not sit in memory beside the one arriving.
+constexpr int64_t StaleBeforeUploadFrames = 10;
 
 Uint8 ToByte(float v) {
     if (v <= 0) return 0;
@@ -150,6 +153,7 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         entry.texture = nullptr;
     }
     if (!entry.texture) {
+        DropStale(texture.Id());
         entry.texture = SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
@@ -392,6 +396,19 @@ void SdlRenderBackend::SetClipRect(int x, int y, int width, int height) {
 
 void SdlRenderBackend::ResetClipRect() {
     if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlRenderBackend::DropStale(uint64_t keep) {
+    if (staleSweptFrame_ == frame_) return;
+    staleSweptFrame_ = frame_;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->first != keep && it->second.texture && frame_ - it->second.lastUsedFrame > StaleBeforeUploadFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SdlRenderBackend::FinishFrame() {

@@ -90,6 +90,8 @@ private:
                       int indexCount);
     void SetBlending(Uploaded& entry, bool blend);
     void TextureRetired(uint64_t id) override;
+    // Frees the uploads not drawn lately (but `keep`, the one being uploaded), once a frame at most.
+    void DropStale(uint64_t keep);
     // Frees the uploaded copies of the textures that died since the last frame.
     void DropRetired();
 
@@ -119,6 +121,7 @@ private:
     std::mutex retiredMutex_;
     std::vector<uint64_t> retired_, retiredNow_;
     int64_t frame_ = 0;
+    int64_t staleSweptFrame_ = -1;
     int64_t uploads_ = 0;
 };
 
