@@ -11,6 +11,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <unistd.h>
 #include <filesystem>
@@ -613,6 +616,13 @@ int Game::RunWindow() {
         Log::Error("no window could be opened (no display); run with --headless to play without one");
         return 1;
     }
+#ifdef __GLIBC__
+    // Pictures, textures and the driver's buffers come and go in blocks of hundreds of kilobytes as
+    // screens change. Above this size they get pages of their own, handed back when freed; glibc would
+    // otherwise raise the limit after the first such block and keep later ones in the heap for good
+    // (a few megabytes more at the peak).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     // Art drawn once is read back in later runs (and after its texture was dropped in this one).
     ArtCache::SetFolder(UserCacheFolder());
     // The first screen's art is drawn while the window and its renderer are being made, so the first

@@ -136,6 +136,9 @@ bool Opaque(const uint8_t* texels4, size_t texels) {
 }  // namespace
 
 void SdlRenderBackend::SetBlending(Uploaded& entry, bool blend) {
+    // Skipping the blend pays in the software renderer's own blitters. Elsewhere every blend mode is a
+    // pipeline of its own (a software GL compiles each one), for no gain on opaque texels.
+    if (!software_) blend = true;
     if (entry.blending == blend) return;
     SDL_SetTextureBlendMode(entry.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     entry.blending = blend;
