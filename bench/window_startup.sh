@@ -39,12 +39,16 @@ fi
 
 data="$work/data"
 mkdir -p "$data"
+# The game's art cache and the driver's shader cache live here, for both programs alike.
+export XDG_CACHE_HOME="$work/cache"
 run_game() { "$timer" "$game" --dev --frames 1 --data-dir "$data" --report-first-frame; }
 run_bare() { "$timer" "$bare" --frames 1 --report-first-frame; }
 
-# Not counted: the first runs make the data folder, fill the driver's shader cache and the page cache.
+# Not counted: the first runs make the data folder, fill the art cache, the driver's shader cache and
+# the page cache.
 run_game >/dev/null
 run_bare >/dev/null
+run_game >/dev/null
 
 game_ms=()
 bare_ms=()
