@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's peak memory in a window match against a bare SDL window, in one run on one X server.
 #
-#   bench/window_memory.sh [RUNS] [BUILD_DIR]        (defaults: 3, build/release)
+#   [GAME=path] bench/window_memory.sh [RUNS] [BUILD_DIR]        (defaults: 3, build/release)
 #
 # Peak resident memory (`/usr/bin/time -f %M`) of the game playing a 30 s autoplay match in a window
 # (`--autoplay --dev --seed 7 --rules {"time":30}`: Init, Home, the match, GameOver, Home again) and of
@@ -14,7 +14,7 @@ set -euo pipefail
 
 runs=${1:-3}
 build=${2:-build/release}
-game="$build/src/app/tessaroo"
+game="${GAME:-$build/src/app/tessaroo}"  # GAME=path: another build of the game (an older one, say)
 bare="$build/bench/bare_sdl_window"
 for f in "$game" "$bare"; do
   [[ -x "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }

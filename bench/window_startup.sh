@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's window start-up against a bare SDL window, in one run on one X server.
 #
-#   bench/window_startup.sh [RUNS] [BUILD_DIR]        (defaults: 15, build/release)
+#   [GAME=path] bench/window_startup.sh [RUNS] [BUILD_DIR]        (defaults: 15, build/release)
 #
 # Each run times a program from its exec to its first presented frame (bench/window/first_frame): the
 # game (`--dev --frames 1 --report-first-frame`, a prepared data folder) and bench/window/bare_sdl_window
@@ -13,7 +13,7 @@ set -euo pipefail
 
 runs=${1:-15}
 build=${2:-build/release}
-game="$build/src/app/tessaroo"
+game="${GAME:-$build/src/app/tessaroo}"  # GAME=path: another build of the game (an older one, say)
 bare="$build/bench/bare_sdl_window"
 timer="$build/bench/first_frame"
 for f in "$game" "$bare" "$timer"; do

@@ -587,14 +587,6 @@ bool Game::WindowFrame(int steps) {
     if (!audioOpened_ && engine_->FrameCount() >= 1) {
         OpenAudioDevice();
         audioOpened_ = true;
-#ifdef __GLIBC__
-        // From now on pictures, textures and the driver's buffers come and go in blocks of hundreds of
-        // kilobytes as screens change. Above this size they get pages of their own, handed back when
-        // freed; glibc would otherwise raise the limit after the first such block and keep later ones
-        // in the heap for good (a few megabytes more at the peak). Not before the first frame: the
-        // window's start-up makes many such blocks that stay.
-        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
     }
     for (; steps > 0 && !finished_; --steps) {
         StepOnce();
@@ -624,6 +616,13 @@ int Game::RunWindow() {
         Log::Error("no window could be opened (no display); run with --headless to play without one");
         return 1;
     }
+#ifdef __GLIBC__
+    // Pictures, textures and the driver's buffers come and go in blocks of hundreds of kilobytes as
+    // screens change. Above this size they get pages of their own, handed back when freed; glibc would
+    // otherwise raise the limit after the first such block and keep later ones in the heap for good
+    // (about 4 MB more at the peak, even when set only after the first frame).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     // Art drawn once is read back in later runs (and after its texture was dropped in this one).
     ArtCache::SetFolder(UserCacheFolder());
     // The first screen's art is drawn while the window and its renderer are being made, so the first
