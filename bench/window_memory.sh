@@ -48,7 +48,11 @@ run_game() {
 run_bare() { peak "$bare" --frames 300; }
 
 # Not counted: fill the game's art cache and the driver's shader cache (both live under XDG_CACHE_HOME).
-run_game >/dev/null
+# llvmpipe stores its compiled pipelines there as it goes, a few per run, and a run that finds them all
+# compiles nothing (some megabytes less): the game, with more pipelines than a bare window, takes a few
+# runs to get there, as it does on a player's machine.
+for ((i = 0; i < 3; ++i)); do run_game >/dev/null; done
+run_bare >/dev/null
 run_bare >/dev/null
 
 game_kb=()
