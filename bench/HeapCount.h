@@ -2,18 +2,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
+#include "platform/core/HeapCounter.h"
 
 namespace tess::bench {
 
-// Heap calls of the whole process, counted where every allocation ends up: the C library's malloc,
-// calloc, realloc and aligned allocations (operator new included, and every shared library's). SDL's
-// own share is counted apart through SDL's allocator hook.
-struct HeapCalls {
-    uint64_t all = 0;
-    uint64_t sdl = 0;
-    HeapCalls operator-(const HeapCalls& o) const { return {all - o.all, sdl - o.sdl}; }
-};
+// Heap calls as the game's own executable counts them: the malloc-level hook (src/app/MallocHook.cpp,
+// linked into each benchmark that reports them) sees every allocation of the process, SDL's and the
+// C++ library's included; SDL's own share is counted apart.
+using HeapCalls = tess::HeapCalls;
 
 // False where the counting hook cannot be built (sanitizer builds own malloc).
 bool HeapCountingAvailable();

@@ -1,7 +1,9 @@
-// A whole recorded match replayed headless (no drawing), as a multiple of real time: in this process,
-// and as the player's own command (`tessaroo --replay`, start-up and exit included) beside the bare
-// start-up of `tessaroo --headless --frames 1`. Also one GamePlay frame during a drag on the none
-// backend, as a share of the 16.7 ms frame budget.
+// A whole recorded 128 s match replayed headless (no drawing), as a multiple of real time: in this
+// process, and as the player's own command (`tessaroo --replay`, start-up and exit included) beside the
+// bare start-up of `tessaroo --headless --frames 1`. Both replays read the same log with the same
+// settings; each reports its mean and its best run (the machine may be shared: the best is the figure
+// to compare). Also one GamePlay frame during a drag on the none backend, as a share of the 16.7 ms
+// frame budget.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -9,8 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/io/PreferencesStore.h"
+#include "platform/ui/EventSystem.h"
 #include "support/TempFolder.h"
 
 namespace tess {
@@ -35,13 +41,16 @@ const fs::path& Folder() {
     return dir.Path();
 }
 
-// Records one autoplayed development-mode match (seed 7) the first time it is asked for.
+// Records one autoplayed development-mode match (seed 7, 128 s) the first time it is asked for.
 const fs::path& RecordedMatch() {
     static fs::path log = [] {
         Log::SetVerbose(false);
+        const fs::path rules = Folder() / "rules.json";
+        std::ofstream(rules) << R"({"time":128})";
         Options o;
         o.headless = o.autoplay = o.dev = true;
         o.seed = 7;
+        o.rules = rules.string();
         o.dataDir = (Folder() / "data").string();
         o.record = (Folder() / "match.jsonl").string();
         Game game(o);
@@ -51,11 +60,36 @@ const fs::path& RecordedMatch() {
     return log;
 }
 
+// Wall time of each run, for the mean and the best.
+class RunTimes {
+public:
+    void Begin() { begin_ = std::chrono::steady_clock::now(); }
+    void End() {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+        total_ += s;
+        best_ = std::min(best_, s);
+    }
+    void Report(benchmark::State& state, double gameSeconds) const {
+        if (state.iterations() == 0) return;
+        state.counters["best_ms"] = best_ * 1e3;
+        if (gameSeconds <= 0) return;
+        state.counters["game_seconds"] = gameSeconds;
+        state.counters["x_real_time"] = gameSeconds * static_cast<double>(state.iterations()) / total_;
+        state.counters["best_x_real_time"] = gameSeconds / best_;
+    }
+
+private:
+    std::chrono::steady_clock::time_point begin_;
+    double total_ = 0;
+    double best_ = std::numeric_limits<double>::infinity();
+};
+
 void BM_ReplayWholeMatch(benchmark::State& state) {
     const fs::path& log = RecordedMatch();
     double gameSeconds = 0;
-    const auto start = std::chrono::steady_clock::now();
+    RunTimes times;
     for (auto _ : state) {
+        times.Begin();
         Data::ResetForTests();
         GameParam::ResetForTests();
         Options o;
@@ -64,10 +98,9 @@ void BM_ReplayWholeMatch(benchmark::State& state) {
         Game game(o);
         game.Run();
         gameSeconds = game.GetEngine().Time();
+        times.End();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["game_seconds"] = gameSeconds;
-    state.counters["x_real_time"] = gameSeconds * static_cast<double>(state.iterations()) / seconds;
+    times.Report(state, gameSeconds);
 }
 BENCHMARK(BM_ReplayWholeMatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -93,14 +126,16 @@ bool RunGame(const std::vector<std::string>& args) {
 }
 
 void WholeProcess(benchmark::State& state, const std::vector<std::string>& args, double gameSeconds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    RunTimes times;
+    for (auto _ : state) {
+        times.Begin();
         if (!RunGame(args)) {
             state.SkipWithError("the game did not run to its end");
             return;
         }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (gameSeconds > 0) state.counters["x_real_time"] = gameSeconds * static_cast<double>(state.iterations()) / seconds;
+        times.End();
+    }
+    times.Report(state, gameSeconds);
 }
 
 // The player's replay command, as a process: loading, the whole match, exit.
@@ -114,7 +149,6 @@ void BM_ReplayWholeProcess(benchmark::State& state) {
     }
     const double gameSeconds = double(recorded->LastFrame()) / recorded->GetHeader().fps;
     WholeProcess(state, {"--replay", log.string(), "--headless"}, gameSeconds);
-    state.counters["game_seconds"] = gameSeconds;
 }
 BENCHMARK(BM_ReplayWholeProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -154,6 +188,31 @@ void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
     bench::ReportFrameShare(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_GamePlayFrameDuringDrag)->Unit(benchmark::kMicrosecond);
+
+// One hover raycast over the real GamePlay scene with the tray full: at a board cell, at a tray piece
+// and at a point over nothing but the background.
+void BM_GamePlayRaycast(benchmark::State& state) {
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o;
+    o.headless = o.dev = true;
+    o.seed = 3;
+    o.dataDir = (Folder() / "raycast").string();
+    Game game(o);
+    PreferencesStore::Current().SetInt("ShouldShowTutorialOnStart", 0);
+    game.GetEngine().LoadSceneNow(2);
+    game.StepFrames(150);
+    auto report = game.State();
+    const auto& cell = report["cells"][40];
+    const auto& piece = report["tray"][0];
+    const Vec2 points[] = {{cell["x"].get<float>(), cell["y"].get<float>()},
+                           {piece["x"].get<float>(), piece["y"].get<float>()},
+                           {40, 1500}};
+    EventSystem* events = EventSystem::Current();
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(events->Raycast(points[i++ % 3]));
+}
+BENCHMARK(BM_GamePlayRaycast);
 
 }  // namespace
 }  // namespace tess

@@ -8,6 +8,8 @@ if(NOT EXISTS "${TESS_WEB_DEPS}/lib/libSDL2.a")
 endif()
 # The sound clips and streamed pictures are made by host tools (tools/), so a desktop build writes them.
 set(TESS_HOST_ASSETS "" CACHE PATH "assets/ folder of a desktop build, packed into the page")
+# The page's own copy of the sound clips (tess_web_sounds: the music loop mono at half the rate).
+set(TESS_HOST_WEB_AUDIO "" CACHE PATH "web-assets/audio folder of a desktop build, packed into the page")
 
 # The game reports bad input (command lines, files) with exceptions, so the page must catch them too.
 add_compile_options(-fexceptions)

@@ -5,13 +5,16 @@ target_compile_options(tessaroo PRIVATE ${TESS_WARNINGS})
 target_link_libraries(tessaroo PRIVATE tess_app tess_web)
 
 set(TESS_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-if(NOT IS_DIRECTORY "${TESS_HOST_ASSETS}/audio" OR NOT IS_DIRECTORY "${TESS_HOST_ASSETS}/streaming")
+if(NOT IS_DIRECTORY "${TESS_HOST_ASSETS}/streaming")
   message(FATAL_ERROR "TESS_HOST_ASSETS must name a desktop build's assets/ folder (got '${TESS_HOST_ASSETS}')")
+endif()
+if(NOT EXISTS "${TESS_HOST_WEB_AUDIO}/music_loop.wav")
+  message(FATAL_ERROR "TESS_HOST_WEB_AUDIO must name a desktop build's web-assets/audio folder (got '${TESS_HOST_WEB_AUDIO}')")
 endif()
 target_link_options(tessaroo PRIVATE
   --shell-file=${CMAKE_SOURCE_DIR}/web/shell.html
   # The sound clips, the streamed pictures and the font, at the paths the desktop build finds them.
-  --preload-file=${TESS_HOST_ASSETS}/audio@/assets/audio
+  --preload-file=${TESS_HOST_WEB_AUDIO}@/assets/audio
   --preload-file=${TESS_HOST_ASSETS}/streaming@/assets/streaming
   --preload-file=${TESS_FONT_FILE}@${TESS_FONT_FILE}
   -sALLOW_MEMORY_GROWTH=1
@@ -24,6 +27,8 @@ target_link_options(tessaroo PRIVATE
   -sMINIFY_HTML=0
   --js-library=${CMAKE_SOURCE_DIR}/src/platform/web/library.js
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=tess_web_keep)
+# A clip or picture made again is packed again.
+file(GLOB TESS_PACKED_FILES ${TESS_HOST_WEB_AUDIO}/*.wav ${TESS_HOST_ASSETS}/streaming/*)
 set_property(TARGET tessaroo APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_SOURCE_DIR}/src/platform/web/page.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/library.js ${TESS_PACKED_FILES})

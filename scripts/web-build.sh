@@ -16,7 +16,7 @@ prefix="$(TESS_JOBS="$jobs" scripts/web-deps.sh | tail -n1)"
 phase "libraries ($prefix)"
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tess_sounds tess_art_assets >/dev/null
+cmake --build --preset release -j "$jobs" --target tess_web_sounds tess_art_assets >/dev/null
 phase "sound clips and pictures (desktop tools)"
 
 launcher=()
@@ -25,7 +25,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTESS_BUILD_TESTS=OFF -DTESS_BUILD_BENCH=OFF \
-  -DTESS_WEB_DEPS="$prefix" -DTESS_HOST_ASSETS="$PWD/build/release/assets" "${launcher[@]}" >/dev/null
+  -DTESS_WEB_DEPS="$prefix" -DTESS_HOST_ASSETS="$PWD/build/release/assets" \
+  -DTESS_HOST_WEB_AUDIO="$PWD/build/release/web-assets/audio" "${launcher[@]}" >/dev/null
 cmake --build build/web -j "$jobs" --target tessaroo
 phase "game for wasm"
 
@@ -33,4 +34,6 @@ site=build/web/site
 mkdir -p "$site"
 cp build/web/src/app/tessaroo.html "$site/index.html"
 cp build/web/src/app/tessaroo.js build/web/src/app/tessaroo.wasm build/web/src/app/tessaroo.data "$site/"
-echo "web build: $site ($(du -cb "$site"/* | tail -n1 | cut -f1) bytes)"
+# What a visit downloads, file by file (the browser test holds the total under 8,000,000 bytes).
+sizes="$(cd "$site" && stat -c '%n %s' index.html tessaroo.js tessaroo.wasm tessaroo.data)"
+echo "web build: $site: $(echo "$sizes" | paste -sd, | sed 's/,/, /g'); $(echo "$sizes" | awk '{n += $2} END {print n}') bytes in all"

@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/InputLog.h"
 #include "platform/core/Engine.h"
+#include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Input.h"
 
@@ -75,7 +76,19 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
         if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 || frames > double(Options::MaxFrames) ||
                                        frames != std::floor(frames)))
             return Fail(game_, "\"frames\" must be a whole number from 0 to 10000000");
+        // What the frames themselves allocate (game, libraries and SDL), apart from the protocol's own work.
+        HeapCounter::Watch(true);
+        const HeapCalls before = HeapCounter::SoFar();
         game_.StepFrames(static_cast<int64_t>(frames));
+        const HeapCalls calls = HeapCounter::SoFar() - before;
+        HeapCounter::Watch(false);
+        frameHeapCalls_ += calls;
+        json answer = {{"ok", true}, {"frame", engine.FrameCount()}};
+        if (HeapCounter::Available()) {
+            answer["heapCalls"] = calls.all;
+            answer["sdlHeapCalls"] = calls.sdl;
+        }
+        return answer;
     } else if (c == "pointer") {
         auto action = ReadAction(cmd, true);
         double x = 0, y = 0;
@@ -103,6 +116,9 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
     } else if (c == "state") {
         json state = game_.State();
         state["ok"] = true;
+        // Heap calls made inside the frames stepped so far (null where they are not counted).
+        state["heapCalls"] = HeapCounter::Available() ? json(frameHeapCalls_.all) : json();
+        state["sdlHeapCalls"] = HeapCounter::Available() ? json(frameHeapCalls_.sdl) : json();
         return state;
     } else if (c == "screenshot") {
         auto path = cmd.find("path");

@@ -7,13 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/HeapCounter.h"
+
 namespace tess {
 
 class Game;
 
 // The headless control protocol: one JSON command per line in, one JSON answer per line out. Every
 // answer has "ok" and "frame"; a malformed or unknown command gets "ok": false with an "error" and
-// changes nothing.
+// changes nothing. Where the process counts its heap calls, a "step" answer has "heapCalls" and
+// "sdlHeapCalls" (of those, SDL's) made inside the frames it ran, and "state" the totals of every step.
 class ControlServer {
 public:
     explicit ControlServer(Game& game) : game_(game) {}
@@ -25,6 +28,7 @@ public:
 
 private:
     Game& game_;
+    HeapCalls frameHeapCalls_;
 };
 
 }  // namespace tess

@@ -302,7 +302,7 @@ void Game::SetUpServices() {
         if (session_) local.matchLog = [this] { return SessionLog(); };
         if (!replay_ && !options_.verifierBinary.empty())
             local.verifier = [binary = options_.verifierBinary](const std::string& log) {
-                return Verifier::ScoreInSubprocess(binary, log);
+                return Verifier::StartInSubprocess(binary, log);
             };
         local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
@@ -427,6 +427,8 @@ void Game::StepOnce() {
         if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
     }
     pendingApp_.clear();
+    // Between frames: a replay checking a submitted match reports back here, never inside one.
+    TournamentPlatform::Current().Update();
     if (checker_ && !violation_)
         if (auto v = checker_->AfterFrame(*engine_)) {
             violation_ = "invariant violated at " + *v;
@@ -516,6 +518,9 @@ int Game::Run() {
         code = options_.headless ? RunHeadless() : RunWindow();
     }
     if (const int signal = StopSignal()) {
+        // Replays of submitted matches are not waited for: they run again at the next start.
+        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
+            local->StopVerifications();
         // What must be kept is stored as the game object goes (recording, trace, preferences).
         Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
                    std::to_string(engine_->FrameCount()));

@@ -1,6 +1,7 @@
 #include "app/InputLog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -135,13 +136,19 @@ nlohmann::json HeaderJson(const InputLog::Header& header) {
 }
 }  // namespace
 
-std::ostream* InputLog::Out() {
-    if (inMemory_) return &memory_;
-    return file_.is_open() ? &file_ : nullptr;
-}
+bool InputLog::Out() const { return inMemory_ || file_.is_open(); }
 
 void InputLog::WriteLine(const std::string& line) {
-    if (std::ostream* out = Out()) *out << line << '\n';
+    if (inMemory_) {
+        // Grown in large steps, never by a line: the recording of a frame costs no heap call until
+        // the log reaches its capacity, and each growth doubles it.
+        if (memory_.size() + line.size() + 1 > memory_.capacity())
+            memory_.reserve(std::max(MemoryChunk, 2 * memory_.capacity()));
+        memory_ += line;
+        memory_ += '\n';
+    } else if (file_.is_open()) {
+        file_ << line << '\n';
+    }
 }
 
 bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& header) {
@@ -158,32 +165,134 @@ bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& h
 void InputLog::OpenInMemory(const Header& header) {
     header_ = header;
     inMemory_ = true;
-    memory_.str({});
+    memory_.clear();
+    memory_.reserve(MemoryChunk);
     WriteLine(HeaderJson(header).dump());
 }
 
-std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
-    if (events.empty() && app.empty()) return {};
-    nlohmann::json line = {{"f", frame}};
-    if (!events.empty()) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const InputEvent& e : events) list.push_back(ToJson(e));
-        line["e"] = std::move(list);
+namespace {
+// The frame lines are written by hand into a reused buffer (a frame of input costs no heap call), in
+// exactly the form nlohmann::json's dump gives the same line: keys in sorted order, numbers as it
+// writes them (a float widened to double, shortest round trip), strings escaped as it escapes them.
+void PutNumber(std::string& out, int64_t n) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr);
+}
+
+void PutNumber(std::string& out, float f) {
+    const double d = f;
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
     }
-    auto name = [](bool paused) { return paused ? "pause" : "resume"; };
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, end);
+}
+
+void PutString(std::string& out, const std::string& s) {
+    const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+    } else {
+        out += nlohmann::json(s).dump();  // escapes and UTF-8 checks as every other line of the log
+    }
+}
+
+void PutEvent(std::string& out, const InputEvent& e) {
+    auto action = [&] {
+        out += "{\"a\":\"";
+        out += ActionName(e.action);
+        out += '"';
+    };
+    auto position = [&] {
+        out += ",\"x\":";
+        PutNumber(out, e.position.x);
+        out += ",\"y\":";
+        PutNumber(out, e.position.y);
+        out += '}';
+    };
+    switch (e.kind) {
+        case InputEvent::Kind::Pointer:
+            action();
+            out += ",\"k\":\"p\"";
+            position();
+            break;
+        case InputEvent::Kind::Touch:
+            action();
+            out += ",\"id\":";
+            PutNumber(out, int64_t(e.fingerId));
+            out += ",\"k\":\"t\"";
+            position();
+            break;
+        case InputEvent::Kind::Key:
+            action();
+            out += ",\"k\":\"k\",\"key\":";
+            PutString(out, e.key);
+            out += '}';
+            break;
+        case InputEvent::Kind::Gyro:
+            out += "{\"k\":\"g\",\"q\":[";
+            PutNumber(out, e.attitude.x);
+            out += ',';
+            PutNumber(out, e.attitude.y);
+            out += ',';
+            PutNumber(out, e.attitude.z);
+            out += ',';
+            PutNumber(out, e.attitude.w);
+            out += "]}";
+            break;
+    }
+}
+}  // namespace
+
+void InputLog::AppendFrameLine(std::string& out, int64_t frame, const std::vector<InputEvent>& events,
+                               const std::vector<bool>& app) {
+    if (events.empty() && app.empty()) return;
+    auto name = [](bool paused) { return paused ? "\"pause\"" : "\"resume\""; };
+    out += '{';
     if (app.size() == 1) {
-        line["app"] = name(app.front());
+        out += "\"app\":";
+        out += name(app.front());
+        out += ',';
     } else if (!app.empty()) {
-        nlohmann::json list = nlohmann::json::array();
-        for (bool paused : app) list.push_back(name(paused));
-        line["app"] = std::move(list);
+        out += "\"app\":[";
+        for (size_t i = 0; i < app.size(); ++i) {
+            if (i) out += ',';
+            out += name(app[i]);
+        }
+        out += "],";
     }
-    return line.dump();
+    if (!events.empty()) {
+        out += "\"e\":[";
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (i) out += ',';
+            PutEvent(out, events[i]);
+        }
+        out += "],";
+    }
+    out += "\"f\":";
+    PutNumber(out, frame);
+    out += '}';
+}
+
+std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    std::string line;
+    AppendFrameLine(line, frame, events, app);
+    return line;
 }
 
 void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
     if (!Out() || (events.empty() && app.empty())) return;
-    WriteLine(FrameLine(frame, events, app));
+    line_.clear();
+    AppendFrameLine(line_, frame, events, app);
+    WriteLine(line_);
 }
 
 void InputLog::RecordMatchSeed(uint64_t seed) {
@@ -206,7 +315,7 @@ std::string InputLog::EndLine(int64_t lastFrame) { return nlohmann::json{{"end",
 
 std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) const {
     if (!inMemory_) return {};
-    std::string text = memory_.str();
+    std::string text = memory_;
     if (!lastLine.empty()) text += lastLine + "\n";
     return text + EndLine(lastFrame) + "\n";
 }

@@ -71,6 +71,12 @@ public:
     std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
     // The line RecordFrame writes; empty when there is nothing to record.
     static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
+    // The same line appended to out (no heap call when out has the room).
+    static void AppendFrameLine(std::string& out, int64_t frame, const std::vector<InputEvent>& events,
+                                const std::vector<bool>& app);
+    // An in-memory log starts with this much room and doubles when full: about 17,000 frames of a
+    // moving drag before the first growth.
+    static constexpr size_t MemoryChunk = size_t(1) << 20;
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);
@@ -89,11 +95,12 @@ public:
 
 private:
     void WriteLine(const std::string& line);
-    std::ostream* Out();
+    bool Out() const;
 
     Header header_;
     std::ofstream file_;
-    std::ostringstream memory_;
+    std::string memory_;  // an in-memory log's text
+    std::string line_;    // the frame line being written, reused
     bool inMemory_ = false;
     std::vector<Frame> frames_;
     std::vector<uint64_t> matchSeeds_;

@@ -35,15 +35,6 @@ std::vector<int64_t> PieceIds(const nlohmann::json& event) {
 // A score already there when checking starts (a process that has run before) is taken as it is.
 InvariantChecker::InvariantChecker() : points_(Data::Score()) { Trace::Capture(true); }
 
-bool InvariantChecker::HandedToBoard(Engine& engine, int64_t id) const {
-    for (const ItemGroupView* piece : engine.FindObjectsOfType<ItemGroupView>())
-        if (piece->pieceId == id) return piece->GetFate() == ItemGroupView::Fate::Placed;
-    // Gone since the last frame (a placement that ended this frame frees its piece): as it was then.
-    for (const TrayPiece& piece : tray_)
-        if (piece.id == id) return piece.handedToBoard;
-    return false;
-}
-
 void InvariantChecker::NewMatch(Engine& engine) {
     timeLeft_.reset();
     trashesLeft_ = Data::TrashesLeft();
@@ -91,9 +82,6 @@ std::optional<std::string> InvariantChecker::CheckEvent(Engine& engine, const st
     }
     if (type == "placement" || type == "trash" || type == "shuffle")
         for (int64_t id : PieceIds(event)) {
-            // A shuffle names the whole tray, also a piece already handed to the board: that one is
-            // used by its placement, not by the shuffle.
-            if (type == "shuffle" && HandedToBoard(engine, id)) continue;
             if (!usedPieces_.insert(id).second)
                 return "piece " + std::to_string(id) + " used again (" + type + ")";
         }
@@ -148,7 +136,7 @@ std::optional<std::string> InvariantChecker::AfterFrame(Engine& engine) {
     }
     tray_.clear();
     for (ItemGroupView* piece : items)
-        tray_.push_back({piece->pieceId, piece, piece->GetFate() == ItemGroupView::Fate::Placed});
+        tray_.push_back({piece->pieceId, piece});
     // Each placement and each trash uses a piece that left the tray.
     if (placements_ + trashesUsed_ > piecesLeft_)
         return fail(std::to_string(placements_) + " placements and " + std::to_string(trashesUsed_) +

@@ -36,7 +36,6 @@ private:
     void NewMatch(Engine& engine);
     std::optional<std::string> CheckEvent(Engine& engine, const std::string& line);
     std::optional<std::string> CheckNoMovesLeft(Engine& engine) const;
-    bool HandedToBoard(Engine& engine, int64_t id) const;
 
     bool failed_ = false;
     size_t cursor_ = 0;  // trace lines already read
@@ -49,7 +48,6 @@ private:
     struct TrayPiece {
         int64_t id = 0;
         Handle<ItemGroupView> piece;
-        bool handedToBoard = false;
     };
     std::vector<TrayPiece> tray_;  // as the last frame left it
     std::set<int64_t> gone_;

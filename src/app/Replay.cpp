@@ -91,8 +91,11 @@ std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string
         o.checkInvariants = checkInvariants;
         Game game(o);
         game.GetEngine().LoadSceneNow(0);
-        while (!game.Finished()) game.StepOnce();
-        if (game.Violation()) {
+        // A replay told to stop (the game that started it is closing) ends at once, cleaning up after itself.
+        while (!game.Finished() && !Game::StopSignal()) game.StepOnce();
+        if (Game::StopSignal()) {
+            error = "stopped by a signal";
+        } else if (game.Violation()) {
             error = *game.Violation();
         } else {
             summary = Summarize(Trace::Captured(), game.GetEngine().FrameCount());

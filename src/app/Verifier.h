@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "platform/sdk/LocalTournamentPlatform.h"
 
 namespace tess {
 
@@ -16,9 +19,10 @@ public:
     // 1 when it does not or the log cannot be replayed.
     static int Main(const Options& options, std::ostream& out);
 
-    // Replays a log in a separate process of `binary` (a running game cannot host a second one) and
-    // answers the score it submits; nothing when the replay fails or submits nothing.
-    static std::optional<int> ScoreInSubprocess(const std::string& binary, const std::string& log);
+    // Starts replaying a log in a separate process of `binary` (a running game cannot host a second one)
+    // and returns at once; the replay's answer is the score it submits, nothing when it fails or submits
+    // nothing. Null when no process could be started.
+    static std::unique_ptr<PendingReplay> StartInSubprocess(const std::string& binary, const std::string& log);
 };
 
 // --audit [--data-dir DIR]: every stored tournament match replayed, one JSON line each

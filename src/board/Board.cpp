@@ -47,6 +47,16 @@ void Board::OnEnable() {
     Data::OnBombUsed().Subscribe(this, &Board::CheckAndHandleGameOver);
 }
 
+// The line tables and the drag's lists before the first drag needs them, so no frame of play builds
+// or grows them.
+void Board::Start() {
+    Lines();
+    constexpr size_t MostTilesOfAPiece = 16;
+    dragDestination_.reserve(MostTilesOfAPiece);
+    fitScratch_.reserve(MostTilesOfAPiece);
+    previewFlags_.reserve(spots.size());
+}
+
 void Board::OnDisable() {
     Data::OnTrashUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
     Data::OnShuffleUsed().Unsubscribe(this, &Board::CheckAndHandleGameOver);
@@ -378,20 +388,23 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
     score *= multiplier;
     Data::AddScore(score);
 
-    nlohmann::json cells = nlohmann::json::array();
-    for (const SpotView* cell : destSpots)
-        cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
-    nlohmann::json cleared = nlohmann::json::array();
-    for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
-    for (const auto& [diagonal, isClockwise] : clearedDiagonals)
-        cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
-    Trace::Emit("placement", {{"cells", cells},
-                              {"piece", pieceId},
-                              {"lines", std::move(cleared)},
-                              {"linesCleared", lines},
-                              {"points", score},
-                              {"multiplier", multiplier},
-                              {"streak", Data::CollectionStreak()}});
+    // The event is built only when a trace is written (building it is most of a placement's heap calls).
+    if (Trace::Enabled()) {
+        nlohmann::json cells = nlohmann::json::array();
+        for (const SpotView* cell : destSpots)
+            cells.push_back({static_cast<int>(cell->position.x), static_cast<int>(cell->position.y)});
+        nlohmann::json cleared = nlohmann::json::array();
+        for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
+        for (const auto& [diagonal, isClockwise] : clearedDiagonals)
+            cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
+        Trace::Emit("placement", {{"cells", cells},
+                                  {"piece", pieceId},
+                                  {"lines", std::move(cleared)},
+                                  {"linesCleared", lines},
+                                  {"points", score},
+                                  {"multiplier", multiplier},
+                                  {"streak", Data::CollectionStreak()}});
+    }
 
     if (!destSpots.empty()) {
         const Vec3 centre = accumPosition / static_cast<float>(destSpots.size());

@@ -41,6 +41,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
 
     void HandleDragItem(ItemGroupView* itemGroup);

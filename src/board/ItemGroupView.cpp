@@ -50,15 +50,16 @@ void ItemGroupView::Init(int initialSpotIndex) {
 
     // A template that breaks its rules (no drawable shape, bad index, empty palette) makes no piece
     // rather than reading out of range.
-    const std::vector<int> drawList = ItemGroupConfig::DrawList(configs);
-    if (drawList.empty() || templateItems_.empty() || !templateItems_.front() ||
+    // The weighted draw, without building its list.
+    const int draws = ItemGroupConfig::DrawCount(configs);
+    if (draws <= 0 || templateItems_.empty() || !templateItems_.front() ||
         templateItems_.front()->colors.empty()) {
         Log::Error("piece template has no shape or no palette");
         items.clear();
         return;
     }
-    const int r = Utils::GetRandomNumber(0, static_cast<int>(drawList.size()));
-    configIndex = drawList[static_cast<size_t>(std::clamp(r, 0, static_cast<int>(drawList.size()) - 1))];
+    const int r = Utils::GetRandomNumber(0, draws);
+    configIndex = ItemGroupConfig::DrawAt(configs, std::clamp(r, 0, draws - 1));
     std::vector<ItemView*> shown;
     for (int k : configs[static_cast<size_t>(configIndex)].indexes) {
         if (k < 0 || k >= static_cast<int>(templateItems_.size()) ||
@@ -77,7 +78,8 @@ void ItemGroupView::Init(int initialSpotIndex) {
         tile->transform().localScale = Vec3::Zero();
     }
     Rect().localScale = initScale;
-    Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}, {"piece", pieceId}});
+    if (Trace::Enabled())  // built only when a trace is written
+        Trace::Emit("spawn", {{"anchor", spotIndex}, {"shape", configIndex}, {"color", c}, {"piece", pieceId}});
 }
 
 void ItemGroupView::SetInitPosition(Vec3 pos) {

@@ -82,8 +82,10 @@ bool ItemViewManager::OnShuffleUsed() {
     // The shuffle fills every anchor itself; a first fill still under way would add a second piece.
     StopCoroutine("FirstFill");
     const std::vector<ItemGroupView*> previous = items;
+    // The pieces it takes away: not one already handed to the board (its placement uses it).
     nlohmann::json ids = nlohmann::json::array();
-    for (const ItemGroupView* piece : previous) ids.push_back(piece->pieceId);
+    for (const ItemGroupView* piece : previous)
+        if (piece->InTray()) ids.push_back(piece->pieceId);
     Trace::Emit("shuffle", {{"pieces", std::move(ids)}});
     for (ItemGroupView* piece : previous) {
         // A piece already handed to the board keeps flying in; it only leaves `items` below, so its

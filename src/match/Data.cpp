@@ -101,7 +101,8 @@ void Data::AddScore(int value) {
     TournamentPlatform& platform = TournamentPlatform::Current();
     bool reported = platform.MatchInProgress();
     if (reported) platform.ReportRunningScore(s.score);
-    Trace::Emit("score", {{"added", value}, {"score", s.score}, {"reported", reported}});
+    if (Trace::Enabled())  // built only when a trace is written
+        Trace::Emit("score", {{"added", value}, {"score", s.score}, {"reported", reported}});
 }
 
 void Data::UseTrash() {

@@ -27,6 +27,15 @@ std::string RulesText(const TournamentPlatform::Rules& rules) {
            std::to_string(GameParam::ValueFor(rules, GameParam::ShufflesKey)) + " shuffles";
 }
 
+std::string RankText(const ResultsModel& model) {
+    return model.flagged ? "Not ranked: " + model.flagReason
+                         : "Rank " + std::to_string(model.rank) + " of " + std::to_string(model.rankedMatches);
+}
+
+std::string BestText(const std::optional<int>& best) {
+    return best ? "Best  " + NumberFormat::N0(*best) : "Best  -";
+}
+
 // Recent matches in two columns, numbers right-aligned so digits line up; on the results screen the
 // match just played (the newest) is marked.
 void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top, bool markNewest) {
@@ -108,7 +117,7 @@ void LocalPlatformView::ShowLobby(const LobbyModel& model) {
     widgets::Panel(card);
     // Clear of the card's rounded top.
     widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -100},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+                   BestText(model.bestScore), 60, style::Accent);
     widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -190}, "Recent matches", 42, style::Muted);
     ResultsList(card, model.recentResults, -270, false);
 
@@ -127,15 +136,11 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
     widgets::Label(c, "FinalScore", {0.5f, 1}, {1000, 220}, {0, -330}, NumberFormat::N0(model.finalScore),
                    180, style::Accent)
         ->fontStyle = FontStyle::Bold;
-    std::string rank =
-        model.flagged ? "Not ranked: " + model.flagReason
-                      : "Rank " + std::to_string(model.rank) + " of " + std::to_string(model.rankedMatches);
-    widgets::Label(c, "Rank", {0.5f, 1}, {1000, 90}, {0, -580}, rank, 56, style::Ink);
+    rank_ = widgets::Label(c, "Rank", {0.5f, 1}, {1000, 90}, {0, -580}, RankText(model), 56, style::Ink);
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
     widgets::Panel(card);
-    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -95},
-                   model.bestScore ? "Best  " + NumberFormat::N0(*model.bestScore) : "Best  -", 60, style::Accent);
+    best_ = widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -95}, BestText(model.bestScore), 60, style::Accent);
     ResultsList(card, model.recentResults, -190, true);
 
     Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN",
@@ -144,6 +149,11 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
     Button* leave =
         widgets::PillButton(c, "results_leave", {0.5f, 0}, {420, 130}, {0, 230}, "Leave", style::Slate, 56);
     leave->onClick.Subscribe(leave, [this] { platform_.Leave(); });
+}
+
+void LocalPlatformView::UpdateResults(const ResultsModel& model) {
+    if (Text* rank = rank_.Get()) rank->text = RankText(model);
+    if (Text* best = best_.Get()) best->text = BestText(model.bestScore);
 }
 
 void LocalPlatformView::Hide() {

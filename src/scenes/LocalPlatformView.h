@@ -10,6 +10,7 @@ namespace tess {
 class Engine;
 class GameObject;
 class LocalTournamentPlatform;
+class Text;
 
 // The local tournament's own screens, drawn over the game (and over the fader): the lobby with the
 // match rules, recent results and best, and the results screen with the final score and its rank.
@@ -22,6 +23,7 @@ public:
 
     void ShowLobby(const LobbyModel& model) override;
     void ShowResults(const ResultsModel& model) override;
+    void UpdateResults(const ResultsModel& model) override;
     void Hide() override;
 
 private:
@@ -32,6 +34,9 @@ private:
     LocalTournamentPlatform& platform_;
     Handle<GameObject> root_;
     Handle<GameObject> content_;
+    // The results screen's lines that a later verdict changes.
+    Handle<Text> rank_;
+    Handle<Text> best_;
 };
 
 }  // namespace tess

@@ -1,5 +1,6 @@
 #include "score/LabelSpace.h"
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +56,7 @@ LabelSpace::Box LabelSpace::BoxOf(const Behaviour& label, Text* text, float scal
     return {centre, {size.x * 0.5f * scale, size.y * 0.5f * scale}};
 }
 
-bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, const std::vector<Box>& path) {
+bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, std::span<const Box> path) {
     auto covers = [&](const Box& other) {
         for (const Box& b : path)
             if (b.Overlaps(other, MovingMargin)) return true;
@@ -82,8 +83,9 @@ float LabelSpace::Dim(float inkAlpha, bool inTheWay) {
 
 float LabelSpace::Opacity(const Text* text) { return text ? text->color.a * text->DisplayAlpha() : 0.0f; }
 
-std::vector<LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Behaviour* self) {
-    std::vector<Box> boxes;
+std::span<const LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Behaviour* self) {
+    static std::vector<Box> boxes;
+    boxes.clear();
     static std::vector<ScoreLabel*> scores;
     static std::vector<MultiplierLabel*> multipliers;
     ScoreLabels(engine, scores);
@@ -95,8 +97,7 @@ std::vector<LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Beha
     return boxes;
 }
 
-Vec2 LabelSpace::FirstClear(const std::vector<Vec2>& candidates, Vec2 half, const std::vector<Box>& others,
-                            float ceiling) {
+Vec2 LabelSpace::FirstClear(std::span<const Vec2> candidates, Vec2 half, std::span<const Box> others, float ceiling) {
     Vec2 best = candidates.empty() ? Vec2{} : candidates.front();
     float bestOverlap = std::numeric_limits<float>::infinity();
     for (Vec2 c : candidates) {
@@ -119,14 +120,16 @@ Vec2 LabelSpace::FirstClear(const std::vector<Vec2>& candidates, Vec2 half, cons
     return best;
 }
 
-Vec2 LabelSpace::NearestClear(Vec2 wanted, Vec2 half, const std::vector<Box>& others, float ceiling) {
+Vec2 LabelSpace::NearestClear(Vec2 wanted, Vec2 half, std::span<const Box> others, float ceiling) {
     // Keep it on screen across, and under the ceiling.
     wanted.x = std::clamp(wanted.x, ScreenMargin + half.x, Canvas::ReferenceWidth - ScreenMargin - half.x);
     if (wanted.y + half.y > ceiling) wanted.y = ceiling - half.y;
     const float step = 2 * half.y + Gap;
-    std::vector<Vec2> candidates{wanted};
-    for (int k = 1; k <= 4; ++k) candidates.push_back(wanted - Vec2{0, step * float(k)});
-    for (int k = 1; k <= 2; ++k) candidates.push_back(wanted + Vec2{0, step * float(k)});
+    std::array<Vec2, 7> candidates;
+    size_t n = 0;
+    candidates[n++] = wanted;
+    for (int k = 1; k <= 4; ++k) candidates[n++] = wanted - Vec2{0, step * float(k)};
+    for (int k = 1; k <= 2; ++k) candidates[n++] = wanted + Vec2{0, step * float(k)};
     return FirstClear(candidates, half, others, ceiling);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/core/Vec2.h"
@@ -40,18 +41,18 @@ public:
     // The label's box at its current position and the given scale (its text's ink, centred on the label).
     static Box BoxOf(const Behaviour& label, Text* text, float scale);
     // Boxes of every other floating label alive now.
-    static std::vector<Box> Others(const Engine& engine, const Behaviour* self);
+    // Valid until the next call (one list, reused).
+    static std::span<const Box> Others(const Engine& engine, const Behaviour* self);
     // The first spot of `candidates` whose box is under the ceiling, on screen and clear of `others`;
     // if none is, the candidate that overlaps least (the first when nothing is clear at all).
-    static Vec2 FirstClear(const std::vector<Vec2>& candidates, Vec2 half, const std::vector<Box>& others,
-                           float ceiling);
+    static Vec2 FirstClear(std::span<const Vec2> candidates, Vec2 half, std::span<const Box> others, float ceiling);
     // The label's own spot near `wanted`: there, or stepped down (then up) by its height until clear.
-    static Vec2 NearestClear(Vec2 wanted, Vec2 half, const std::vector<Box>& others, float ceiling);
+    static Vec2 NearestClear(Vec2 wanted, Vec2 half, std::span<const Box> others, float ceiling);
     // 1 well below the ceiling, 0 once the box's top reaches it.
     static float Clearance(const Box& box, float ceiling);
     // A moving label passes behind readable ones: true when one of `path` (where it is now and where it
     // is about to be) covers another label that reads.
-    static bool InTheWay(const Engine& engine, const Behaviour* self, const std::vector<Box>& path);
+    static bool InTheWay(const Engine& engine, const Behaviour* self, std::span<const Box> path);
     // A moving label's ink alpha for this frame: down towards Dimmed while it is in the way (by at most
     // MaxAlphaStep a frame), back up to 1 once it is past.
     static float Dim(float inkAlpha, bool inTheWay);

@@ -55,12 +55,12 @@ void MultiplierLabel::PlaceClear() {
         const float beside = s.half.x + box.half.x + 2 * LabelSpace::Gap;
         // Away from the flight at the same height; else towards it, lower and further, as the score label
         // rises and leaves it behind.
-        const std::vector<Vec2> candidates{
+        const Vec2 candidates[] = {
             {s.centre.x + away * beside, s.centre.y},
             {s.centre.x - away * (beside + 60), s.centre.y - (s.half.y + box.half.y)},
             {s.centre.x, s.centre.y - (2 * s.half.y + 2 * box.half.y)},
         };
-        std::vector<LabelSpace::Box> others = LabelSpace::Others(engine(), this);
+        const std::span<const LabelSpace::Box> others = LabelSpace::Others(engine(), this);
         spot = LabelSpace::FirstClear(candidates, box.half, others, ceiling);
     } else {
         spot = LabelSpace::NearestClear(box.centre, box.half, LabelSpace::Others(engine(), this), ceiling);
@@ -74,12 +74,12 @@ void MultiplierLabel::PlaceClear() {
 
 void MultiplierLabel::Update() {
     if (risePerFrame_ <= 0 || !text) return;
-    std::vector<LabelSpace::Box> path;
+    LabelSpace::Box path[4];
     const float scale = std::abs(transform().localScale.x);
     for (int k = 0; k <= 3; ++k) {
         LabelSpace::Box b = LabelSpace::BoxOf(*this, text, scale);
         b.centre.y += risePerFrame_ * Canvas::PixelsPerUnit * static_cast<float>(k);
-        path.push_back(b);
+        path[k] = b;
     }
     text->color.a = LabelSpace::Dim(text->color.a, LabelSpace::InTheWay(engine(), this, path));
 }

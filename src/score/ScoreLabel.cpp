@@ -85,14 +85,16 @@ Routine ScoreLabel::Fly(Vec3 target, float duration) {
         const float s = 1 + (ArrivalScale - 1) * t;
         if (text) {
             // Over another label it passes behind it: look at this step and the next two before moving.
-            std::vector<LabelSpace::Box> path;
+            LabelSpace::Box path[3];
+            size_t n = 0;
             for (int k = i; k <= std::min(steps, i + 2); ++k) {
                 const float tk = static_cast<float>(k) / static_cast<float>(steps);
                 LabelSpace::Box b = LabelSpace::BoxOf(*this, text, 1 + (ArrivalScale - 1) * tk);
                 b.centre = Canvas::WorldToReference(Vec3::Lerp(from, target, tk).XY());
-                path.push_back(b);
+                path[n++] = b;
             }
-            text->color.a = LabelSpace::Dim(text->color.a, LabelSpace::InTheWay(engine(), this, path));
+            text->color.a =
+                LabelSpace::Dim(text->color.a, LabelSpace::InTheWay(engine(), this, std::span(path, n)));
         }
         transform().SetPosition(i == steps ? target : Vec3::Lerp(from, target, t));
         transform().localScale = {s, s, 1};

@@ -6,20 +6,13 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "support/FreshGameTest.h"
 
 namespace tess::test {
 namespace {
 
 // The back key closes the layer on top, on every screen a player can reach.
-class BackKeyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
-    TempDir dir;
-};
+class BackKeyTest : public FreshGameTest {};
 
 void Back(GameClient& c) {
     c.Send({{"cmd", "key"}, {"action", "down"}, {"key", "escape"}});

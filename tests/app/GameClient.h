@@ -147,6 +147,25 @@ public:
         if (State()["tutorial"]["visible"].get<bool>()) Click("tutorial_close");
         Seconds(2.5);
     }
+    // From the start of a development run into its match, the tutorial closed and the tray in.
+    void EnterDevMatch() {
+        Seconds(1.2);
+        Click("play");
+        Step(2);
+        ASSERT_EQ(Scene(), "GamePlay");
+        CloseTutorialAndWaitForTheTray();
+    }
+    // A development match with one placement, ended from the pause panel: GameOver is up.
+    void PlayADevMatchToGameOver() {
+        ASSERT_NO_FATAL_FAILURE(EnterDevMatch());
+        ASSERT_TRUE(PlaceAnyPiece());
+        Seconds(1);
+        Click("pause");
+        Seconds(1);
+        Click("pause_end");
+        Step(2);
+        ASSERT_EQ(Scene(), "GameOver");
+    }
     // Places the first tray piece that fits somewhere; false when none does.
     bool PlaceAnyPiece() {
         auto move = FirstFit(State());

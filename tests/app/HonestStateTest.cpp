@@ -4,19 +4,12 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/io/PreferencesStore.h"
+#include "support/FreshGameTest.h"
 
 namespace tess::test {
 namespace {
 
-class HonestStateTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
-    TempDir dir;
-};
+class HonestStateTest : public FreshGameTest {};
 
 int Muted() { return PreferencesStore::Current().GetInt("IsSoundsMuted", 0); }
 
@@ -25,10 +18,7 @@ int Muted() { return PreferencesStore::Current().GetInt("IsSoundsMuted", 0); }
 // `loading` for as long as it is up.
 TEST_F(HonestStateTest, AButtonIsInteractableExactlyWhenAPressAtItsCentreReachesIt) {
     GameClient c(dir.Path(), true);
-    c.Seconds(1.2);
-    c.Click("play");
-    c.Step(2);
-    c.CloseTutorialAndWaitForTheTray();
+    ASSERT_NO_FATAL_FAILURE(c.EnterDevMatch());
     c.Click("pause");
     c.Seconds(1);
     c.Click("pause_end");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "GameClient.h"
 #include "app/InputLog.h"
+#include "app/Options.h"
 
 namespace tess::test {
 namespace {
@@ -155,6 +158,103 @@ TEST(InputLogTest, EveryApplicationPauseAndResumeIsKeptInOrder) {
     EXPECT_EQ(log->FrameFor(4)->app, (std::vector<bool>{true, false}));
     EXPECT_EQ(log->FrameFor(7)->app, (std::vector<bool>{true}));
     EXPECT_EQ(log->FrameFor(9)->app, (std::vector<bool>{false, true, false}));
+}
+
+}  // namespace
+}  // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+// A frame line as nlohmann::json writes it: the form every log recorded so far has, which the
+// hand-written lines must match byte for byte.
+std::string JsonFrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+    if (events.empty() && app.empty()) return {};
+    nlohmann::json line = {{"f", frame}};
+    if (!events.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const InputEvent& e : events) list.push_back(InputLog::ToJson(e));
+        line["e"] = std::move(list);
+    }
+    auto name = [](bool paused) { return paused ? "pause" : "resume"; };
+    if (app.size() == 1) {
+        line["app"] = name(app.front());
+    } else if (!app.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (bool paused : app) list.push_back(name(paused));
+        line["app"] = std::move(list);
+    }
+    return line.dump();
+}
+
+InputEvent Pointer(InputAction a, float x, float y) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Pointer;
+    e.action = a;
+    e.position = {x, y};
+    return e;
+}
+
+TEST(InputLogTest, FrameLinesAreWrittenExactlyAsJsonWritesThem) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {0.0f,   -0.0f,   1.0f,      540.0f,  374.625f, 0.1f,   1.0f / 3.0f, -2.5f,
+                         1e-7f,  1e-5f,   123456.8f, 1e15f,   1e16f,    1e30f,  -1e6f,       3.4e38f,
+                         1.4e-45f, std::numeric_limits<float>::quiet_NaN(), inf, -inf};
+    std::vector<std::vector<InputEvent>> frames;
+    for (float v : odd) frames.push_back({Pointer(InputAction::Move, v, -v)});
+    InputEvent touch = Pointer(InputAction::Down, 12.25f, 1900.0f);
+    touch.kind = InputEvent::Kind::Touch;
+    touch.fingerId = 2147483647;
+    InputEvent gyro;
+    gyro.kind = InputEvent::Kind::Gyro;
+    gyro.attitude = {0.1f, -0.70710677f, 0.0f, 1.0f};
+    frames.push_back({touch, gyro, Pointer(InputAction::Up, 1.5f, 2.0f)});
+    for (const char* key : {"u", "escape", "left shift", "\"", "a\\b", "\xc3\xa9", "\x7f", "}"}) {
+        InputEvent k;
+        k.kind = InputEvent::Kind::Key;
+        k.action = InputAction::Down;
+        k.key = key;
+        frames.push_back({k});
+    }
+    const std::vector<std::vector<bool>> apps = {{}, {true}, {false}, {true, false}, {false, true, false}};
+    std::string reused;
+    for (const auto& app : apps)
+        for (const auto& events : frames)
+            for (int64_t frame : {int64_t(1), int64_t(65), Options::MaxFrames}) {
+                const std::string expected = JsonFrameLine(frame, events, app);
+                EXPECT_EQ(InputLog::FrameLine(frame, events, app), expected);
+                reused.clear();
+                InputLog::AppendFrameLine(reused, frame, events, app);
+                EXPECT_EQ(reused, expected);
+            }
+    EXPECT_EQ(InputLog::FrameLine(4, {}, {}), "");
+    EXPECT_EQ(InputLog::FrameLine(4, {}, {true}), JsonFrameLine(4, {}, {true}));
+}
+
+// An in-memory log past the room it takes up front still holds every line, and reads back.
+TEST(InputLogTest, AnInMemoryLogPastItsFirstChunkKeepsEveryLine) {
+    InputLog log;
+    log.OpenInMemory({});
+    std::string expected = nlohmann::json({{"dev", false}, {"fps", 60.0}, {"prefs", nlohmann::json::object()},
+                                           {"seed", 1}, {"tessaroo", "input-log"}, {"version", 1}})
+                               .dump() +
+                           "\n";
+    const int64_t frames = 40000;  // well past the first chunk
+    for (int64_t f = 1; f <= frames; ++f) {
+        const std::vector<InputEvent> events = {Pointer(InputAction::Move, float(f % 1080) + 0.5f, 900.0f)};
+        log.RecordFrame(f, events, {});
+        expected += JsonFrameLine(f, events, {}) + "\n";
+    }
+    expected += InputLog::EndLine(frames) + "\n";
+    const std::string snapshot = log.Snapshot(frames);
+    ASSERT_EQ(snapshot.size(), expected.size());
+    EXPECT_TRUE(snapshot == expected);
+    std::istringstream in(snapshot);
+    std::string error;
+    auto back = InputLog::Parse(in, "memory", error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_NE(back->FrameFor(frames), nullptr);
+    EXPECT_FLOAT_EQ(back->FrameFor(frames)->events.at(0).position.x, float(frames % 1080) + 0.5f);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include "match/GameParam.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/TournamentPlatform.h"
-#include "support/FaultyVfs.h"
-#include "support/StorageFaults.h"
-#include "support/TempFolder.h"
+#include "support/FaultyRecords.h"
 
 namespace tess::test {
 namespace {
@@ -27,26 +25,14 @@ TEST(PendingSubmitTest, AScoreThatCannotBeStoredYetIsTracedAsPendingAndAsSubmitt
         SCOPED_TRACE(fault.name);
         Data::ResetForTests();
         GameParam::ResetForTests();
-        FaultyVfs vfs;
-        TempFolder data;
-        FaultPlace place{vfs, data.Path(), data / MatchRecordStore::FileName};
+        FaultyRecordsFolder data;
+        FaultPlace& place = data.place;
         TempDir dir;
         GameClient c(dir.Path(), true);
-        c.Seconds(1.2);
-        c.Click("play");
-        c.Step(2);
-        ASSERT_EQ(c.Scene(), "GamePlay");
-        c.CloseTutorialAndWaitForTheTray();
-        ASSERT_TRUE(c.PlaceAnyPiece());
-        c.Seconds(1);
-        c.Click("pause");
-        c.Seconds(1);
-        c.Click("pause_end");
-        c.Step(2);
-        ASSERT_EQ(c.Scene(), "GameOver");
+        ASSERT_NO_FATAL_FAILURE(c.PlayADevMatchToGameOver());
 
         LocalTournamentOptions options;
-        options.dataFolder = data.Path();
+        options.dataFolder = data.folder.Path();
         options.seed = 3;
         auto owned = std::make_unique<LocalTournamentPlatform>(options);
         LocalTournamentPlatform* platform = owned.get();

@@ -187,6 +187,7 @@ TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
         Trace::Capture(true);
         auto c = Match();
         auto state = c->State();
+        const auto before = state;
         std::optional<Piece> piece;
         std::optional<Vec2> landing;
         for (const Piece& p : Tray(state))
@@ -201,9 +202,13 @@ TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
         EXPECT_EQ(PlacementsOf(piece->id), 1);
         EXPECT_EQ(state["shufflesLeft"], 1);
         ASSERT_EQ(Events("shuffle").size(), 1u);
-        // The flying piece is not shuffled away: it is already on the board.
-        for (int id : Events("shuffle")[0]["pieces"].get<std::vector<int>>())
-            EXPECT_EQ(PlacementsOf(id), id == piece->id);
+        // The flying piece is not shuffled away (it is already on the board), and the shuffle names only
+        // the pieces it took away.
+        std::vector<int> waiting;
+        for (const Piece& p : Tray(before))
+            if (p.id != piece->id) waiting.push_back(p.id);
+        EXPECT_EQ(Events("shuffle")[0]["pieces"].get<std::vector<int>>(), waiting);
+        for (int id : waiting) EXPECT_EQ(PlacementsOf(id), 0);
         EXPECT_EQ(Events("spawn").size(), 6u);  // the first fill and the shuffle's three, no refill
         ExpectAFullTrayOfFreshPieces(state);
         c.reset();

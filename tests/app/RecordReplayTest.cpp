@@ -287,5 +287,27 @@ TEST_F(RecordReplayTest, ABadReplayLogStopsWithOneLineNamingTheLineAndField) {
     }
 }
 
+// A replay records what it plays: each stored run's input, recorded again by today's build, comes out
+// byte for byte as stored (the header aside, whose rules are written out in full since).
+TEST_F(RecordReplayTest, ReRecordingAStoredRunWritesItsFrameLinesByteForByte) {
+    const char* source = std::getenv("TESS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run through ctest (TESS_SOURCE_DIR names the source tree)";
+    int runs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(source) / "tests" / "golden")) {
+        if (!entry.path().filename().string().ends_with(".input.jsonl")) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++runs;
+        const fs::path out = dir / "again.jsonl";
+        const std::string cmd = std::string(TESS_BINARY) + " --headless --replay " + entry.path().string() +
+                                " --record " + out.string() + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::vector<std::string> stored = Lines(entry.path()), again = Lines(out);
+        ASSERT_GT(stored.size(), 10u);
+        ASSERT_EQ(again.size(), stored.size());
+        for (size_t i = 1; i < stored.size(); ++i) ASSERT_EQ(again[i], stored[i]) << "line " << i + 1;
+    }
+    EXPECT_GE(runs, 3);
+}
+
 }  // namespace
 }  // namespace tess::test

@@ -27,6 +27,11 @@ protected:
 TEST_F(PieceTest, DrawListRepeatsEachShapeByItsWeight) {
     EXPECT_EQ(ItemGroupConfig::DrawList({{{0}, 3}, {{1}, 1}}), (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(ItemGroupConfig::DrawList({{{0}, 0}, {{1}, 2}, {{2}, 0}}), (std::vector<int>{1, 1}));
+    // The draw made without the list lands on the list's shape at every position.
+    const std::vector<ItemGroupConfig> configs = {{{0}, 3}, {{1}, 0}, {{2}, 1}, {{3}, -2}, {{4}, 2}};
+    const std::vector<int> list = ItemGroupConfig::DrawList(configs);
+    ASSERT_EQ(ItemGroupConfig::DrawCount(configs), static_cast<int>(list.size()));
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) EXPECT_EQ(ItemGroupConfig::DrawAt(configs, i), list[size_t(i)]) << i;
 }
 
 TEST_F(PieceTest, ShapeThenColourAreDrawnFromThePlatformSequence) {

@@ -72,6 +72,15 @@ inline StorageFault IoError() {
             [](FaultPlace& p) { p.vfs.Heal(); }};
 }
 
+// A failing disk: reads fail too, so a write it refuses cannot even be kept in a copy in memory.
+inline StorageFault FailingDisk() {
+    return {"FailingDisk",
+            [](FaultPlace& p) {
+                p.vfs.Fail(FaultyVfs::FullDisk | FaultyVfs::Read, SQLITE_IOERR);
+            },
+            [](FaultPlace& p) { p.vfs.Heal(); }};
+}
+
 inline StorageFault ReadOnlyFile() {
     return {"ReadOnlyFile",
             [](FaultPlace& p) {

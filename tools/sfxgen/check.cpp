@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "loudness.h"
+#include "webaudio.h"
 
 namespace sfx {
 
@@ -33,16 +34,20 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipStats* stats) {
+std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipStats* stats, Package package) {
   std::vector<std::string> problems;
   const bool loop = spec.kind == ClipKind::MusicLoop;
-  if (wav.sampleRate != kSampleRate) problems.push_back(format("format: sample rate %d Hz", wav.sampleRate));
+  const bool webLoop = loop && package == Package::Web;
+  const int rate = webLoop ? kWebMusicRate : kSampleRate;
+  if (wav.sampleRate != rate) problems.push_back(format("format: sample rate %d Hz, expected %d Hz", wav.sampleRate, rate));
   if (wav.bitsPerSample != 16) problems.push_back(format("format: %d bits per sample", wav.bitsPerSample));
   if (wav.channels < 1 || wav.channels > 2) {
     problems.push_back(format("format: %d channels", wav.channels));
     return problems;
   }
   if (!loop && wav.channels != 1) problems.push_back(format("format: effects are mono, got %d channels", wav.channels));
+  if (webLoop && wav.channels != 1) problems.push_back(format("format: the page's loop is mono, got %d channels", wav.channels));
+  if (wav.sampleRate <= 0) return problems;
 
   const auto channels = static_cast<std::size_t>(wav.channels);
   const std::size_t frames = wav.frames();
@@ -88,7 +93,9 @@ std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipSta
     for (std::size_t i = 0; i < frames; ++i) buffers[c][i] = at(i, c) / kFullScale;
   std::vector<const Buffer*> views;
   for (const Buffer& b : buffers) views.push_back(&b);
-  s.lufs = loop ? integratedLoudness(views) : momentaryLoudness(views);
+  // The page's mono loop comes out of both speakers, as the desktop's stereo loop does: measured so.
+  if (webLoop && views.size() == 1) views.push_back(views.front());
+  s.lufs = loop ? integratedLoudness(views, wav.sampleRate) : momentaryLoudness(views, wav.sampleRate);
   const double target = loop ? kMusicLoudnessLufs : kEffectLoudnessLufs;
   const bool heldBack = s.peakDb >= kPeakCeilingDb - kAtCeilingDb && s.lufs < target;
   if (s.rmsDb >= kSilenceRmsDb && std::abs(s.lufs - target) > kLoudnessToleranceLu && !heldBack) {
@@ -122,7 +129,7 @@ std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipSta
   return problems;
 }
 
-int checkDirectory(const std::filesystem::path& dir) {
+int checkDirectory(const std::filesystem::path& dir, Package package) {
   int failures = 0;
   std::printf("%-22s %3s %8s %9s %9s %7s %8s %8s %8s  %s\n", "clip", "ch", "seconds", "peak dB", "rms dB", "LUFS",
               "dc", "edge", "seam", "result");
@@ -135,7 +142,7 @@ int checkDirectory(const std::filesystem::path& dir) {
       std::string error;
       if (const auto wav = decodeWav(*bytes, error)) {
         channels = wav->channels;
-        problems = checkClip(spec, *wav, &stats);
+        problems = checkClip(spec, *wav, &stats, package);
       } else {
         problems.push_back("format: " + error);
       }
@@ -345,6 +352,7 @@ int selfTest() {
     bytes[0] = 'X';
     expectBroken("missing RIFF tag", bytes);
   }
+  wrong += webSelfTest();
   std::printf("%s\n", wrong == 0 ? "checker self-test passed" : "checker self-test FAILED");
   return wrong;
 }

@@ -22,10 +22,11 @@ struct ClipStats {
 
 // Every problem string starts with a category word ("format", "length",
 // "clipping", "level" (loudness), "silence", "dc", "edge", "seam") and a colon.
-std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipStats* stats = nullptr);
+std::vector<std::string> checkClip(const ClipSpec& spec, const Wav& wav, ClipStats* stats = nullptr,
+                                   Package package = Package::Desktop);
 
 // Checks every clip in `dir`; prints a table and returns the number of failing clips.
-int checkDirectory(const std::filesystem::path& dir);
+int checkDirectory(const std::filesystem::path& dir, Package package = Package::Desktop);
 
 // Feeds the checker deliberately broken clips and confirms each one is rejected.
 // Returns the number of cases where the checker got it wrong.

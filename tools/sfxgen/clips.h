@@ -13,6 +13,10 @@ namespace sfx {
 
 enum class ClipKind { Effect, MusicLoop };
 
+// Which build a folder of clips is for: the desktop's, or the browser page's smaller copy (see
+// webaudio.h), whose music loop is mono at half the rate.
+enum class Package { Desktop, Web };
+
 struct ClipSpec {
   std::string_view file;
   ClipKind kind;

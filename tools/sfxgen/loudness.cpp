@@ -18,9 +18,9 @@ struct Biquad {
   }
 };
 
-// The two K-weighting stages (a high shelf for the head, a high-pass below 40 Hz) at the clips' rate.
-std::vector<double> kWeighted(const Buffer& in) {
-  const double fs = static_cast<double>(kSampleRate);
+// The two K-weighting stages (a high shelf for the head, a high-pass below 40 Hz) at the clip's rate.
+std::vector<double> kWeighted(const Buffer& in, int sampleRate) {
+  const double fs = static_cast<double>(sampleRate);
   double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
   double k = std::tan(kPi * f0 / fs);
   const double vh = std::pow(10.0, gainDb / 20.0), vb = std::pow(vh, 0.4996667741545416);
@@ -41,13 +41,13 @@ double toLufs(double meanSquare) { return meanSquare > 0.0 ? -0.691 + 10.0 * std
 
 }  // namespace
 
-double momentaryLoudness(const std::vector<const Buffer*>& channels) {
-  const std::size_t window = static_cast<std::size_t>(0.4 * kSampleRate);
-  const std::size_t hop = static_cast<std::size_t>(0.1 * kSampleRate);
+double momentaryLoudness(const std::vector<const Buffer*>& channels, int sampleRate) {
+  const std::size_t window = static_cast<std::size_t>(0.4 * sampleRate);
+  const std::size_t hop = static_cast<std::size_t>(0.1 * sampleRate);
   std::vector<std::vector<double>> squares;
   std::size_t n = 0;
   for (const Buffer* c : channels) {
-    std::vector<double> w = kWeighted(*c);
+    std::vector<double> w = kWeighted(*c, sampleRate);
     for (double& v : w) v *= v;
     n = std::max(n, w.size());
     squares.push_back(std::move(w));
@@ -63,11 +63,11 @@ double momentaryLoudness(const std::vector<const Buffer*>& channels) {
   return toLufs(loudest);
 }
 
-double integratedLoudness(const std::vector<const Buffer*>& channels) {
+double integratedLoudness(const std::vector<const Buffer*>& channels, int sampleRate) {
   double sum = 0.0;
   std::size_t n = 0;
   for (const Buffer* c : channels) {
-    for (double v : kWeighted(*c)) sum += v * v;
+    for (double v : kWeighted(*c, sampleRate)) sum += v * v;
     n = std::max(n, c->size());
   }
   return n ? toLufs(sum / static_cast<double>(n)) : -200.0;

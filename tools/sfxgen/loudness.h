@@ -21,9 +21,9 @@ inline constexpr double kPeakCeilingDb = -3.0;
 
 // The largest momentary loudness over 400 ms windows every 100 ms (a clip shorter than a window is
 // measured as if followed by silence). Channels are summed with weight 1.
-double momentaryLoudness(const std::vector<const Buffer*>& channels);
+double momentaryLoudness(const std::vector<const Buffer*>& channels, int sampleRate = kSampleRate);
 // Loudness over the whole signal (no gating: the clips have no silent passages to gate).
-double integratedLoudness(const std::vector<const Buffer*>& channels);
+double integratedLoudness(const std::vector<const Buffer*>& channels, int sampleRate = kSampleRate);
 // Gain that brings the loudness to `targetLufs` without a sample going above kPeakCeilingDb.
 double masteringGain(double loudnessLufs, double peak, double targetLufs);
 

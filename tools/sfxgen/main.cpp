@@ -3,6 +3,9 @@
 //   tess_sfxgen OUT_DIR        write every clip as 16-bit PCM WAV (44.1 kHz) into OUT_DIR
 //   tess_sfxgen --check DIR    read the clips back and validate them (exit 1 on any fault)
 //   tess_sfxgen --self-test    prove the validator rejects broken clips
+//   tess_sfxgen --web DIR WEB_DIR   write the browser page's copy of the clips in DIR into WEB_DIR
+//                              (the effects as they are, the music loop mono at 22.05 kHz)
+//   tess_sfxgen --check-web WEB_DIR validate the page's copy
 //
 // No samples, no libraries, no wall-clock or random-device input: every bit of
 // noise comes from a PCG32 seeded per clip, so the output is byte-identical on
@@ -62,6 +65,7 @@
 #include "check.h"
 #include "clips.h"
 #include "wav.h"
+#include "webaudio.h"
 
 namespace {
 
@@ -69,7 +73,9 @@ int usage() {
   std::fprintf(stderr,
                "usage: tess_sfxgen OUT_DIR\n"
                "       tess_sfxgen --check DIR\n"
-               "       tess_sfxgen --self-test\n");
+               "       tess_sfxgen --self-test\n"
+               "       tess_sfxgen --web DIR WEB_DIR\n"
+               "       tess_sfxgen --check-web WEB_DIR\n");
   return 2;
 }
 
@@ -111,6 +117,9 @@ int main(int argc, char** argv) {
   try {
     if (argc == 2 && std::strcmp(argv[1], "--self-test") == 0) return sfx::selfTest() == 0 ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return sfx::checkDirectory(argv[2]) == 0 ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--check-web") == 0)
+      return sfx::checkDirectory(argv[2], sfx::Package::Web) == 0 ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "--web") == 0) return sfx::writeWebClips(argv[2], argv[3]);
     if (argc == 2 && argv[1][0] != '-') return generate(argv[1]);
     return usage();
   } catch (const std::exception& e) {

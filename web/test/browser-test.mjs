@@ -89,6 +89,44 @@ const consoleLines = [];
 page.on('console', (m) => consoleLines.push(m.text()));
 page.on('pageerror', (e) => { consoleLines.push('page error: ' + e.message); console.log('page error: ' + e.message); });
 await page.emulate({ viewport, userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36' });
+// Every file the first visit downloads from the server, with its size in bytes as received.
+const downloads = new Map();
+let countDownloads = true;
+page.on('response', (r) => {
+  if (!countDownloads || !r.url().startsWith(address) || r.status() < 200 || r.status() >= 300) return;
+  const file = new URL(r.url()).pathname.replace(/^\/$/, '/index.html').slice(1);
+  downloads.set(file, r.buffer().then((b) => b.length, () => NaN));
+});
+// Headless Chromium plays sound without asking; a phone's browser holds it until the first touch, click or
+// key. Hold every audio context the same way, so the test sees what a phone does.
+await page.evaluateOnNewDocument(() => {
+  let gesture = false;
+  for (const type of ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'])
+    window.addEventListener(type, (e) => { if (e.isTrusted) gesture = true; }, true);
+  const Native = window.AudioContext;
+  const resume = Native.prototype.resume;
+  Native.prototype.resume = function () { return gesture ? resume.call(this) : Promise.resolve(); };
+  window.AudioContext = window.webkitAudioContext = class extends Native {
+    constructor(options) { super(options); if (!gesture) this.suspend(); }
+  };
+});
+// The loudest sample the game's sound output hands the browser over `ms` (a probe beside SDL's node).
+const soundPeak = (ms) => page.evaluate(async (ms) => {
+  const context = Module.SDL2 && Module.SDL2.audioContext, node = Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
+  if (!context || !node) return -1;
+  const probe = context.createAnalyser();
+  probe.fftSize = 2048;
+  node.connect(probe);
+  const samples = new Float32Array(probe.fftSize);
+  let peak = 0;
+  for (const end = performance.now() + ms; performance.now() < end;) {
+    await new Promise((r) => setTimeout(r, 20));
+    probe.getFloatTimeDomainData(samples);
+    for (const v of samples) peak = Math.max(peak, Math.abs(v));
+  }
+  node.disconnect(probe);
+  return peak;
+}, ms);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frames = (n = 1) => page.evaluate((n) => new Promise((resolve) => {
@@ -173,10 +211,29 @@ try {
   const green = home.at(playAt.x * viewport.deviceScaleFactor, playAt.y * viewport.deviceScaleFactor);
   check(green[1] > green[0] + 60 && green[1] > green[2] + 30, 'the Play button is drawn where the state reports it', JSON.stringify(green));
 
+  // What the page weighs: every file it downloaded (page, script, wasm, packed data), under 8 MB
+  // (8,000,000 bytes), and nothing in the site that it did not download.
+  countDownloads = false;
+  for (const [file, bytes] of downloads) downloads.set(file, await bytes);
+  const total = [...downloads.values()].reduce((n, b) => n + b, 0);
+  const shipped = fs.readdirSync(site).sort();
+  const listed = [...downloads].map(([f, b]) => `${f} ${b}`).join(', ');
+  check(total < 8000000 && Number.isFinite(total), 'the page, its script, wasm and data come to under 8,000,000 bytes', `${total} bytes: ${listed}`);
+  check(shipped.every((f) => downloads.has(f)) && [...downloads.keys()].every((f) => shipped.includes(f)),
+    'the page downloads every file of the site and nothing else', `site: ${shipped.join(', ')}; downloaded: ${listed}`);
+  console.log(`figures: downloaded ${total} bytes: ${listed}`);
+  const audioBefore = await page.evaluate(() => Module.tessaroo.audioState());
+
   // Play, then the local tournament's lobby, by touch.
   s = await pressUntil('play', 'the lobby', (s) => s.platform.screen === 'lobby' && button(s, 'lobby_play'));
   s = await pressUntil('lobby_play', 'GamePlay', (s) => s.scene === 'GamePlay');
   check(true, 'a touch on Play and on the lobby starts a match (GamePlay)');
+  // Sound starts with the first touch, and what the game mixes reaches the browser.
+  const audioAfter = await page.evaluate(() => Module.tessaroo.audioState());
+  const peak = await soundPeak(1000);
+  check(audioBefore === 'suspended' && audioAfter === 'running' && peak > 0.01, 'sound starts at the first touch and plays',
+    `before the touch ${audioBefore}, after ${audioAfter}, loudest sample ${peak.toFixed(3)}`);
+  console.log(`figures: sound ${audioBefore} before the first touch, ${audioAfter} after, loudest sample ${peak.toFixed(3)} over 1 s`);
   // The first match opens with the tutorial; close it and wait for the board's intro to end.
   s = await waitFor('the tutorial or the tray', (s) => s.tutorial.visible || (s.tray || []).length > 0);
   if (s.tutorial.visible) await pressUntil('tutorial_close', 'the tutorial to close', (s) => !s.tutorial.visible);
@@ -281,8 +338,7 @@ try {
   await sleep(1500);
   s = await state();
   check(!s.tutorial.visible, 'the tutorial, once closed, does not open again after the reload');
-  const bytes = fs.readdirSync(site).reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
-  console.log(`figures: page, wasm and data ${bytes} bytes; main-thread time per frame over the last ${frameTimes.frames} frames: ` +
+  console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
     `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
   console.log(`figures: first frame ${timing.firstFrame && timing.firstFrame.toFixed(0)} ms after navigation start`);
 } catch (e) {

@@ -11,11 +11,10 @@ namespace tess {
 
 Behaviour::~Behaviour() {
     // Normally already stopped when the object was destroyed; this covers engine teardown.
-    std::vector<RoutineSlot*> copy = routines_;
-    for (RoutineSlot* slot : copy) {
-        engine().Routines().Stop(*slot);
-        slot->owner = nullptr;
-    }
+    ForEachRoutine([&](RoutineSlot& slot) {
+        engine().Routines().Stop(slot);
+        slot.owner = nullptr;
+    });
 }
 
 void Behaviour::SetEnabled(bool enabled) {
@@ -26,12 +25,12 @@ void Behaviour::SetEnabled(bool enabled) {
 
 bool Behaviour::IsActiveAndEnabled() const { return enabled_ && gameObject().ActiveInHierarchy(); }
 
-RoutineHandle Behaviour::StartCoroutine(Routine routine, std::string name) {
+RoutineHandle Behaviour::StartCoroutine(Routine routine, RoutineName name) {
     if (!gameObject().ActiveInHierarchy() || gameObject().IsDestroyed()) {
         Log::Warning("routine not started: object " + gameObject().name + " is inactive");
         return {};
     }
-    return engine().Routines().Start(*this, std::move(routine), std::move(name));
+    return engine().Routines().Start(*this, std::move(routine), name);
 }
 
 void Behaviour::StopCoroutine(const RoutineHandle& handle) {
@@ -39,18 +38,35 @@ void Behaviour::StopCoroutine(const RoutineHandle& handle) {
     if (slot && slot->owner == this) engine().Routines().Stop(*slot);
 }
 
+// Stopping one routine can end others of the list (it swap-removes itself, and its frame's objects
+// go with it): the slots are taken from a copy, in order, kept on the stack when the list is short.
+template <class F>
+void Behaviour::ForEachRoutine(F&& f) {
+    constexpr size_t OnStack = 32;
+    if (routines_.size() <= OnStack) {
+        RoutineSlot* copy[OnStack];
+        const size_t n = routines_.size();
+        std::copy(routines_.begin(), routines_.end(), copy);
+        for (size_t i = 0; i < n; ++i) f(*copy[i]);
+    } else {
+        std::vector<RoutineSlot*> copy(routines_.begin(), routines_.end());
+        for (RoutineSlot* slot : copy) f(*slot);
+    }
+}
+
 void Behaviour::StopCoroutine(std::string_view name) {
-    std::vector<RoutineSlot*> copy = routines_;
-    for (RoutineSlot* slot : copy)
-        if (slot->name == name) engine().Routines().Stop(*slot);
+    ForEachRoutine([&](RoutineSlot& slot) {
+        if (slot.name == name) engine().Routines().Stop(slot);
+    });
 }
 
 void Behaviour::StopAllCoroutines() {
-    std::vector<RoutineSlot*> copy = routines_;
-    for (RoutineSlot* slot : copy) engine().Routines().Stop(*slot);
+    ForEachRoutine([&](RoutineSlot& slot) { engine().Routines().Stop(slot); });
 }
 
 void Behaviour::AttachRoutine(RoutineSlot* slot) {
+    // Room for a few at once on the first: later animations of this behaviour never grow the list.
+    if (routines_.capacity() == 0) routines_.reserve(4);
     slot->ownerIndex = routines_.size();
     routines_.push_back(slot);
 }

@@ -18,6 +18,7 @@ struct RoutineSlot;
 // routines; hiding or destroying its object stops them.
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(0, true) {}
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -25,7 +26,7 @@ public:
     bool IsActiveAndEnabled() const;
 
     // Runs the routine at once up to its first wait. Refused (with a warning) on a hidden object.
-    RoutineHandle StartCoroutine(Routine routine, std::string name = {});
+    RoutineHandle StartCoroutine(Routine routine, RoutineName name = {});
     void StopCoroutine(const RoutineHandle& handle);
     void StopCoroutine(std::string_view name);
     void StopAllCoroutines();
@@ -34,10 +35,15 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Most behaviours never override Update: the first call of this one tells the engine so, and the
+    // per-frame walk leaves the behaviour out from then on. An override must not call it.
+    virtual void Update() { hasNoUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+
+protected:
+    explicit Behaviour(unsigned kind) : Component(kind, true) {}
 
 private:
     friend class GameObject;
@@ -45,6 +51,8 @@ private:
     friend class RoutineScheduler;
 
     void AttachRoutine(RoutineSlot* slot);
+    template <class F>
+    void ForEachRoutine(F&& f);
     void DetachRoutine(RoutineSlot* slot);
 
     bool enabled_ = true;
@@ -54,8 +62,10 @@ private:
     bool destroyNotified_ = false;
     bool queuedForStart_ = false;  // in the engine's list of behaviours still waiting for Start
     bool inUpdateList_ = false;    // in the engine's list of switched-on behaviours
+    bool hasNoUpdate_ = false;     // its Update is the empty default one
     uint64_t order_ = 0;           // creation order
-    std::vector<RoutineSlot*> routines_;
+    // From the routine pool: a behaviour's first animations take no heap call either.
+    std::vector<RoutineSlot*, RoutinePoolAllocator<RoutineSlot*>> routines_;
 };
 
 }  // namespace tess

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "platform/core/EngineStage.h"
@@ -51,6 +52,65 @@ void InsertInOrder(std::vector<Behaviour*>& list, Behaviour* b, uint64_t order,
 }  // namespace
 
 uint64_t Engine::OrderOf(const Behaviour* b) { return b->order_; }
+
+namespace {
+// The behaviours on an object, taken before any of them is called (a callback may add components),
+// without a heap list for the usual handful.
+class BehavioursOf {
+public:
+    explicit BehavioursOf(const GameObject& o) {
+        for (const auto& c : o.Components())
+            if (c->IsBehaviour()) {
+                auto* b = static_cast<Behaviour*>(c.get());
+                if (count_ < Inline)
+                    local_[count_] = b;
+                else
+                    more_.push_back(b);
+                ++count_;
+            }
+    }
+    size_t size() const { return count_; }
+    Behaviour* operator[](size_t i) const { return i < Inline ? local_[i] : more_[i - Inline]; }
+
+private:
+    static constexpr size_t Inline = 8;
+    std::array<Behaviour*, Inline> local_{};
+    std::vector<Behaviour*> more_;
+    size_t count_ = 0;
+};
+
+template <class T>
+T* Raw(T* p) {
+    return p;
+}
+template <class T>
+T* Raw(const std::unique_ptr<T>& p) {
+    return p.get();
+}
+
+// Removes `doomed` from `list`. Both are sorted by `key` (creation order) and every doomed entry is in
+// the list, so the first is found by bisection and the rest by address; what is kept moves down as
+// with std::remove_if (a list that owns its entries frees each doomed one as it is overwritten).
+template <class List, class T, class Key>
+void RemoveInOrder(List& list, const std::vector<T*>& doomed, Key key) {
+    if (doomed.empty()) return;
+    const auto first = key(doomed.front());
+    auto it = std::lower_bound(list.begin(), list.end(), first,
+                               [&](const auto& entry, const auto& k) { return key(Raw(entry)) < k; });
+    size_t write = size_t(it - list.begin());
+    size_t next = 0;
+    for (size_t read = write; read < list.size(); ++read) {
+        if (next < doomed.size() && Raw(list[read]) == doomed[next]) {
+            ++next;
+            continue;
+        }
+        if (write != read) list[write] = std::move(list[read]);
+        ++write;
+    }
+    assert(next == doomed.size());
+    list.resize(write);
+}
+}  // namespace
 
 void Engine::Step(double dt) {
     stepping_ = true;
@@ -122,11 +182,12 @@ void Engine::RunUpdates() {
     const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = updating_[i];
-        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && b->IsActiveAndEnabled()) b->Update();
+        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && !b->hasNoUpdate_ && b->IsActiveAndEnabled())
+            b->Update();
     }
     walkingUpdates_ = false;
     std::erase_if(updating_, [](Behaviour* b) {
-        bool leave = !b->enableNotified_ || b->destroyNotified_;
+        bool leave = !b->enableNotified_ || b->destroyNotified_ || b->hasNoUpdate_;
         if (leave) b->inUpdateList_ = false;
         return leave;
     });
@@ -135,7 +196,7 @@ void Engine::RunUpdates() {
 }
 
 void Engine::AddToUpdates(Behaviour& b) {
-    if (b.inUpdateList_) return;
+    if (b.inUpdateList_ || b.hasNoUpdate_) return;
     b.inUpdateList_ = true;
     if (walkingUpdates_)
         updateQueue_.push_back(&b);
@@ -146,6 +207,7 @@ void Engine::AddToUpdates(Behaviour& b) {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = object.get();
+    raw->serial_ = nextSerial_++;
     objects_.push_back(std::move(object));
     if (parent) {
         raw->parent_ = parent;
@@ -165,13 +227,15 @@ GameObject* Engine::Instantiate(const Template& prefab, GameObject* parent) {
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested_) return;
-    std::vector<GameObject*> stack{object};
+    std::vector<GameObject*> stack = std::move(destroyScratch_.marking);
+    stack.assign(1, object);
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroyRequested_ = true;
         for (GameObject* c : o->children_) stack.push_back(c);
     }
+    destroyScratch_.marking = std::move(stack);
     destroyQueue_.emplace_back(object);
 }
 
@@ -238,7 +302,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
                                  const std::vector<GameObject*>& becameInactive) {
     for (GameObject* o : becameInactive) {
         if (o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (b->enableNotified_) {
                 b->enableNotified_ = false;
                 b->OnDisable();
@@ -248,7 +314,9 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
     }
     for (GameObject* o : becameActive) {
         if (!o->ActiveInHierarchy()) continue;
-        for (Behaviour* b : o->GetComponents<Behaviour>()) {
+        const BehavioursOf list(*o);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
             if (buildDepth_ > 0 && !b->awoken_) continue;  // the build scope will wake it
             RunCreation(*b);
         }
@@ -256,29 +324,40 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
 }
 
 void Engine::ProcessDestroys() {
+    // The working lists are borrowed from the engine and handed back, so freeing objects takes no heap
+    // call for them once they have grown (a nested call, should there be one, makes its own).
+    std::vector<Handle<GameObject>> queue = std::move(destroyScratch_.queue);
+    std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
+    std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
+    std::vector<GameObject*> stack = std::move(destroyScratch_.stack);
+    std::vector<Behaviour*> doomedBehaviours = std::move(destroyScratch_.behaviours);
     while (!destroyQueue_.empty()) {
-        std::vector<Handle<GameObject>> queue;
+        queue.clear();
         queue.swap(destroyQueue_);
-        std::vector<GameObject*> doomed;
+        doomed.clear();
         for (auto& handle : queue) {
             GameObject* root = handle.Get();
             if (!root || root->pendingFree_) continue;
-            std::vector<GameObject*> subtree;
-            std::vector<GameObject*> stack{root};
+            subtree.clear();
+            stack.assign(1, root);
             while (!stack.empty()) {
                 GameObject* o = stack.back();
                 stack.pop_back();
                 subtree.push_back(o);
                 for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
             }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>())
-                    if (b->enableNotified_) {
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (Behaviour* b = list[i]; b->enableNotified_) {
                         b->enableNotified_ = false;
                         b->OnDisable();
                     }
-            for (GameObject* o : subtree)
-                for (Behaviour* b : o->GetComponents<Behaviour>()) {
+            }
+            for (GameObject* o : subtree) {
+                const BehavioursOf list(*o);
+                for (size_t i = 0; i < list.size(); ++i) {
+                    Behaviour* b = list[i];
                     b->StopAllCoroutines();
                     if (b->awoken_ && !b->destroyNotified_) {
                         b->destroyNotified_ = true;
@@ -286,6 +365,7 @@ void Engine::ProcessDestroys() {
                     }
                     b->destroyNotified_ = true;
                 }
+            }
             root->DetachFromParent();
             for (GameObject* o : subtree) {
                 o->pendingFree_ = true;
@@ -293,15 +373,33 @@ void Engine::ProcessDestroys() {
             }
         }
         if (doomed.empty()) continue;
-        std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
+        // The two lists of everything are long and in creation order: the doomed entries are found by
+        // that order instead of by reading every entry (a cache miss each). Taken after every callback
+        // of this round, so a component added to a doomed object meanwhile goes with it.
+        doomedBehaviours.clear();
+        for (GameObject* o : doomed)
+            for (const auto& c : o->components_)
+                if (c->IsBehaviour()) doomedBehaviours.push_back(static_cast<Behaviour*>(c.get()));
+        std::sort(doomedBehaviours.begin(), doomedBehaviours.end(),
+                  [](const Behaviour* a, const Behaviour* b) { return a->order_ < b->order_; });
+        RemoveInOrder(behaviours_, doomedBehaviours, [](const Behaviour* b) { return b->order_; });
         std::erase_if(pendingCreation_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(unstarted_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(startQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(updating_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(updateQueue_, [](Behaviour* b) { return b->gameObject().pendingFree_; });
         std::erase_if(roots_, [](GameObject* o) { return o->pendingFree_; });
-        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingFree_; });
+        // Last: this frees them.
+        std::sort(doomed.begin(), doomed.end(),
+                  [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+        RemoveInOrder(objects_, doomed, [](const GameObject* o) { return o->serial_; });
     }
+    queue.clear();
+    destroyScratch_.queue = std::move(queue);
+    destroyScratch_.doomed = std::move(doomed);
+    destroyScratch_.subtree = std::move(subtree);
+    destroyScratch_.stack = std::move(stack);
+    destroyScratch_.behaviours = std::move(doomedBehaviours);
 }
 
 void Engine::LoadScene(int index) {

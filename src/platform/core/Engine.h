@@ -138,11 +138,17 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Handle<GameObject>> destroyQueue_;
+    struct DestroyScratch {
+        std::vector<Handle<GameObject>> queue;
+        std::vector<GameObject*> doomed, subtree, stack, marking;
+        std::vector<Behaviour*> behaviours;
+    } destroyScratch_;  // Destroy's and ProcessDestroys' lists, kept for their room
     std::vector<Behaviour*> pendingCreation_;
     // Behaviours that may still need Start, in creation order. Hidden or switched-off ones leave it and
     // come back when shown or switched on, so an idle frame does not walk every object ever hidden.
     std::vector<Behaviour*> unstarted_;
     uint64_t nextOrder_ = 0;
+    uint64_t nextSerial_ = 0;  // objects' creation order
     void QueueForStart(Behaviour& behaviour);
     // Switched-on behaviours of shown objects, in creation order: the only ones Update walks, so objects
     // kept hidden (pieces that left the tray) cost nothing per frame. Entries switched off since are

@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
@@ -10,15 +11,27 @@ namespace tess {
 GameObject::GameObject(Engine& engine, std::string name_) : name(std::move(name_)), engine_(engine) {}
 
 GameObject::~GameObject() {
-    // Components go first, while the object they point at is still whole.
+    // Components go first, while the object they point at is still whole. Its parent may be gone
+    // already (a subtree is freed in creation order), so target counts are no longer kept.
+    freeing_ = true;
     while (!components_.empty()) components_.pop_back();
+}
+
+void GameObject::AddRaycastTargets(int delta) {
+    for (GameObject* o = this; o && !o->freeing_; o = o->parent_) o->raycastTargets_ += delta;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
+    if (components_.empty()) components_.reserve(4);  // a rect, a graphic or two, a behaviour: one allocation
     components_.push_back(std::move(component));
-    if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) engine_.RegisterBehaviour(*behaviour);
+    if (const unsigned i = KindIndex(raw->Kind()); i < firstOfKind_.size() && !firstOfKind_[i]) firstOfKind_[i] = raw;
+    if (raw->raycastTarget_) {
+        ++ownRaycastTargets_;
+        AddRaycastTargets(1);
+    }
+    if (raw->IsBehaviour()) engine_.RegisterBehaviour(*static_cast<Behaviour*>(raw));
 }
 
 int GameObject::SceneId() const {
@@ -30,9 +43,25 @@ int GameObject::SceneId() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    std::vector<GameObject*> becameActive, becameInactive;
-    RefreshActiveInHierarchy(becameActive, becameInactive);
-    engine_.OnActivationChanged(becameActive, becameInactive);
+    // The lists are kept from one call to the next (showing or hiding an object takes no heap call once
+    // they have grown), one pair per nesting level: an OnEnable may show another object. A deque keeps
+    // the outer levels' lists in place when a deeper level is added.
+    struct Lists {
+        std::vector<GameObject*> becameActive, becameInactive;
+    };
+    thread_local std::deque<Lists> levels;
+    thread_local size_t depth = 0;
+    if (levels.size() <= depth) levels.emplace_back();
+    Lists& lists = levels[depth];
+    lists.becameActive.clear();
+    lists.becameInactive.clear();
+    RefreshActiveInHierarchy(lists.becameActive, lists.becameInactive);
+    struct Nest {
+        size_t& depth;
+        explicit Nest(size_t& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(depth);
+    engine_.OnActivationChanged(lists.becameActive, lists.becameInactive);
 }
 
 void GameObject::RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive,
@@ -47,6 +76,7 @@ void GameObject::RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive
 
 void GameObject::DetachFromParent() {
     if (parent_) {
+        if (raycastTargets_ != 0) parent_->AddRaycastTargets(-raycastTargets_);
         std::erase(parent_->children_, this);
         parent_ = nullptr;
     }
@@ -66,6 +96,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
+        if (raycastTargets_ != 0) parent->AddRaycastTargets(raycastTargets_);
     } else {
         sceneId_ = scene;
         engine_.roots_.push_back(this);

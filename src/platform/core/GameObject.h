@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -55,18 +59,42 @@ public:
         return raw;
     }
 
+    // The component as a T, or nullptr. Behaviours and the engine's own kinds are told apart without a
+    // dynamic_cast: lookups run in per-frame walks.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_same_v<T, Behaviour>)
+            return c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+        else if constexpr (KindOf<T> != 0)
+            return c->Kind() == KindOf<T> ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
+
     template <class T>
     T* GetComponent() const {
+        if constexpr (KindOf<T> != 0) {
+            if (!freeing_) return static_cast<T*>(FirstOfKind(KindOf<T>));
+        }
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
+
+    // The first component of one of the engine's own kinds (a single Component::KindBits bit), kept as
+    // components are attached: rect and group lookups run for every object of every raycast and layout.
+    Component* FirstOfKind(unsigned kind) const {
+        const unsigned i = KindIndex(kind);
+        return i < firstOfKind_.size() ? firstOfKind_[i] : nullptr;
+    }
+    // Raycast targets on this object itself (RaycastTargetsInTree counts its subtree).
+    int OwnRaycastTargets() const { return ownRaycastTargets_; }
 
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         return out;
     }
 
@@ -84,25 +112,37 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    // Components that count as raycast targets on this object and everything below it, hidden or
+    // not. Zero means no raycast can hit anything in the subtree.
+    int RaycastTargetsInTree() const { return raycastTargets_; }
+
 private:
     friend class Engine;
+    friend class Component;
 
     void Attach(std::unique_ptr<Component> component);
     void RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive, std::vector<GameObject*>& becameInactive);
     void DetachFromParent();
+    void AddRaycastTargets(int delta);
+    static constexpr unsigned KindIndex(unsigned kind) { return kind == 0 ? 32u : unsigned(std::countr_zero(kind)); }
 
     Engine& engine_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool pendingFree_ = false;
+    bool freeing_ = false;
     int sceneId_ = 0;  // only meaningful on roots
+    int raycastTargets_ = 0;
+    int ownRaycastTargets_ = 0;
+    std::array<Component*, 4> firstOfKind_{};  // by bit of Component::KindBits
+    uint64_t serial_ = 0;  // creation order, set by the engine
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

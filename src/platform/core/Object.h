@@ -29,13 +29,15 @@ class Handle {
 public:
     Handle() = default;
     Handle(T* target) : ptr_(target) {  // NOLINT: handles are made from pointers everywhere
-        if (target) token_ = target->Token();
+        if (target) {
+            token_ = target->Token();
+            raw_ = target->Token().get();
+        }
     }
 
-    bool IsAlive() const {
-        auto t = token_.lock();
-        return t && !t->destroyed;
-    }
+    // Scene objects live on the game thread only, so a token that has not expired can be read in
+    // place: no lock() and its two atomic count changes on every check.
+    bool IsAlive() const { return raw_ && !token_.expired() && !raw_->destroyed; }
     T* Get() const { return IsAlive() ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return IsAlive(); }
@@ -52,11 +54,13 @@ public:
     void Reset() {
         ptr_ = nullptr;
         token_.reset();
+        raw_ = nullptr;
     }
 
 private:
     T* ptr_ = nullptr;
     std::weak_ptr<LifeToken> token_;
+    const LifeToken* raw_ = nullptr;  // read only while token_ has not expired
 };
 
 }  // namespace tess

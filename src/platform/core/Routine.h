@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/Object.h"
+#include "platform/core/RoutineFramePool.h"
 #include "platform/core/StdCompat.h"
 
 namespace tess {
@@ -49,6 +50,10 @@ public:
         template <class Self, class... Args>
             requires TieableObject<std::remove_cvref_t<Self>>
         explicit promise_type(Self& self, Args&...) : tie(&self) {}
+
+        // Frames come from the routine pool: starting a routine costs no heap call in steady play.
+        static void* operator new(size_t size) { return RoutineFramePool::Allocate(size); }
+        static void operator delete(void* p, size_t size) noexcept { RoutineFramePool::Free(p, size); }
 
         // False once the object this routine belongs to has been freed.
         bool TieAlive() const { return !tie.Address() || tie.IsAlive(); }
@@ -165,6 +170,18 @@ public:
 
 class Behaviour;
 struct RoutineSlot;
+
+// A started routine's name, for StopCoroutine by name: a string literal, kept as given (so naming a
+// routine costs no copy); anything else does not compile.
+class RoutineName {
+public:
+    constexpr RoutineName() = default;
+    consteval RoutineName(const char* text) : text_(text) {}
+    constexpr const char* c_str() const { return text_; }
+
+private:
+    const char* text_ = "";
+};
 
 // Observes a started routine; reports whether it is still running.
 class RoutineHandle {

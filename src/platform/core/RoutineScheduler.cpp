@@ -33,12 +33,13 @@ RoutineScheduler::~RoutineScheduler() {
         }
 }
 
-RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine, std::string name) {
+RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine, RoutineName name) {
     if (!routine.Valid() || routine.Done()) return {};
-    auto slot = std::make_shared<RoutineSlot>();
+    // The slot and its shared count in one pooled block.
+    auto slot = std::allocate_shared<RoutineSlot>(RoutinePoolAllocator<RoutineSlot>());
     slot->root = std::move(routine);
     slot->owner = &owner;
-    slot->name = std::move(name);
+    slot->name = name.c_str();
     slots_.push_back(slot);
     ++live_;
     owner.AttachRoutine(slot.get());

@@ -15,7 +15,7 @@ class Behaviour;
 struct RoutineSlot {
     Routine root;
     Behaviour* owner = nullptr;
-    std::string name;
+    const char* name = "";  // a literal (see RoutineName)
     bool finished = false;       // ran to its end or was stopped
     bool stopRequested = false;  // stopped while its code was on the stack
     int running = 0;             // > 0 while the coroutine is being resumed
@@ -31,7 +31,7 @@ public:
     ~RoutineScheduler();
 
     // Runs the routine at once up to its first wait; returns a handle that observes it.
-    RoutineHandle Start(Behaviour& owner, Routine routine, std::string name);
+    RoutineHandle Start(Behaviour& owner, Routine routine, RoutineName name);
     void Stop(RoutineSlot& slot);
     // Resumes every routine whose wait is over. frame and time are the current frame's.
     void ResumeAll(int64_t frame, double time);

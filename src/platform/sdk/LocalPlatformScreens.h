@@ -39,6 +39,9 @@ public:
     virtual ~LocalPlatformScreens() = default;
     virtual void ShowLobby(const LobbyModel& model) = 0;
     virtual void ShowResults(const ResultsModel& model) = 0;
+    // The results shown change (a replay's verdict came in): the labels change in place, the buttons stay
+    // as they are, so a press already under way still lands.
+    virtual void UpdateResults(const ResultsModel& model) = 0;
     virtual void Hide() = 0;
 };
 

@@ -16,8 +16,22 @@ std::unique_ptr<MatchRecordStore> OpenStore(const std::filesystem::path& folder)
     return MatchRecordStore::Open(folder / MatchRecordStore::FileName);
 }
 
+class AnsweredReplay final : public PendingReplay {
+public:
+    explicit AnsweredReplay(std::optional<int> score) : score_(score) {}
+    bool Done() override { return true; }
+    bool Wait(double) override { return true; }
+    std::optional<int> Score() const override { return score_; }
+
+private:
+    std::optional<int> score_;
+};
 
 }  // namespace
+
+std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score) {
+    return std::make_unique<AnsweredReplay>(score);
+}
 
 LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options)
     : LocalTournamentPlatform(options, OpenStore(options.dataFolder)) {}
@@ -30,10 +44,26 @@ LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options,
     if (int n = store_->Abandon(0, "the game ended mid-match", Clock::IsoUtc(Clock::Now())); n > 0)
         Log::Warning(std::to_string(n) + " local match(es) of an earlier run ended without a final score; " +
                      "recorded as abandoned");
+    // Submitted matches whose replay an earlier run did not see to the end are replayed now, on the side.
+    if (options_.verifier)
+        for (const auto& [match, score] : store_->AwaitingReplay()) verifications_.push_back({match, score, {}, {}});
+    if (!verifications_.empty())
+        Log::Info(std::to_string(verifications_.size()) + " submitted local match(es) of an earlier run " +
+                  "await their replay; replaying them");
 }
 
 LocalTournamentPlatform::~LocalTournamentPlatform() {
+    // The screens' scene may be gone already; nothing is shown from here on.
+    screens_.reset();
     if (inProgress_) AbandonCurrent("the player quit mid-match");
+    // The replay under way may finish (the window is gone by now); the rest wait for the next start.
+    if (!verifications_.empty() && verifications_.front().replay) {
+        Verification& running = verifications_.front();
+        if (running.replay->Wait(options_.closingWaitSeconds)) Conclude(running, running.replay->Score());
+        else Log::Warning("The replay of local match #" + std::to_string(running.match) +
+                          " did not finish before closing; it is replayed at the next start");
+    }
+    verifications_.clear();
     if (!pendingScores_.empty() && store_->SaveBeforeClosing()) ReportStoredSubmissions();
     for (int score : pendingScores_)
         Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
@@ -48,6 +78,73 @@ void LocalTournamentPlatform::ReportStoredSubmissions() {
         Trace::Emit("submitStored", {{"score", score}, {"platform", Kind()}});
     }
     pendingScores_.clear();
+}
+
+void LocalTournamentPlatform::Update() {
+    if (verifications_.empty()) return;
+    StartVerification();
+    if (verifications_.empty()) return;
+    Verification& running = verifications_.front();
+    if (!running.replay || !running.replay->Done()) return;
+    Verification done = std::move(running);
+    verifications_.pop_front();
+    Conclude(done, done.replay->Score());
+    StartVerification();
+}
+
+void LocalTournamentPlatform::StopVerifications() {
+    if (!verifications_.empty())
+        Log::Warning(std::to_string(verifications_.size()) +
+                     " local match replay(s) stopped; they are replayed at the next start");
+    verifications_.clear();  // a running replay is stopped as it goes
+}
+
+void LocalTournamentPlatform::StartVerification() {
+    while (!verifications_.empty() && !verifications_.front().replay) {
+        Verification& next = verifications_.front();
+        if (!next.log) next.log = store_->InputLog(store_->CurrentId(next.match));
+        if (!next.log) {  // the records cannot give it back whole: nothing can replay it
+            Verification failed = std::move(next);
+            verifications_.pop_front();
+            Conclude(failed, std::nullopt);
+            continue;
+        }
+        next.replay = options_.verifier(*next.log);
+        next.log.reset();  // the replay has its own copy
+        if (next.replay) return;
+        // No process could be started (this machine's trouble, not the match's): no verdict, and the
+        // match waits for its replay until the next start.
+        Log::Warning("The replay of local match #" + std::to_string(next.match) +
+                     " could not be started; it is replayed at the next start");
+        verifications_.pop_front();
+    }
+}
+
+void LocalTournamentPlatform::Conclude(const Verification& verification, std::optional<int> replayed) {
+    const int64_t match = store_->CurrentId(verification.match);
+    if (replayed) {
+        store_->SetReplayedScore(match, *replayed);
+        if (*replayed != verification.score)
+            FlagMatch(match, "replayed score " + std::to_string(*replayed) + " differs from the submitted " +
+                                 std::to_string(verification.score));
+    } else {
+        FlagMatch(match, "the match's input log does not replay");
+    }
+}
+
+void LocalTournamentPlatform::FlagMatch(int64_t match, const std::string& reason) {
+    const bool current = match == store_->CurrentId(matchId_);
+    if (!current || inProgress_) {
+        Log::Warning("Local match #" + std::to_string(match) + " flagged: " + reason);
+        store_->Flag(match, reason);
+        return;
+    }
+    // The match whose results were (or still are) shown: they show the verdict too.
+    const bool first = !flagged_;
+    Flag(reason);
+    if (!first || !lastResults_) return;
+    lastResults_ = MakeResults(lastResults_->finalScore);
+    if (screens_ && screen_ == ScreenState::Results) screens_->UpdateResults(*lastResults_);
 }
 
 void LocalTournamentPlatform::AbandonCurrent(const std::string& reason) {
@@ -221,43 +318,58 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
         log = options_.matchLog();
         if (log->empty()) log.reset();
     }
-    // A later match of the run keeps only what its log adds to the one stored before it.
+    // A later match of the run keeps only what its log adds to the one stored before it, as long as that
+    // one's log is in the records (its write may have failed): otherwise it keeps its whole log.
     std::optional<std::string> stored = log;
     int64_t base = 0;
+    std::string body;
     if (log) {
         const size_t end = log->rfind('\n', log->size() >= 2 ? log->size() - 2 : 0);
-        const std::string body = end == std::string::npos ? std::string() : log->substr(0, end + 1);
-        if (storedLogMatch_ != 0 && body.size() >= storedLog_.size() && body.starts_with(storedLog_)) {
+        body = end == std::string::npos ? std::string() : log->substr(0, end + 1);
+        if (storedLogMatch_ != 0 && body.size() >= storedLog_.size() && body.starts_with(storedLog_) &&
+            store_->HasInputLog(store_->CurrentId(storedLogMatch_))) {
             stored = log->substr(storedLog_.size());
             base = storedLogMatch_;
         }
-        storedLog_ = body;
-        storedLogMatch_ = matchId_;
     }
     submissionStored_ = store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
+    if (log && matchId_ != 0 && store_->HasInputLog(store_->CurrentId(matchId_))) {
+        storedLog_ = std::move(body);
+        storedLogMatch_ = matchId_;
+    } else if (log) {
+        storedLog_.clear();
+        storedLogMatch_ = 0;
+    }
     // Earlier scores that waited reach the file with this one (or already did on its way).
     ReportStoredSubmissions();
     if (!submissionStored_ && matchId_ == 0) {
         Log::Error("Final score " + std::to_string(score) + " has no match record to be stored in");
+    } else if (!submissionStored_ && !store_->InMemory()) {
+        // Refused by the file without a copy in memory to keep it: it is not stored, and never said to be.
+        Log::Error("Final score " + std::to_string(score) + " of local match #" + std::to_string(matchId_) +
+                   " could not be stored");
     } else if (!submissionStored_) {
         Log::Warning("Final score " + std::to_string(score) + " of local match #" + std::to_string(matchId_) +
                      " is pending: it is kept until the match records can be written");
         pendingScores_.push_back(score);
     }
     inProgress_ = false;
+    // The replay runs on the side; its verdict comes on a later frame (the score is stored already, so a
+    // game that ends first loses nothing: the match is replayed at the next start).
     if (options_.verifier && log) {
-        if (std::optional<int> replayed = options_.verifier(*log)) {
-            store_->SetReplayedScore(matchId_, *replayed);
-            if (*replayed != score)
-                Flag("replayed score " + std::to_string(*replayed) + " differs from the submitted " +
-                     std::to_string(score));
-        } else {
-            Flag("the match's input log does not replay");
-        }
+        verifications_.push_back({matchId_, score, std::move(log), {}});
+        StartVerification();
     }
 
+    lastResults_ = MakeResults(score);
+    screen_ = ScreenState::Results;
+    ShowCurrentScreen();
+}
+
+ResultsModel LocalTournamentPlatform::MakeResults(int score) {
     ResultsModel results;
-    results.matchName = matchName_;
+    // A match recorded while the records waited in memory may have taken another number in the file.
+    results.matchName = matchId_ != 0 ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_)) : matchName_;
     results.finalScore = score;
     results.rank = 1 + store_->CountRankedAbove(score);
     results.rankedMatches = store_->CountRanked();
@@ -266,9 +378,7 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
     results.rules = rules_;
     results.recentResults = store_->RecentResults(options_.recentResults);
     results.bestScore = store_->BestScore();
-    lastResults_ = std::move(results);
-    screen_ = ScreenState::Results;
-    ShowCurrentScreen();
+    return results;
 }
 
 std::string_view LocalTournamentPlatform::Screen() const {

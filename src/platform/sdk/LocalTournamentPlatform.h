@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,21 @@
 
 namespace tess {
 
+// A replay of a submitted match that runs on its own (in another process), so that the frame that submits
+// never waits for it; the platform polls it once a frame.
+class PendingReplay {
+public:
+    virtual ~PendingReplay() = default;  // one still running is stopped
+    // True once the replay has ended; Score() then holds its answer.
+    virtual bool Done() = 0;
+    // Waits up to `seconds` for the end (the game is closing); true once it has ended.
+    virtual bool Wait(double seconds) = 0;
+    // The score the replay submitted; nothing when it failed or submitted none.
+    virtual std::optional<int> Score() const = 0;
+    // A replay whose answer is already known.
+    static std::unique_ptr<PendingReplay> Answered(std::optional<int> score);
+};
+
 struct LocalTournamentOptions {
     // Folder of tournament.db; empty keeps the records in memory.
     std::filesystem::path dataFolder;
@@ -30,8 +46,12 @@ struct LocalTournamentOptions {
     std::function<void(uint64_t seed)> onMatchSeed;
     // The input log of the run so far, taken when a final score is submitted and kept with the match.
     std::function<std::string()> matchLog;
-    // Replays such a log and answers the final score it ends on; nothing when it cannot be replayed.
-    std::function<std::optional<int>(const std::string& log)> verifier;
+    // Starts replaying such a log, to learn the final score it ends on; null when no replay can be started.
+    // Without it no match is replayed (a browser page: it has no second process to replay in).
+    std::function<std::unique_ptr<PendingReplay>(const std::string& log)> verifier;
+    // How long closing the game waits for the replay under way; one not done by then is redone at the
+    // next start.
+    double closingWaitSeconds = 10;
     // --rules: read again whenever the lobby opens and on play again, so edits apply to the next match.
     std::optional<std::filesystem::path> rulesFile;
     int entryPoints = 10;
@@ -42,8 +62,11 @@ struct LocalTournamentOptions {
 // numbers from that seed, and a record of every match in SQLite with a plausibility check of the
 // reported scores (a running score that goes down, or a final score that is not the last running one,
 // flags the match; flagged matches are kept but never ranked). Each submitted match keeps its input log
-// and is replayed on submission; a replay that scores differently flags it. A match left without a final
-// score (the game quit, or the process died) is recorded as abandoned, at the latest on the next start.
+// and is replayed once submitted, on the side (one replay at a time, polled each frame); a replay that
+// scores differently flags it, and the results screen, if still up, shows the verdict when it comes. A
+// submitted match whose replay never gave its verdict (the game ended first) is replayed at the next start.
+// A match left without a final score (the game quit, or the process died) is recorded as abandoned, at the
+// latest on the next start.
 //
 // Flow: OpenTournamentLobby shows the lobby; its EnterMatch starts a match (OnMatchWillBegin);
 // SubmitFinalScore ends it and shows the results; PlayAgain starts the next one; Leave closes the
@@ -66,7 +89,12 @@ public:
     void SubmitFinalScore(int score) override;
     bool SubmissionStored() const override { return submissionStored_; }
     std::string Kind() const override { return "local"; }
-
+    // Collects the verdict of the replay under way and starts the next one.
+    void Update() override;
+    // Stops every replay now (the game was told to stop); their matches are replayed at the next start.
+    void StopVerifications();
+    // Submitted matches whose replay has not given its verdict yet.
+    size_t VerificationsPending() const { return verifications_.size(); }
     // The screens that draw the lobby and results; shown at once if one is up already.
     void SetScreens(std::unique_ptr<LocalPlatformScreens> screens);
 
@@ -84,10 +112,10 @@ public:
 
     int MatchesStarted() const { return matchesStarted_; }
     // The number every screen gives the current (or last) match: its record id.
-    int64_t MatchNumber() const { return matchId_; }
+    int64_t MatchNumber() const { return store_->CurrentId(matchId_); }
     // Seed and record id of the current (or last) match.
     std::optional<uint64_t> MatchSeed() const { return seed_; }
-    int64_t MatchId() const { return matchId_; }
+    int64_t MatchId() const { return store_->CurrentId(matchId_); }
     MatchRecordStore& Records() { return *store_; }
 
 private:
@@ -100,6 +128,18 @@ private:
     void ShowCurrentScreen();
     // Reports the submissions whose final scores have reached the file since they were submitted.
     void ReportStoredSubmissions();
+    ResultsModel MakeResults(int score);
+    // One submitted match to replay: its log is read from the records when it was not kept.
+    struct Verification {
+        int64_t match = 0;
+        int score = 0;
+        std::optional<std::string> log;
+        std::unique_ptr<PendingReplay> replay;
+    };
+    // Starts the first waiting replay if none runs; verdicts that need no replay are given at once.
+    void StartVerification();
+    void Conclude(const Verification& verification, std::optional<int> replayed);
+    void FlagMatch(int64_t match, const std::string& reason);
 
     LocalTournamentOptions options_;
     std::unique_ptr<MatchRecordStore> store_;
@@ -128,6 +168,8 @@ private:
     bool submissionStored_ = true;
     // Submitted final scores kept in memory until the record file can be written, oldest first.
     std::vector<int> pendingScores_;
+    // Replays to run, oldest first; the first one may be running.
+    std::deque<Verification> verifications_;
 };
 
 }  // namespace tess

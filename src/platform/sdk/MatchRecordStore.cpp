@@ -100,6 +100,10 @@ constexpr const char* LoadMatchSql =
     " abandoned, log_base FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
+constexpr const char* UnfinishedSql = "SELECT id FROM matches WHERE ended_at IS NULL ORDER BY id";
+constexpr const char* AwaitingReplaySql =
+    "SELECT id, final_score FROM matches WHERE ended_at IS NOT NULL AND abandoned IS NULL AND flagged = 0"
+    " AND final_score IS NOT NULL AND input_log IS NOT NULL AND replayed_score IS NULL ORDER BY id";
 
 // Resets a cached statement when leaving scope, releasing its read snapshot.
 class StatementScope {
@@ -171,10 +175,12 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* abandon = nullptr;
     sqlite3_stmt* allIds = nullptr;
     sqlite3_stmt* loadLog = nullptr;
+    sqlite3_stmt* unfinished = nullptr;
+    sqlite3_stmt* awaitingReplay = nullptr;
 
-    std::array<sqlite3_stmt**, 14> All() {
-        return {&insertMatch, &insertRunning, &flag,     &finish,  &recent, &best,   &countAbove,
-                &countRanked, &loadMatch,     &loadRunning, &replayed, &abandon, &allIds, &loadLog};
+    std::array<sqlite3_stmt**, 16> All() {
+        return {&insertMatch, &insertRunning, &flag,     &finish,  &recent, &best,   &countAbove, &countRanked,
+                &loadMatch,   &loadRunning,   &replayed, &abandon, &allIds, &loadLog, &unfinished, &awaitingReplay};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
@@ -201,7 +207,9 @@ int MatchRecordStore::Statements::Prepare(sqlite3* db) {
                                                           {ReplayedSql, &replayed},
                                                           {AbandonSql, &abandon},
                                                           {AllIdsSql, &allIds},
-                                                          {LoadLogSql, &loadLog}};
+                                                          {LoadLogSql, &loadLog},
+                                                          {UnfinishedSql, &unfinished},
+                                                          {AwaitingReplaySql, &awaitingReplay}};
     for (const auto& [text, out] : sql) {
         const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -238,7 +246,7 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         auto store = OpenCopyInMemory(reader.get());
         store->file_ = file;
         Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
-                   (store->baseline_.empty() ? std::string("matches are recorded for this run only")
+                   (!store->returnsToFile_ ? std::string("matches are recorded for this run only")
                                              : std::string("playing on with the matches recorded so far, and "
                                                            "saving new ones once it can be written")));
         return store;
@@ -262,7 +270,6 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::OpenCopyInMemory(sqlite3* so
         Log::Error("Cannot create an in-memory match database: " + opened.why);
         return std::unique_ptr<MatchRecordStore>(new MatchRecordStore({}, nullptr, nullptr, true));
     }
-    std::string baseline;
     if (source) {
         int rc = Copy(source, opened.db.get());
         std::string why;
@@ -273,11 +280,10 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::OpenCopyInMemory(sqlite3* so
             Log::Error(std::string("Cannot copy the recorded matches: ") + sqlite3_errstr(rc));
             return OpenCopyInMemory(nullptr);
         }
-        baseline = Serialize(source);
     }
     std::unique_ptr<MatchRecordStore> store(
         new MatchRecordStore({}, opened.db.release(), std::move(statements), true));
-    store->baseline_ = std::move(baseline);
+    store->returnsToFile_ = source != nullptr;
     return store;
 }
 
@@ -291,36 +297,61 @@ bool MatchRecordStore::SaveBeforeClosing() {
 
 bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
     if (!inMemory_) return true;
-    if (baseline_.empty() || !db_) return false;
-    // The copy goes back over the file only if nothing else wrote to it since it was read; compared before
-    // opening for writing, which may bring an older file up to date.
-    {
-        SqliteHandle reader = SqliteFile::OpenForReading(file_, Schema(nullptr));
-        if (!reader) return false;  // still out of reach
-        if (Serialize(reader.get()) != baseline_) {
-            Log::Error("Match database " + file_.string() +
-                       " was changed by someone else meanwhile; the matches of this run stay unsaved");
-            baseline_.clear();
-            return false;
-        }
-    }
+    if (!returnsToFile_ || !db_) return false;
     auto statements = std::make_unique<Statements>();
     SqliteFile::Opened opened = SqliteFile::Open(file_, Schema(statements.get()), busyTimeoutMs);
-    if (!opened.db) return false;
-    // Final scores wait in the copy: the copy reaches the disk before anyone is told they are stored.
-    sqlite3_exec(opened.db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    int rc = Copy(db_, opened.db.get());
-    if (rc == SQLITE_OK) rc = statements->Prepare(opened.db.get());
-    if (rc != SQLITE_OK) return false;
-    sqlite3_exec(opened.db.get(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (!opened.db) return false;  // still out of reach
+    sqlite3* file = opened.db.get();
+    // The writes made in memory are made again on the file, as one transaction: whatever another copy of
+    // the game recorded there meanwhile stays, and a match begun here takes the file's next free id (and
+    // every later write to it, its log's base included, follows it there). Final scores wait in memory:
+    // the commit reaches the disk before anyone is told they are stored.
+    sqlite3_exec(file, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    std::map<int64_t, int64_t> moved;
+    auto follow = [&moved](int64_t id) {
+        auto it = moved.find(id);
+        return it == moved.end() ? id : it->second;
+    };
+    int rc = SQLITE_DONE;
+    for (const Op& kept : waiting_) {
+        Op op = kept;
+        if (op.kind != Op::Kind::Begin) op.match = follow(op.match);
+        op.logBase = follow(op.logBase);
+        rc = Run(*statements, file, op, false);
+        if (rc != SQLITE_DONE) break;
+        if (op.kind == Op::Kind::Begin) moved[kept.match] = sqlite3_last_insert_rowid(file);
+    }
+    if (rc == SQLITE_DONE) rc = sqlite3_exec(file, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE : SQLITE_ERROR;
+    if (rc != SQLITE_DONE) {
+        sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    sqlite3_exec(file, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    int renumbered = 0;
+    for (const auto& [from, to] : moved)
+        if (from != to) {
+            moved_[from] = to;
+            ++renumbered;
+        }
     statements_ = std::move(statements);
     sqlite3_close_v2(db_);
     db_ = opened.db.release();
     sqlite3_busy_timeout(db_, 0);
     inMemory_ = false;
-    baseline_.clear();
+    returnsToFile_ = false;
+    waiting_.clear();
+    if (renumbered > 0)
+        Log::Warning("Match database " + file_.string() + " was written by another copy of the game meanwhile; " +
+                     "its matches are kept and " + std::to_string(renumbered) +
+                     " match(es) of this run are added after them");
     Log::Info("Match database " + file_.string() + " can be written again; this run's matches are saved");
     return true;
+}
+
+int64_t MatchRecordStore::CurrentId(int64_t matchId) const {
+    auto it = moved_.find(matchId);
+    return it == moved_.end() ? matchId : it->second;
 }
 
 int MatchRecordStore::Copy(sqlite3* from, sqlite3* to) {
@@ -329,17 +360,6 @@ int MatchRecordStore::Copy(sqlite3* from, sqlite3* to) {
     const int rc = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     return rc == SQLITE_DONE ? finished : rc;
-}
-
-std::string MatchRecordStore::Serialize(sqlite3* db) {
-    sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
-    if (!bytes) return {};
-    std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    sqlite3_free(bytes);
-    // The journal mode bytes of the header differ between a view of the file and an image of it in memory.
-    if (out.size() >= 100) out[18] = out[19] = 1;
-    return out;
 }
 
 MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<Statements> statements,
@@ -360,91 +380,124 @@ void MatchRecordStore::LogFailure(const char* what) {
 
 bool MatchRecordStore::MoveToMemory(int code) {
     if (inMemory_ || !CannotSaveNow(code)) return false;
-    const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    const std::string why = sqlite3_errstr(code);
     // The open connection still reads what the file holds; failing that, a separate read-only view.
     std::unique_ptr<MatchRecordStore> copy = OpenCopyInMemory(db_);
-    if (copy->baseline_.empty()) {
+    if (!copy->returnsToFile_) {
         SqliteHandle reader = SqliteFile::OpenForReading(file_, Schema(nullptr));
         if (reader) copy = OpenCopyInMemory(reader.get());
     }
-    if (copy->baseline_.empty() || !copy->db_) return false;
+    if (!copy->returnsToFile_ || !copy->db_) return false;
     Log::Error("Match database " + file_.string() + " cannot be written now (" + why +
                "); keeping this run's matches in memory and saving them once it can be written");
     statements_ = std::move(copy->statements_);
     sqlite3_close_v2(db_);
     db_ = std::exchange(copy->db_, nullptr);
-    baseline_ = std::exchange(copy->baseline_, std::string());
+    returnsToFile_ = true;
+    waiting_.clear();
     inMemory_ = true;
     return true;
 }
 
-bool MatchRecordStore::Write(const char* what, const std::function<int(Statements&)>& step) {
+int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
+    auto step = [](sqlite3_stmt* s, bool bound) {
+        StatementScope scope(s);
+        return bound ? sqlite3_step(s) : SQLITE_MISUSE;
+    };
+    switch (op.kind) {
+        case Op::Kind::Begin: {
+            sqlite3_stmt* s = st.insertMatch;
+            return step(s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
+                               BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK);
+        }
+        case Op::Kind::Running: {
+            sqlite3_stmt* s = st.insertRunning;
+            return step(s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK &&
+                               sqlite3_bind_int(s, 2, op.number) == SQLITE_OK &&
+                               sqlite3_bind_int(s, 3, op.score) == SQLITE_OK);
+        }
+        case Op::Kind::Flag: {
+            sqlite3_stmt* s = st.flag;
+            return step(s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK && BindText(s, 2, op.text) == SQLITE_OK);
+        }
+        case Op::Kind::Finish: {
+            // The final score is what a prize depends on: this commit waits for the disk.
+            if (durable) sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+            sqlite3_stmt* s = st.finish;
+            const int rc = step(
+                s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK && sqlite3_bind_int(s, 2, op.number) == SQLITE_OK &&
+                       BindText(s, 3, op.time) == SQLITE_OK &&
+                       (op.log ? BindText(s, 4, *op.log) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
+                       (op.logBase ? sqlite3_bind_int64(s, 5, op.logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK);
+            if (durable) sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+            return rc;
+        }
+        case Op::Kind::Replayed: {
+            sqlite3_stmt* s = st.replayed;
+            return step(s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK &&
+                               sqlite3_bind_int(s, 2, op.number) == SQLITE_OK);
+        }
+        case Op::Kind::Abandon: {
+            sqlite3_stmt* s = st.abandon;
+            return step(s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK && BindText(s, 2, op.text) == SQLITE_OK &&
+                               BindText(s, 3, op.time) == SQLITE_OK);
+        }
+    }
+    return SQLITE_MISUSE;
+}
+
+bool MatchRecordStore::Write(const char* what, Op& op) {
     if (!statements_) return false;
     if (Waiting()) RetrySaving();
-    int rc = step(*statements_);
-    if (rc != SQLITE_DONE && MoveToMemory(rc)) rc = step(*statements_);
-    if (rc == SQLITE_DONE) return true;
-    LogFailure(what);
-    return false;
+    if (op.kind != Op::Kind::Begin) op.match = CurrentId(op.match);
+    op.logBase = CurrentId(op.logBase);
+    int rc = Run(*statements_, db_, op, !inMemory_);
+    if (rc != SQLITE_DONE && MoveToMemory(rc)) rc = Run(*statements_, db_, op, false);
+    if (rc != SQLITE_DONE) {
+        LogFailure(what);
+        return false;
+    }
+    if (op.kind == Op::Kind::Begin) op.match = sqlite3_last_insert_rowid(db_);
+    if (Waiting()) waiting_.push_back(op);
+    return true;
 }
 
 int64_t MatchRecordStore::BeginMatch(uint64_t seed, const std::string& rulesJson,
                                      const std::string& startedAt) {
-    const bool ok = Write("record a new match", [&](Statements& st) {
-        sqlite3_stmt* s = st.insertMatch;
-        StatementScope scope(s);
-        if (sqlite3_bind_int64(s, 1, SeedToColumn(seed)) != SQLITE_OK || BindText(s, 2, rulesJson) != SQLITE_OK ||
-            BindText(s, 3, startedAt) != SQLITE_OK)
-            return SQLITE_MISUSE;
-        return sqlite3_step(s);
-    });
-    return ok ? sqlite3_last_insert_rowid(db_) : 0;
+    Op op{Op::Kind::Begin};
+    op.seed = seed;
+    op.text = rulesJson;
+    op.time = startedAt;
+    return Write("record a new match", op) ? op.match : 0;
 }
 
 void MatchRecordStore::AddRunningScore(int64_t matchId, int sequence, int score) {
     if (matchId == 0) return;
-    Write("record a running score", [&](Statements& st) {
-        sqlite3_stmt* s = st.insertRunning;
-        StatementScope scope(s);
-        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, sequence) != SQLITE_OK ||
-            sqlite3_bind_int(s, 3, score) != SQLITE_OK)
-            return SQLITE_MISUSE;
-        return sqlite3_step(s);
-    });
+    Op op{Op::Kind::Running};
+    op.match = matchId;
+    op.number = sequence;
+    op.score = score;
+    Write("record a running score", op);
 }
 
 void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
     if (matchId == 0) return;
-    Write("flag a match", [&](Statements& st) {
-        sqlite3_stmt* s = st.flag;
-        StatementScope scope(s);
-        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK)
-            return SQLITE_MISUSE;
-        return sqlite3_step(s);
-    });
+    Op op{Op::Kind::Flag};
+    op.match = matchId;
+    op.text = reason;
+    Write("flag a match", op);
 }
 
 bool MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
                                    const std::optional<std::string>& inputLog, int64_t logBase) {
     if (matchId == 0) return false;
-    const bool ok = Write("record a final score", [&](Statements& st) {
-        // The final score is what a prize depends on: this commit waits for the disk.
-        const bool file = !inMemory_;
-        if (file) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        int rc = SQLITE_MISUSE;
-        {
-            sqlite3_stmt* s = st.finish;
-            StatementScope scope(s);
-            const bool bound =
-                sqlite3_bind_int64(s, 1, matchId) == SQLITE_OK && sqlite3_bind_int(s, 2, finalScore) == SQLITE_OK &&
-                BindText(s, 3, endedAt) == SQLITE_OK &&
-                (inputLog ? BindText(s, 4, *inputLog) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
-                (logBase ? sqlite3_bind_int64(s, 5, logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK;
-            if (bound) rc = sqlite3_step(s);
-        }
-        if (file) sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-        return rc;
-    });
+    Op op{Op::Kind::Finish};
+    op.match = matchId;
+    op.number = finalScore;
+    op.time = endedAt;
+    op.log = inputLog;
+    op.logBase = inputLog ? logBase : 0;
+    const bool ok = Write("record a final score", op);
     // A store without a file keeps everything in memory by design; one waiting for its file has not
     // stored the score yet.
     return ok && (!inMemory_ || file_.empty());
@@ -452,25 +505,46 @@ bool MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::s
 
 void MatchRecordStore::SetReplayedScore(int64_t matchId, int score) {
     if (matchId == 0) return;
-    Write("record a replayed score", [&](Statements& st) {
-        sqlite3_stmt* s = st.replayed;
-        StatementScope scope(s);
-        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || sqlite3_bind_int(s, 2, score) != SQLITE_OK)
-            return SQLITE_MISUSE;
-        return sqlite3_step(s);
-    });
+    Op op{Op::Kind::Replayed};
+    op.match = matchId;
+    op.number = score;
+    Write("record a replayed score", op);
+}
+
+std::vector<int64_t> MatchRecordStore::UnfinishedIds() {
+    std::vector<int64_t> ids;
+    if (!statements_) return ids;
+    sqlite3_stmt* s = statements_->unfinished;
+    StatementScope scope(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) LogFailure("list the unfinished matches");
+    return ids;
 }
 
 int MatchRecordStore::Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt) {
-    const bool ok = Write("record an abandoned match", [&](Statements& st) {
-        sqlite3_stmt* s = st.abandon;
-        StatementScope scope(s);
-        if (sqlite3_bind_int64(s, 1, matchId) != SQLITE_OK || BindText(s, 2, reason) != SQLITE_OK ||
-            BindText(s, 3, endedAt) != SQLITE_OK)
-            return SQLITE_MISUSE;
-        return sqlite3_step(s);
-    });
-    return ok ? sqlite3_changes(db_) : 0;
+    // One match at a time, so that a copy waiting in memory ends the very matches it found unfinished.
+    int ended = 0;
+    for (int64_t id : matchId != 0 ? std::vector<int64_t>{matchId} : UnfinishedIds()) {
+        Op op{Op::Kind::Abandon};
+        op.match = id;
+        op.text = reason;
+        op.time = endedAt;
+        if (Write("record an abandoned match", op)) ended += sqlite3_changes(db_);
+    }
+    return ended;
+}
+
+std::vector<std::pair<int64_t, int>> MatchRecordStore::AwaitingReplay() {
+    std::vector<std::pair<int64_t, int>> matches;
+    if (!statements_) return matches;
+    sqlite3_stmt* s = statements_->awaitingReplay;
+    StatementScope scope(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        matches.emplace_back(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1));
+    if (rc != SQLITE_DONE) LogFailure("list the matches awaiting their replay");
+    return matches;
 }
 
 std::vector<int64_t> MatchRecordStore::MatchIds() {
@@ -579,22 +653,31 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
     return record;
 }
 
-std::optional<std::string> MatchRecordStore::InputLog(int64_t matchId) {
-    if (!statements_) return std::nullopt;
-    // Walked back to the run's first stored log; the parts are joined oldest first, each earlier one
-    // without its closing "end" line.
-    std::vector<std::string> parts;
+bool MatchRecordStore::WalkLog(int64_t matchId, std::vector<std::string>* parts) {
+    if (!statements_ || matchId == 0) return false;
     for (int64_t id = matchId; id != 0;) {
         sqlite3_stmt* s = statements_->loadLog;
         StatementScope scope(s);
         if (sqlite3_bind_int64(s, 1, id) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW ||
             sqlite3_column_type(s, 0) == SQLITE_NULL)
-            return std::nullopt;
-        parts.push_back(ColumnText(s, 0));
+            return false;
+        if (parts) parts->push_back(ColumnText(s, 0));
         const int64_t base = sqlite3_column_type(s, 1) == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 1);
-        if (base >= id) return std::nullopt;  // a base is always an earlier match
+        if (base >= id) return false;  // a base is always an earlier match
         id = base;
     }
+    return true;
+}
+
+bool MatchRecordStore::HasInputLog(int64_t matchId) {
+    return WalkLog(matchId, nullptr);
+}
+
+std::optional<std::string> MatchRecordStore::InputLog(int64_t matchId) {
+    // Walked back to the run's first stored log; the parts are joined oldest first, each earlier one
+    // without its closing "end" line.
+    std::vector<std::string> parts;
+    if (!WalkLog(matchId, &parts)) return std::nullopt;
     std::string log;
     for (size_t i = parts.size(); i-- > 0;) {
         std::string part = std::move(parts[i]);

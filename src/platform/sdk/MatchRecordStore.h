@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,12 +80,18 @@ public:
                      const std::optional<std::string>& inputLog = std::nullopt, int64_t logBase = 0);
     // A match's whole input log, put together from its base logs; nothing when a part is missing.
     std::optional<std::string> InputLog(int64_t matchId);
+    // True when the match's whole input log can be put together (its own part and every base stored).
+    bool HasInputLog(int64_t matchId);
     void SetReplayedScore(int64_t matchId, int score);
     // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
     // final score its last running score. Returns how many matches it ended.
     int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
     // Every recorded match, oldest first.
     std::vector<int64_t> MatchIds();
+    // Submitted matches whose replay has not given its verdict yet (the game ended while it ran): finished,
+    // not abandoned, not flagged, with an input log and no replayed score. Oldest first, with their final
+    // scores.
+    std::vector<std::pair<int64_t, int>> AwaitingReplay();
 
     // Finished matches, newest first.
     std::vector<MatchResult> RecentResults(int count);
@@ -100,34 +106,59 @@ public:
     // True while nothing recorded reaches a file.
     bool InMemory() const { return inMemory_; }
     // When the file could not be written at the start, tries again (also done as each match begins and
-    // on closing): if it can be written now and nobody changed it meanwhile, everything recorded in
-    // memory goes into it and recording goes on there. True once records reach the file.
+    // on closing): if it can be written now, everything recorded in memory meanwhile is written into it,
+    // in one transaction, and recording goes on there. Another copy of the game may have recorded
+    // matches in the file meanwhile: those are kept, and this run's new matches are added after them
+    // (taking the next free ids). True once records reach the file.
     bool RetrySaving();
+    // The id a match handed out by this store has now: a match recorded while the store waited in memory
+    // may have moved to another id when it reached the file. Every write takes the ids this store handed
+    // out and follows them itself; reads take the ids the file has (those given here or listed by it).
+    int64_t CurrentId(int64_t matchId) const;
     // The same when the game closes, now allowed to wait a moment for another process's lock.
     bool SaveBeforeClosing();
 
 private:
     struct Statements;
+    // One write, kept while the store waits in memory so that it can be made again on the file.
+    struct Op {
+        enum class Kind { Begin, Running, Flag, Finish, Replayed, Abandon } kind;
+        int64_t match = 0;  // Begin: the id it got
+        int64_t logBase = 0;
+        uint64_t seed = 0;
+        int number = 0;  // running score sequence; final or replayed score
+        int score = 0;   // running score
+        std::string text;  // rules, flag or abandonment reason
+        std::string time;  // started_at, ended_at
+        std::optional<std::string> log;
+    };
 
     MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
                      bool inMemory);
     static SqliteSchema Schema(Statements* statements);
     static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
     static int Copy(sqlite3* from, sqlite3* to);
-    static std::string Serialize(sqlite3* db);
+    // Runs one write on `db` with its statements; an SQLite result code. `durable`: a final score's commit
+    // waits for the disk.
+    static int Run(Statements& st, sqlite3* db, Op& op, bool durable);
     bool RetrySaving(int busyTimeoutMs);
-    bool Waiting() const { return inMemory_ && !baseline_.empty(); }
-    // Runs one write; when the file refuses it for now, moves onto a copy in memory and runs it there.
-    // `step` runs on the current statements and answers an SQLite result code.
-    bool Write(const char* what, const std::function<int(Statements&)>& step);
+    bool Waiting() const { return inMemory_ && returnsToFile_; }
+    // Runs one write; when the file refuses it for now, moves onto a copy in memory and runs it there
+    // (and keeps it, to be made again on the file later). The op's ids are followed first.
+    bool Write(const char* what, Op& op);
     bool MoveToMemory(int code);
     void LogFailure(const char* what);
+    std::vector<int64_t> UnfinishedIds();
+    // Walks a match's log back through its bases; `parts` (when given) gets each part, newest first.
+    bool WalkLog(int64_t matchId, std::vector<std::string>* parts);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     bool inMemory_ = false;
-    std::string baseline_;  // the file as it was copied into memory, while it cannot be written
+    bool returnsToFile_ = false;  // in memory because the file could not be written: go back once it can
+    std::vector<Op> waiting_;     // the writes made in memory since, in order
+    std::map<int64_t, int64_t> moved_;  // ids handed out in memory that became other ids in the file
 };
 
 }  // namespace tess

@@ -43,6 +43,9 @@ public:
     virtual bool SubmissionStored() const { return true; }
     // Short name for logs and the control protocol ("dev", "local", "scripted").
     virtual std::string Kind() const = 0;
+    // Called once a frame, between frames, on the main thread: work the platform does on the side (a
+    // replay checking a submitted match) reports back here, so no frame ever waits for it.
+    virtual void Update() {}
 
     // The platform the game talks to. Without one installed, development mode: no match is ever in progress.
     static TournamentPlatform& Current();

@@ -15,6 +15,7 @@ class GameObject;
 // camera's 10 world units. Canvases draw by sortingOrder, then in the order of their roots.
 class Canvas : public Component {
 public:
+    Canvas() : Component(KindCanvas) {}
     static constexpr float ReferenceWidth = 1080.0f;
     static constexpr float ReferenceHeight = 1920.0f;
     static constexpr float WorldHeight = 10.0f;
@@ -35,5 +36,8 @@ public:
     static Vec2 ReferenceToWorld(Vec2 reference);
     static Vec2 WorldToReference(Vec2 world);
 };
+
+template <>
+inline constexpr unsigned KindOf<Canvas> = Component::KindCanvas;
 
 }  // namespace tess

@@ -7,11 +7,7 @@ namespace tess {
 namespace {
 
 // The object's first group fader, found by its kind: these walks run every frame for every button.
-const CanvasGroup* GroupOn(const GameObject& o) {
-    for (const auto& c : o.Components())
-        if (c->Kind() == Component::KindGroup) return static_cast<const CanvasGroup*>(c.get());
-    return nullptr;
-}
+const CanvasGroup* GroupOn(const GameObject& o) { return o.GetComponent<CanvasGroup>(); }
 
 }  // namespace
 

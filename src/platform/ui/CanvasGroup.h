@@ -15,7 +15,7 @@ public:
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
 
-    unsigned Kind() const override { return KindGroup; }
+    CanvasGroup() : Component(KindGroup) {}
 
     // Product of the alphas of the groups on the object and its ancestors.
     static float EffectiveAlpha(const GameObject& object);
@@ -24,5 +24,8 @@ public:
     // False when a group on the object or an ancestor is not interactable.
     static bool Interactable(const GameObject& object);
 };
+
+template <>
+inline constexpr unsigned KindOf<CanvasGroup> = Component::KindGroup;
 
 }  // namespace tess

@@ -69,10 +69,20 @@ unsigned HandlerMask(const Component* c) {
     // The engine's own kinds are never behaviours.
     if (c->Kind() != 0) return 0;
     // Keyed by the type's identity object; should a type ever show two of them it is merely worked out
-    // twice, the answer is the same.
-    static std::unordered_map<const std::type_info*, unsigned> masks;
+    // twice, the answer is the same. A fixed open-addressed table: learning a type takes no heap call
+    // (a game has far fewer behaviour types; were it ever full, the rest are worked out every time).
+    struct Entry {
+        const std::type_info* type = nullptr;
+        unsigned mask = 0;
+    };
+    constexpr size_t Slots = 512;
+    static std::array<Entry, Slots> masks;
     const std::type_info* type = &typeid(*c);
-    if (auto it = masks.find(type); it != masks.end()) return it->second;
+    size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) % Slots;
+    for (size_t probe = 0; probe < Slots; ++probe, slot = (slot + 1) % Slots) {
+        if (masks[slot].type == type) return masks[slot].mask;
+        if (!masks[slot].type) break;
+    }
     unsigned mask = 0;
     if (auto* b = dynamic_cast<const Behaviour*>(c)) {
         mask |= IsBehaviour;
@@ -86,7 +96,7 @@ unsigned HandlerMask(const Component* c) {
         if (dynamic_cast<const IEndDragHandler*>(b)) mask |= EndDrag;
         if (dynamic_cast<const IDropHandler*>(b)) mask |= Drop;
     }
-    masks.emplace(type, mask);
+    if (!masks[slot].type) masks[slot] = {type, mask};
     return mask;
 }
 
@@ -168,31 +178,26 @@ struct Raycaster {
 
     // Returns true once the search is over (first hit when not collecting all).
     bool Visit(GameObject* o, const Affine& parent, Vec2 parentSize, bool blocks) {
-        if (!o->ActiveInHierarchy() || o->IsDestroyed()) return false;
+        // A subtree without a single raycast target cannot be hit: most of a scene (the board's cells,
+        // labels, decoration) is skipped here without composing a transform.
+        if (o->RaycastTargetsInTree() == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) return false;
         Affine m = parent.Then(o->transform);
-        RectTransform* rect = nullptr;
+        auto* rect = static_cast<RectTransform*>(o->FirstOfKind(Component::KindRect));
+        // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
+        if (auto* group = static_cast<CanvasGroup*>(o->FirstOfKind(Component::KindGroup)))
+            blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
         bool target = false;
-        bool groupSeen = false;
-        for (const auto& c : o->Components()) {
-            Component* comp = c.get();
-            const unsigned kind = comp->Kind();
-            if (kind == Component::KindRect) {
-                if (!rect) rect = static_cast<RectTransform*>(comp);
-            } else if (kind == Component::KindGraphic) {
-                auto* g = static_cast<Graphic*>(comp);
-                if (g->raycastTarget && g->Enabled()) target = true;
-            } else if (auto* group = kind == Component::KindGroup ? static_cast<CanvasGroup*>(comp) : nullptr;
-                       group && !groupSeen) {
-                // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
-                groupSeen = true;
-                blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-            }
-        }
+        if (o->OwnRaycastTargets() != 0)
+            for (const auto& c : o->Components())
+                if (c->Kind() == Component::KindGraphic) {
+                    auto* g = static_cast<Graphic*>(c.get());
+                    if (g->raycastTarget && g->Enabled()) target = true;
+                }
         Vec2 size{};
         if (rect) size = Vec2::Scale(parentSize, rect->anchorMax - rect->anchorMin) + rect->sizeDelta;
         const auto& children = o->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Visit(*it, m, size, blocks)) return true;
+            if ((*it)->RaycastTargetsInTree() != 0 && Visit(*it, m, size, blocks)) return true;
         if (target && blocks && rect && Contains(m, rect->pivot, size)) {
             hits.push_back(o);
             if (!all) return true;
@@ -369,18 +374,24 @@ void EventSystem::UpdateHover(PointerState& p) {
             }
         if (same && i == p.hovered.size()) return;
     }
-    std::vector<Handle<GameObject>> chain;
-    for (GameObject* o = hit; o; o = o->Parent()) chain.emplace_back(o);
+    // The new chain goes into the old chain's list and the old one is kept aside: both lists keep their
+    // room, so a pointer crossing objects takes no heap call. Handlers get copies of the two chains'
+    // handles one by one, so one that moves the pointer state cannot pull a list from under the walk.
+    std::swap(p.hovered, p.wasHovered);
+    p.hovered.clear();
+    for (GameObject* o = hit; o; o = o->Parent()) p.hovered.emplace_back(o);
     auto contains = [](const std::vector<Handle<GameObject>>& list, const Handle<GameObject>& h) {
         return std::any_of(list.begin(), list.end(), [&](const Handle<GameObject>& x) { return Same(x, h); });
     };
-    std::vector<Handle<GameObject>> old = std::move(p.hovered);
-    p.hovered = chain;
-    for (const auto& h : old)
-        if (!contains(chain, h)) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    for (size_t i = 0; i < p.wasHovered.size(); ++i) {
+        const Handle<GameObject> h = p.wasHovered[i];
+        if (!contains(p.hovered, h)) Execute<IPointerExitHandler>(h, p, &IPointerExitHandler::OnPointerExit);
+    }
     p.enter = Handle<GameObject>(hit);
-    for (const auto& h : chain)
-        if (!contains(old, h)) Execute<IPointerEnterHandler>(h, p, &IPointerEnterHandler::OnPointerEnter);
+    for (size_t i = 0; i < p.hovered.size(); ++i) {
+        const Handle<GameObject> h = p.hovered[i];
+        if (!contains(p.wasHovered, h)) Execute<IPointerEnterHandler>(h, p, &IPointerEnterHandler::OnPointerEnter);
+    }
 }
 
 void EventSystem::ExitAll(PointerState& p) {

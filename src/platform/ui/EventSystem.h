@@ -59,6 +59,7 @@ private:
         PointerEventData data;
         Handle<GameObject> enter, press, drag, lastPress;
         std::vector<Handle<GameObject>> hovered;  // the enter target and its ancestors, deepest first
+        std::vector<Handle<GameObject>> wasHovered;  // the chain before the last change, kept for its room
         bool present = false;                     // has a position (touches only while down)
         bool pressed = false;
         bool touch = false;

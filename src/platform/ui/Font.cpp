@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "platform/core/Log.h"
 #include "platform/core/ServiceContext.h"
@@ -135,7 +136,7 @@ bool GlyphAtlas::Insert(const uint8_t* alpha, int width, int height, int pitch, 
 
 // ---- Font ----
 
-std::string Font::Resolve(std::string_view path) {
+const std::string& Font::Resolve(std::string_view path) {
     FontCache& cache = Cache();
     if (auto it = cache.resolved.find(path); it != cache.resolved.end()) return it->second;
     std::string found;
@@ -151,13 +152,12 @@ std::string Font::Resolve(std::string_view path) {
     if (found.empty()) found = FindInFolders("DejaVuSans.ttf");
     if (!requested.empty() && found != requested && cache.reported.insert(requested).second)
         Log::Warning("Font " + requested + " not found, using " + (found.empty() ? "nothing" : found));
-    cache.resolved.emplace(requested, found);
-    return found;
+    return cache.resolved.emplace(requested, found).first->second;
 }
 
 std::shared_ptr<Font> Font::Get(std::string_view path, int pixelSize, int style) {
     FontCache& cache = Cache();
-    const std::string file = Resolve(path);
+    const std::string& file = Resolve(path);
     pixelSize = std::clamp(pixelSize, 1, 1000);
     for (auto it = cache.faces.rbegin(); it != cache.faces.rend(); ++it)
         if ((*it)->pixelSize_ == pixelSize && (*it)->style_ == style && (*it)->path_ == file) return *it;
@@ -180,14 +180,14 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     std::weak_ptr<SharedFace>& shared = Cache().files[path_];
     face_ = shared.lock();
     if (!face_) {
-        TTF_Font* font = TTF_OpenFont(path_.c_str(), pixelSize_);
-        if (!font) {
+        TTF_Font* opened = TTF_OpenFont(path_.c_str(), pixelSize_);
+        if (!opened) {
             if (Cache().reported.insert(path_).second)
                 Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
             return;
         }
         face_ = std::make_shared<SharedFace>();
-        face_->font = font;
+        face_->font = opened;
         face_->pixelSize = pixelSize_;
         shared = face_;
     }
@@ -196,6 +196,12 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     descent_ = TTF_FontDescent(font);
     lineSkip_ = TTF_FontLineSkip(font);
     kerning_ = TTF_GetFontKerning(font) != 0;
+    flatMetrics_.resize(FlatCount);
+    flatMetricsKnown_.assign(FlatCount, 0);
+    if (kerning_) flatKerning_.assign(FlatCount * FlatCount, UnknownKerning);
+    // Digits and the signs of scores and times up front: the first time a counter shows a digit,
+    // FreeType would otherwise allocate as it loads it in the middle of play.
+    for (char32_t c : std::u32string_view(U"0123456789+:,.x")) Metrics(c);
 }
 
 Font::~Font() = default;
@@ -221,6 +227,15 @@ int64_t Font::RenderCount() {
 }
 
 const GlyphMetrics& Font::Metrics(char32_t code) {
+    if (code >= FlatFirst && code < FlatEnd && !flatMetrics_.empty()) {
+        const size_t i = code - FlatFirst;
+        GlyphMetrics& m = flatMetrics_[i];
+        if (!flatMetricsKnown_[i]) {
+            if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+            flatMetricsKnown_[i] = 1;
+        }
+        return m;
+    }
     auto it = metrics_.find(code);
     if (it != metrics_.end()) return it->second;
     GlyphMetrics m;
@@ -230,6 +245,11 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
 
 int Font::Kerning(char32_t previous, char32_t code) {
     if (!face_ || !kerning_ || previous == 0) return 0;
+    if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd && !flatKerning_.empty()) {
+        int16_t& k = flatKerning_[(previous - FlatFirst) * FlatCount + (code - FlatFirst)];
+        if (k == UnknownKerning) k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
+        return k;
+    }
     const uint64_t key = (uint64_t(previous) << 32) | code;
     auto it = kerningPairs_.find(key);
     if (it != kerningPairs_.end()) return it->second;

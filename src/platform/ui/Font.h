@@ -69,7 +69,8 @@ public:
     static std::shared_ptr<Font> Get(std::string_view path, int pixelSize, int style = FontStyleNormal);
     // Where a font is looked for: the path itself, then the same file name in the usual font folders,
     // then the default font and its regular weight. Empty when nothing is found.
-    static std::string Resolve(std::string_view path);
+    // The file for a font path, as found once and remembered (the reference stays valid).
+    static const std::string& Resolve(std::string_view path);
     // Drops the faces no text holds any more (tests).
     static void TrimCache();
 
@@ -114,6 +115,14 @@ private:
     std::unordered_map<char32_t, GlyphMetrics> metrics_;
     std::unordered_map<char32_t, AtlasGlyph> glyphs_;
     std::unordered_map<uint64_t, int> kerningPairs_;
+    // Printable ASCII (most of what the game writes) in flat tables made with the face, so a text
+    // laid out again with characters not seen before takes no heap call.
+    static constexpr char32_t FlatFirst = U' ', FlatEnd = 0x7f;
+    static constexpr size_t FlatCount = FlatEnd - FlatFirst;
+    static constexpr int16_t UnknownKerning = INT16_MIN;
+    std::vector<GlyphMetrics> flatMetrics_;
+    std::vector<uint8_t> flatMetricsKnown_;
+    std::vector<int16_t> flatKerning_;
 };
 
 }  // namespace tess

@@ -25,10 +25,26 @@ public:
 // space; mesh effects on the same object may rewrite them. Drawn only while active and enabled.
 class Graphic : public Behaviour {
 public:
-    Color color = Color::White();
-    bool raycastTarget = true;
+    // Reads and writes as a bool; a write also keeps the object tree's count of raycast targets.
+    class RaycastFlag {
+    public:
+        explicit RaycastFlag(Graphic& graphic) : graphic_(graphic) { graphic_.SetCountsAsRaycastTarget(true); }
+        RaycastFlag(const RaycastFlag&) = delete;
+        RaycastFlag& operator=(const RaycastFlag& other) { return *this = static_cast<bool>(other); }
+        RaycastFlag& operator=(bool on) {
+            graphic_.SetCountsAsRaycastTarget(on);
+            return *this;
+        }
+        operator bool() const { return graphic_.CountsAsRaycastTarget(); }  // NOLINT: reads as the bool it was
 
-    unsigned Kind() const override { return KindGraphic; }
+    private:
+        Graphic& graphic_;
+    };
+
+    Color color = Color::White();
+    RaycastFlag raycastTarget{*this};
+
+    Graphic() : Behaviour(KindGraphic) {}
 
     float DisplayAlpha() const { return displayAlpha_; }
     void SetDisplayAlpha(float alpha);
@@ -66,5 +82,8 @@ private:
     float displayAlpha_ = 1.0f;
     float screenScale_ = 1.0f;
 };
+
+template <>
+inline constexpr unsigned KindOf<Graphic> = Component::KindGraphic;
 
 }  // namespace tess

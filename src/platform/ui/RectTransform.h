@@ -28,7 +28,7 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 sizeDelta{100, 100};
 
-    unsigned Kind() const override { return KindRect; }
+    RectTransform() : Component(KindRect) {}
 
     // The rectangle in local space (pivot at the origin).
     Rect GetRect() const;
@@ -51,5 +51,8 @@ public:
 private:
     Vec2 AnchorReference() const;
 };
+
+template <>
+inline constexpr unsigned KindOf<RectTransform> = Component::KindRect;
 
 }  // namespace tess

@@ -182,9 +182,13 @@ size_t RichText::CodePointCount(std::string_view utf8) {
 }
 
 void RichText::Parse(std::string_view utf8, bool richText, std::vector<RichChar>& out) {
-    const std::u32string text = DecodeUtf8(utf8);
+    // Kept between calls: a text laid out again (a score counting up) decodes with no heap call.
+    thread_local std::u32string text;
+    thread_local std::vector<OpenTag> open;
+    if (text.capacity() < 256) text.reserve(256);
+    DecodeUtf8(utf8, text);
+    open.clear();
     out.assign(text.size(), RichChar{});
-    std::vector<OpenTag> open;
     TextStyle style;
     for (size_t i = 0; i < text.size();) {
         if (richText && text[i] == U'<') {

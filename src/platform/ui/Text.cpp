@@ -84,11 +84,27 @@ int Text::FaceFor(const TextStyle& style) {
 void Text::Relayout() {
     RectTransform* rt = Rect();
     const tess::Rect r = rt ? rt->GetRect() : tess::Rect{};
-    built_ = {text,        font,     fontSize, fontStyle, alignment, horizontalOverflow, verticalOverflow,
-              lineSpacing, richText, r};
+    // Field by field: the kept strings reuse their room when the text changes.
+    built_.text = text;
+    built_.font = font;
+    built_.fontSize = fontSize;
+    built_.fontStyle = fontStyle;
+    built_.alignment = alignment;
+    built_.horizontal = horizontalOverflow;
+    built_.vertical = verticalOverflow;
+    built_.lineSpacing = lineSpacing;
+    built_.richText = richText;
+    built_.rect = r;
     layoutValid_ = true;
     rasterScale_ = 0;  // glyphs are fetched again for the new layout
 
+    // Room for a few more characters than the first text needs: a counter that gains a digit
+    // relays out without growing its lists.
+    constexpr size_t Room = 32;
+    if (chars_.capacity() == 0) {
+        chars_.reserve(Room);
+        placed_.reserve(Room);
+    }
     RichText::Parse(text, richText, chars_);
     const int n = int(chars_.size());
     placed_.assign(size_t(n), Placed{});
@@ -97,12 +113,19 @@ void Text::Relayout() {
     layout_.lines.clear();
     layout_.characterCount = n;
 
-    // Pass 1: break into lines; x is the pen position within the line.
+    // Pass 1: break into lines; x is the pen position within the line. The per-line lists are kept
+    // between layouts (a text that changes every frame, a score counting up, lays out with no heap call).
     struct LineSpan {
         int start;
         float inkWidth;
     };
-    std::vector<LineSpan> spans;
+    struct Scratch {
+        std::vector<LineSpan> spans;
+        std::vector<float> ascent, skip, lineX, baseline;
+    };
+    thread_local Scratch scratch;
+    std::vector<LineSpan>& spans = scratch.spans;
+    spans.clear();
     const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && r.width > 0;
     int lineStart = 0, lastSpace = -1;
     float pen = 0, inkRight = 0;
@@ -168,7 +191,10 @@ void Text::Relayout() {
 
     // Pass 2: line heights from the faces on each line; which lines fit.
     const size_t lineCount = spans.size();
-    std::vector<float> ascent(lineCount, 0), skip(lineCount, 0);
+    std::vector<float>& ascent = scratch.ascent;
+    std::vector<float>& skip = scratch.skip;
+    ascent.assign(lineCount, 0);
+    skip.assign(lineCount, 0);
     for (int i = 0; i < n; ++i) {
         const Placed& p = placed_[size_t(i)];
         if (p.face < 0) continue;
@@ -206,7 +232,10 @@ void Text::Relayout() {
     float top = band == 0 ? r.y + r.height : band == 1 ? r.y + r.height * 0.5f + shown * 0.5f : r.y + shown;
     top = std::round(top);
     const float hFactor = HorizontalFactor(alignment);
-    std::vector<float> lineX(lineCount), baseline(lineCount);
+    std::vector<float>& lineX = scratch.lineX;
+    std::vector<float>& baseline = scratch.baseline;
+    lineX.assign(lineCount, 0);
+    baseline.assign(lineCount, 0);
     for (size_t l = 0; l < lineCount; ++l) {
         const float h = skip[l] * lineSpacing;
         layout_.lines.push_back({spans[l].start, h, top});

@@ -53,6 +53,88 @@ TEST_F(LifecycleTest, OrderOfCallsThroughALife) {
                                              "probe OnDisable", "probe OnDestroy"}));
 }
 
+// Behaviours without an Update of their own leave the per-frame walk; the ones that inherit an Update
+// from a class between them and Behaviour stay in it, in creation order, through switching and hiding.
+class Quiet : public Behaviour {};
+class Counter : public Behaviour {
+public:
+    std::string tag;
+    void Update() override {
+        if (journal) journal->push_back(tag);
+    }
+};
+class InheritsUpdate : public Counter {};
+
+TEST_F(LifecycleTest, InheritedUpdatesKeepTheirTurnAmongBehavioursWithout) {
+    Spawn<Quiet>();
+    auto* first = Spawn<InheritsUpdate>();
+    first->tag = "first";
+    Spawn<Quiet>();
+    auto* second = Spawn<Counter>();
+    second->tag = "second";
+    GameObject* host = engine.CreateObject("host");
+    host->AddComponent<Quiet>();
+    auto* third = host->AddComponent<InheritsUpdate>();
+    third->tag = "third";
+    Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "first", "second", "third"}));
+    log.clear();
+    first->SetEnabled(false);
+    host->SetActive(false);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"second"}));
+    log.clear();
+    host->SetActive(true);
+    first->SetEnabled(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// Destroyed objects leave the engine's lists whatever their order of creation, nesting or the order of
+// the destroy calls, and a behaviour added to a dying object by another's OnDestroy goes with it.
+class AddsOnDestroy : public Behaviour {
+public:
+    GameObject* victim = nullptr;
+    void OnDestroy() override {
+        if (victim) victim->AddComponent<Probe>()->tag = "late";
+    }
+};
+
+TEST_F(LifecycleTest, DestroyedObjectsLeaveEveryListInAnyOrder) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* parent = i % 3 == 2 ? objects[size_t(i) - 1] : nullptr;  // some nested
+        GameObject* go = engine.CreateObject("o" + std::to_string(i), parent);
+        go->AddComponent<Probe>()->tag = "p" + std::to_string(i);
+        objects.push_back(go);
+    }
+    Step();
+    const size_t objectsBefore = engine.ObjectCount();
+    const size_t behavioursBefore = engine.BehaviourCount();
+    // Out of creation order, a child before its parent, a parent with its child, one twice.
+    objects[7]->AddComponent<AddsOnDestroy>()->victim = objects[4];
+    engine.Destroy(objects[10]);
+    engine.Destroy(objects[1]);
+    engine.Destroy(objects[9]);
+    engine.Destroy(objects[4]);
+    engine.Destroy(objects[7]);
+    engine.Destroy(objects[1]);
+    Step();
+    // Gone with their children: 10 (11), 1 (2), 9, 4 (5), 7 (8); with them the behaviour on 7 and the
+    // one it added to 4.
+    EXPECT_EQ(engine.ObjectCount(), objectsBefore - 9);
+    EXPECT_EQ(engine.BehaviourCount(), behavioursBefore - 9);
+    std::vector<std::string> left;
+    for (Probe* p : engine.FindObjectsOfType<Probe>()) left.push_back(p->tag);
+    EXPECT_EQ(left, (std::vector<std::string>{"p0", "p3", "p6"}));
+    log.clear();
+    engine.SetApplicationPaused(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"p0 Pause", "p3 Pause", "p6 Pause"}));
+    log.clear();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"p0 Update", "p3 Update", "p6 Update"}));
+}
+
 TEST_F(LifecycleTest, BuildScopeDelaysAwakeUntilFieldsAreSet) {
     {
         Engine::BuildScope scope(engine);

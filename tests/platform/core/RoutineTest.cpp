@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/RoutineFramePool.h"
 #include "support/EngineFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace tess::test {
 namespace {
@@ -176,6 +181,57 @@ TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
     trace.clear();
     Step();
     EXPECT_EQ(trace, (Trace{"tick 1", "woke 1"}));
+}
+
+// Counts its destructions: stands for what a routine's frame owns.
+struct Witness {
+    int* destroyed;
+    explicit Witness(int* d) : destroyed(d) {}
+    Witness(const Witness&) = delete;
+    ~Witness() { ++*destroyed; }
+};
+
+// A component whose member routine is tied to it, holding a witness in its (pooled) frame.
+class Flier : public Behaviour {
+public:
+    Routine Fly(int* destroyed, void** frameAddress) {
+        Witness w(destroyed);
+        *frameAddress = &w;  // inside the coroutine frame
+        while (true) co_await NextFrame();
+    }
+};
+
+// Frames come from the pool and go back to it: the object a routine belongs to going away destroys its
+// frame (what the frame owns is destroyed, the block is handed back, and a sanitizer build sees the
+// block poisoned); and a routine started over and over reuses blocks instead of taking new chunks.
+TEST_F(RoutineTest, PooledFramesDieWithTheirObjectAndAreReused) {
+    host->StartCoroutine(Immediate(&trace));  // the host's routine list takes its room from the pool
+    const RoutineFramePool::Stats start = RoutineFramePool::GetStats();
+    int destroyed = 0;
+    void* frame = nullptr;
+    Flier* flier = Spawn<Flier>("flier");
+    host->StartCoroutine(flier->Fly(&destroyed, &frame), "fly");  // run by another behaviour, tied to flier
+    ASSERT_NE(frame, nullptr);
+    Step(3);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_GT(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
+    engine.Destroy(&flier->gameObject());
+    Step(2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(host->RunningRoutineCount(), 0u);
+    EXPECT_EQ(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(frame)) << "a freed frame must stay unusable";
+#endif
+
+    const size_t chunks = RoutineFramePool::GetStats().chunks;
+    for (int i = 0; i < 2000; ++i) {
+        auto h = host->StartCoroutine(Ticker(&trace, 1), "again");
+        Step(2);
+        ASSERT_FALSE(h.IsRunning());
+    }
+    EXPECT_EQ(RoutineFramePool::GetStats().chunks, chunks);
+    EXPECT_EQ(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
 }
 
 }  // namespace

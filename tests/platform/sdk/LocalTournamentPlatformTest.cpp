@@ -55,6 +55,10 @@ public:
         journal_->calls.push_back("results");
         journal_->results = model;
     }
+    void UpdateResults(const ResultsModel& model) override {
+        journal_->calls.push_back("results updated");
+        journal_->results = model;
+    }
     void Hide() override { journal_->calls.push_back("hide"); }
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,47 @@ private:
     std::vector<std::string>& names_;
 };
 
+// A replay that ends when the test says so, as a child process would when it is done.
+struct ManualReplays {
+    struct Replay final : PendingReplay {
+        explicit Replay(ManualReplays& owner) : owner_(owner) {}
+        ~Replay() override { ++owner_.dropped; }
+        bool Done() override {
+            ++owner_.polls;
+            return owner_.answer.has_value();
+        }
+        bool Wait(double) override { return Done(); }
+        std::optional<int> Score() const override { return *owner_.answer; }
+        ManualReplays& owner_;
+    };
+    std::vector<std::string> started;  // the logs, in the order the replays were started
+    std::optional<std::optional<int>> answer;  // set: the running replay ends with it
+    int polls = 0;
+    int dropped = 0;
+    std::function<std::unique_ptr<PendingReplay>(const std::string&)> Verifier() {
+        return [this](const std::string& log) {
+            started.push_back(log);
+            return std::make_unique<Replay>(*this);
+        };
+    }
+};
+
+class ResultsScreens : public LocalPlatformScreens {
+public:
+    void ShowLobby(const LobbyModel&) override { calls.push_back("lobby"); }
+    void ShowResults(const ResultsModel& model) override {
+        calls.push_back("results");
+        last = model;
+    }
+    void UpdateResults(const ResultsModel& model) override {
+        calls.push_back("results updated");
+        last = model;
+    }
+    void Hide() override { calls.push_back("hide"); }
+    std::vector<std::string> calls;
+    ResultsModel last;
+};
+
 class MatchIntegrityTest : public ::testing::Test {
 public:
     TempFolder folder;
@@ -43,6 +85,13 @@ public:
         }
         platform.OpenTournamentLobby(std::make_unique<NamesDelegate>(names));
         platform.EnterMatch();
+    }
+    // A platform whose run's log is `log` so far (an end line added) and whose replays are `replays`'.
+    std::unique_ptr<LocalTournamentPlatform> MakeReplayed(ManualReplays& replays, const std::string& log) {
+        LocalTournamentOptions o;
+        o.matchLog = [&log] { return log + "end\n"; };
+        o.verifier = replays.Verifier();
+        return Make(o);
     }
     std::vector<MatchRecord> Records() {
         auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
@@ -77,12 +126,13 @@ TEST_F(MatchIntegrityTest, EverySubmittedMatchKeepsItsLogAndIsReplayedAgainstThe
             // The score is stored before the replay runs.
             auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
             EXPECT_EQ(store->Load(1)->finalScore, std::optional<int>(c.submitted));
-            return c.replayed;
+            return PendingReplay::Answered(c.replayed);
         };
         auto platform = Make(o);
         Enter(*platform);
         platform->ReportRunningScore(c.submitted);
         platform->SubmitFinalScore(c.submitted);
+        platform->Update();  // the next frame collects the verdict
         ASSERT_TRUE(platform->LastResults());
         EXPECT_EQ(platform->LastResults()->flagged, c.flagged);
         platform.reset();
@@ -93,6 +143,213 @@ TEST_F(MatchIntegrityTest, EverySubmittedMatchKeepsItsLogAndIsReplayedAgainstThe
         EXPECT_EQ(records[0].replayedScore, c.replayed);
         EXPECT_EQ(records[0].flagged, c.flagged);
     }
+}
+
+TEST_F(MatchIntegrityTest, TheReplayRunsOnTheSideAndItsVerdictComesOnALaterFrame) {
+    ManualReplays replays;
+    const std::string log = "header\nplay\n";
+    auto platform = MakeReplayed(replays, log);
+    auto screens = std::make_unique<ResultsScreens>();
+    ResultsScreens* shown = screens.get();
+    platform->SetScreens(std::move(screens));
+    Enter(*platform);
+    platform->ReportRunningScore(70);
+    shown->calls.clear();
+    platform->SubmitFinalScore(70);
+    // The submission returns with the replay started, not finished: the results are up at once.
+    ASSERT_EQ(replays.started, std::vector<std::string>{"header\nplay\nend\n"});
+    ASSERT_EQ(shown->calls, std::vector<std::string>{"results"});
+    EXPECT_EQ(shown->last.rankedMatches, 1);
+    EXPECT_FALSE(shown->last.flagged);
+    EXPECT_EQ(platform->VerificationsPending(), 1u);
+    for (int frame = 0; frame < 5; ++frame) platform->Update();  // frames go on while it runs
+    EXPECT_EQ(replays.polls, 5);
+    EXPECT_EQ(shown->calls, std::vector<std::string>{"results"});
+    EXPECT_FALSE(Records()[0].replayedScore);
+
+    replays.answer = 40;  // it ends, scoring less than was submitted
+    platform->Update();
+    EXPECT_EQ(platform->VerificationsPending(), 0u);
+    EXPECT_EQ(replays.dropped, 1);
+    ASSERT_EQ(shown->calls, (std::vector<std::string>{"results", "results updated"}));
+    EXPECT_TRUE(shown->last.flagged);
+    EXPECT_EQ(shown->last.flagReason, "replayed score 40 differs from the submitted 70");
+    EXPECT_EQ(shown->last.rankedMatches, 0);
+    EXPECT_FALSE(shown->last.bestScore);
+    const auto record = Records()[0];
+    EXPECT_EQ(record.replayedScore, std::optional<int>(40));
+    EXPECT_TRUE(record.flagged);
+    EXPECT_EQ(record.flagReason, std::optional<std::string>("replayed score 40 differs from the submitted 70"));
+}
+
+TEST_F(MatchIntegrityTest, AVerdictThatComesDuringTheNextMatchMarksTheMatchItBelongsTo) {
+    ManualReplays replays;
+    std::string log = "header\nfirst\n";
+    auto platform = MakeReplayed(replays, log);
+    Enter(*platform);
+    platform->ReportRunningScore(70);
+    platform->SubmitFinalScore(70);
+    Enter(*platform);  // play again before the replay is done
+    platform->ReportRunningScore(10);
+    replays.answer = std::optional<int>();  // the first match's log does not replay
+    platform->Update();
+    EXPECT_TRUE(platform->MatchInProgress());
+    log += "second\n";
+    platform->ReportRunningScore(20);
+    replays.answer.reset();
+    platform->SubmitFinalScore(20);
+    EXPECT_FALSE(platform->LastResults()->flagged) << "the verdict was the first match's";
+    replays.answer = 20;
+    platform->Update();
+    EXPECT_FALSE(platform->LastResults()->flagged);
+    platform.reset();
+
+    ASSERT_EQ(replays.started.size(), 2u);
+    EXPECT_EQ(replays.started[1], "header\nfirst\nsecond\nend\n");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].flagged);
+    EXPECT_EQ(records[0].flagReason, std::optional<std::string>("the match's input log does not replay"));
+    EXPECT_FALSE(records[1].flagged);
+    EXPECT_EQ(records[1].replayedScore, std::optional<int>(20));
+}
+
+TEST_F(MatchIntegrityTest, ReplaysRunOneAtATimeInTheOrderTheMatchesWereSubmitted) {
+    ManualReplays replays;
+    std::string log = "header\n";
+    auto platform = MakeReplayed(replays, log);
+    for (int score : {10, 20, 30}) {
+        log += std::to_string(score) + "\n";
+        Enter(*platform);
+        platform->ReportRunningScore(score);
+        platform->SubmitFinalScore(score);
+        platform->Update();
+    }
+    EXPECT_EQ(replays.started.size(), 1u) << "the second waits for the first";
+    EXPECT_EQ(platform->VerificationsPending(), 3u);
+    for (int score : {10, 20, 30}) {
+        replays.answer = score;
+        platform->Update();
+        replays.answer.reset();
+    }
+    EXPECT_EQ(platform->VerificationsPending(), 0u);
+    EXPECT_EQ(replays.started, (std::vector<std::string>{"header\n10\nend\n", "header\n10\n20\nend\n",
+                                                         "header\n10\n20\n30\nend\n"}));
+    platform.reset();
+    for (const auto& record : Records()) {
+        EXPECT_FALSE(record.flagged);
+        EXPECT_EQ(record.replayedScore, record.finalScore);
+    }
+}
+
+// The score is stored before its replay starts, so a game that ends while it runs loses nothing: the
+// match waits in the records, ranked as submitted, and the next start replays it.
+TEST_F(MatchIntegrityTest, AMatchWhoseReplayWasCutShortIsReplayedAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool processDied;  // nothing ran after the submission; else the game quit, its replay unfinished
+    };
+    for (const Case c : {Case{"the game quit", false}, Case{"the process died", true}}) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path(), ec);
+        std::filesystem::create_directories(folder.Path());
+        std::string log = "header\nfirst\n";
+        if (c.processDied) {
+            // As a process killed right after its submission leaves the records: the match finished,
+            // nothing after.
+            auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+            const int64_t id = store->BeginMatch(5, "{}", "t0");
+            store->AddRunningScore(id, 1, 70);
+            ASSERT_TRUE(store->FinishMatch(id, 70, "t1", log + "end\n"));
+        } else {
+            ManualReplays never;  // never ends
+            LocalTournamentOptions o;
+            o.matchLog = [&] { return log + "end\n"; };
+            o.verifier = never.Verifier();
+            o.closingWaitSeconds = 0;
+            auto platform = Make(o);
+            Enter(*platform);
+            platform->ReportRunningScore(70);
+            platform->SubmitFinalScore(70);
+            {
+                log += "second\n";
+                Enter(*platform);
+                platform->ReportRunningScore(30);
+                platform->SubmitFinalScore(30);
+                platform.reset();
+                EXPECT_EQ(never.dropped, 1) << "the replay under way is stopped";
+            }
+        }
+        const size_t submitted = c.processDied ? 1 : 2;
+        auto records = Records();
+        ASSERT_EQ(records.size(), submitted);
+        for (const auto& record : records) {
+            EXPECT_FALSE(record.replayedScore);
+            EXPECT_FALSE(record.flagged);
+        }
+        {
+            auto history = Make()->RecentResults(5);  // a start without a verifier (a browser page) waits too
+            ASSERT_EQ(history.size(), submitted);
+            EXPECT_FALSE(history.back().flagged);
+            EXPECT_EQ(history.back().finalScore, 70);
+        }
+        EXPECT_EQ(Records()[0].replayedScore, std::nullopt);
+
+        ManualReplays replays;
+        LocalTournamentOptions o;
+        o.verifier = replays.Verifier();
+        auto next = Make(o);
+        EXPECT_EQ(next->VerificationsPending(), submitted);
+        next->Update();
+        // Put back together from the records: the second match's log holds only what it added.
+        ASSERT_EQ(replays.started, std::vector<std::string>{"header\nfirst\nend\n"});
+        replays.answer = 70;
+        next->Update();
+        replays.answer = 25;  // the second, if any, replays to less
+        next->Update();
+        EXPECT_EQ(next->VerificationsPending(), 0u);
+        next.reset();
+        records = Records();
+        EXPECT_EQ(records[0].replayedScore, std::optional<int>(70));
+        EXPECT_FALSE(records[0].flagged);
+        if (!c.processDied) {
+            EXPECT_EQ(replays.started[1], "header\nfirst\nsecond\nend\n");
+            EXPECT_EQ(records[1].replayedScore, std::optional<int>(25));
+            EXPECT_TRUE(records[1].flagged);
+        }
+        ManualReplays again;
+        o.verifier = again.Verifier();
+        EXPECT_EQ(Make(o)->VerificationsPending(), 0u) << "a verdict is given once";
+    }
+}
+
+// No process to replay in (none could be started) is this machine's trouble, not the match's: no verdict is
+// given, and the next start replays it.
+TEST_F(MatchIntegrityTest, AReplayThatCannotBeStartedLeavesTheMatchToTheNextStart) {
+    {
+        LocalTournamentOptions o;
+        o.matchLog = [] { return std::string("header\nplay\nend\n"); };
+        o.verifier = [](const std::string&) { return std::unique_ptr<PendingReplay>(); };
+        auto platform = Make(o);
+        Enter(*platform);
+        platform->ReportRunningScore(70);
+        platform->SubmitFinalScore(70);
+        platform->Update();
+        EXPECT_EQ(platform->VerificationsPending(), 0u);
+        EXPECT_FALSE(platform->LastResults()->flagged);
+    }
+    EXPECT_FALSE(Records()[0].flagged);
+    ManualReplays replays;
+    const std::string unused;
+    auto next = MakeReplayed(replays, unused);
+    next->Update();
+    EXPECT_EQ(replays.started, std::vector<std::string>{"header\nplay\nend\n"});
+    replays.answer = 70;
+    next->Update();
+    next.reset();
+    EXPECT_EQ(Records()[0].replayedScore, std::optional<int>(70));
+    EXPECT_FALSE(Records()[0].flagged);
 }
 
 TEST_F(MatchIntegrityTest, ALaterMatchOfARunStoresOnlyWhatItsLogAdds) {

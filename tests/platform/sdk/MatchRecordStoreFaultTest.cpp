@@ -9,24 +9,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/sdk/MatchRecordStore.h"
-#include "support/FaultyVfs.h"
-#include "support/StorageFaults.h"
-#include "support/TempFolder.h"
+#include "support/FaultyRecords.h"
 
 namespace tess::test {
 namespace {
-
-int ErrorLines(const LogCapture& log) {
-    int errors = 0;
-    for (const auto& line : log.Lines()) errors += line.level == LogLevel::Error;
-    return errors;
-}
-
-std::vector<int> Scores(MatchRecordStore& store) {
-    std::vector<int> scores;
-    for (const auto& result : store.RecentResults(100)) scores.push_back(result.finalScore);
-    return scores;
-}
 
 void Play(MatchRecordStore& store, uint64_t seed, int score) {
     const int64_t id = store.BeginMatch(seed, "{}", "t0");
@@ -45,9 +31,8 @@ protected:
     }
     void TearDown() override { GetParam().heal(place_); }
 
-    FaultyVfs vfs_;  // outlives every connection
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
 };
 
 TEST_P(MatchStoreFaultTest, TheHistoryIsKeptShownAndThisRunsMatchesAreSavedOnceTheFileCanBeWritten) {
@@ -90,29 +75,95 @@ TEST_P(MatchStoreFaultTest, ClosingTheGameSavesThisRunsMatchesIfTheFileCanBeWrit
 INSTANTIATE_TEST_SUITE_P(Faults, MatchStoreFaultTest, testing::ValuesIn(faults::AtOpening()),
                          [](const testing::TestParamInfo<StorageFault>& info) { return std::string(info.param.name); });
 
-TEST(MatchStoreRetryTest, ACopyIsNotWrittenBackOverAFileSomeoneElseChangedMeanwhile) {
-    FaultyVfs vfs;
-    TempFolder folder;
-    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+// Another copy of the game records matches while this one waits in memory: both runs' matches end up in
+// the file, the other's as it wrote them, this run's after them with the next free ids, and every write
+// this run makes afterwards (a running score, the final score, a log's base, a replayed score) follows its
+// matches to their new ids.
+TEST(MatchStoreRetryTest, WaitingMatchesAreAddedToAFileSomeoneElseChangedMeanwhile) {
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
     {
         auto store = MatchRecordStore::Open(place.file);
         Play(*store, 1, 10);
     }
     faults::Locked().apply(place);
     auto store = MatchRecordStore::Open(place.file);
-    Play(*store, 2, 20);
+    ASSERT_TRUE(store->InMemory());
+    const int64_t first = store->BeginMatch(2, "{}", "t0");
+    store->AddRunningScore(first, 1, 20);
+    ASSERT_FALSE(store->FinishMatch(first, 20, "t1", std::string("header\nfirst\nend\n")));
+    const int64_t second = store->BeginMatch(3, "{}", "t2");  // still in memory
+    store->AddRunningScore(second, 1, 5);
+    EXPECT_EQ((std::vector<int64_t>{first, second}), (std::vector<int64_t>{2, 3}));
     faults::CloseOther(place);
     {
-        auto other = MatchRecordStore::Open(place.file);  // another copy of the game records a match
-        Play(*other, 3, 30);
+        auto other = MatchRecordStore::Open(place.file);  // another copy of the game records two matches
+        Play(*other, 30, 30);
+        Play(*other, 40, 40);
     }
+
     LogCapture log;
-    EXPECT_FALSE(store->RetrySaving());
-    EXPECT_TRUE(log.ContainsError("changed"));
+    store->AddRunningScore(second, 2, 35);  // the file can be written: what waited goes in first
+    EXPECT_FALSE(store->InMemory());
+    EXPECT_TRUE(log.Contains("another copy"));
+    EXPECT_EQ(store->CurrentId(first), 4);
+    EXPECT_EQ(store->CurrentId(second), 5);
+    EXPECT_TRUE(store->FinishMatch(second, 35, "t3", std::string("second\nend\n"), first));
+    store->SetReplayedScore(first, 20);
     store.reset();
 
     auto next = MatchRecordStore::Open(place.file);
-    EXPECT_EQ(Scores(*next), (std::vector<int>{30, 10}));
+    EXPECT_EQ(Scores(*next), (std::vector<int>{35, 20, 40, 30, 10}));
+    for (const auto& [id, score] : std::vector<std::pair<int64_t, int>>{{2, 30}, {3, 40}}) {
+        const auto theirs = next->Load(id);
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(theirs->seed, static_cast<uint64_t>(score));
+        EXPECT_EQ(theirs->runningScores, std::vector<int>{score});
+        EXPECT_FALSE(theirs->replayedScore);
+        EXPECT_FALSE(theirs->inputLog);
+    }
+    const auto moved = next->Load(4);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->seed, 2u);
+    EXPECT_EQ(moved->runningScores, std::vector<int>{20});
+    EXPECT_EQ(moved->replayedScore, std::optional<int>(20));
+    EXPECT_EQ(moved->inputLog, std::optional<std::string>("header\nfirst\nend\n"));
+    const auto last = next->Load(5);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->seed, 3u);
+    EXPECT_EQ(last->runningScores, (std::vector<int>{5, 35}));
+    EXPECT_EQ(last->inputLog, std::optional<std::string>("header\nfirst\nsecond\nend\n"));
+    EXPECT_EQ(next->BeginMatch(6, "{}", "t4"), 6) << "numbering goes on after the highest id";
+}
+
+// The same when the other copy wrote while this one closes: the waiting matches are added on closing.
+TEST(MatchStoreRetryTest, ClosingAddsTheWaitingMatchesToAFileSomeoneElseChanged) {
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
+    {
+        auto store = MatchRecordStore::Open(place.file);
+        Play(*store, 1, 10);
+        const int64_t open = store->BeginMatch(9, "{}", "t0");  // a match the other copy will end
+        store->AddRunningScore(open, 1, 90);
+    }
+    faults::Locked().apply(place);
+    auto store = MatchRecordStore::Open(place.file);
+    EXPECT_EQ(store->Abandon(0, "the game ended mid-match", "t1"), 1);  // as a start-up does
+    Play(*store, 2, 20);
+    faults::CloseOther(place);
+    {
+        auto other = MatchRecordStore::Open(place.file);
+        EXPECT_EQ(other->Abandon(0, "the other copy found it", "t2"), 1);
+        Play(*other, 30, 30);
+    }
+    store.reset();
+
+    auto next = MatchRecordStore::Open(place.file);
+    EXPECT_EQ(Scores(*next), (std::vector<int>{20, 30, 90, 10}));
+    const auto ended = next->Load(2);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->abandoned, std::optional<std::string>("the other copy found it")) << "the first end is kept";
+    EXPECT_EQ(next->Load(4)->seed, 2u);
 }
 
 // A file written by the game's first release: no input logs, replayed scores or abandonment yet.
@@ -145,9 +196,8 @@ struct LayoutCase {
 class MatchStoreFirstLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MatchStoreFirstLayoutTest, AFileOfTheFirstLayoutIsBroughtUpToDateAndKeepsItsMatches) {
-    FaultyVfs vfs;
-    TempFolder folder;
-    FaultPlace place{vfs, folder.Path(), folder / MatchRecordStore::FileName};
+    FaultyRecordsFolder data;
+    FaultPlace& place = data.place;
     WriteFirstLayout(place.file);
     if (!GetParam().writable) faults::ReadOnlyFile().apply(place);
 

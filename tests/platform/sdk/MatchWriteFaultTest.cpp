@@ -17,25 +17,11 @@
 #include "platform/sdk/Clock.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/MatchRecordStore.h"
-#include "support/FaultyVfs.h"
-#include "support/StorageFaults.h"
-#include "support/TempFolder.h"
+#include "support/FaultyRecords.h"
 
 // Faults that strike tournament.db after it opened normally, in the middle of a run.
 namespace tess::test {
 namespace {
-
-int ErrorLines(const LogCapture& log) {
-    int errors = 0;
-    for (const auto& line : log.Lines()) errors += line.level == LogLevel::Error;
-    return errors;
-}
-
-std::vector<int> Scores(MatchRecordStore& store) {
-    std::vector<int> scores;
-    for (const auto& result : store.RecentResults(100)) scores.push_back(result.finalScore);
-    return scores;
-}
 
 // When the file, writable again, gets what was kept meanwhile.
 struct RetryMoment {
@@ -87,16 +73,15 @@ protected:
         std::get<0>(GetParam()).heal(place_);
     }
 
-    FaultyVfs vfs_;  // outlives every connection
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
     std::unique_ptr<MatchRecordStore> store_;
 };
 
 TEST_P(MatchWriteFaultTest, WritesTheFileRefusesAreKeptInOrderAndSavedOnceItCanBeWritten) {
     const auto& [fault, moment] = GetParam();
     fault.apply(place_);
-    const int sleeps = vfs_.Sleeps();
+    const int sleeps = data_.vfs.Sleeps();
     LogCapture log;
 
     const int64_t id = store_->BeginMatch(2, "{\"mode\":\"x\"}", "t0");
@@ -107,7 +92,7 @@ TEST_P(MatchWriteFaultTest, WritesTheFileRefusesAreKeptInOrderAndSavedOnceItCanB
     store_->Flag(id, "second");
     EXPECT_FALSE(store_->FinishMatch(id, 25, "t1", std::string("log")));
     EXPECT_TRUE(store_->InMemory());
-    EXPECT_EQ(vfs_.Sleeps(), sleeps) << "a write waited for a lock";
+    EXPECT_EQ(data_.vfs.Sleeps(), sleeps) << "a write waited for a lock";
     EXPECT_EQ(Scores(*store_), (std::vector<int>{25, 10}));
     EXPECT_EQ(ErrorLines(log), 1) << "reported once";
     EXPECT_TRUE(log.ContainsError(place_.file.string()));
@@ -191,15 +176,14 @@ protected:
         Clock::ResetForTests();
     }
 
-    FaultyVfs vfs_;
-    TempFolder folder_;
-    FaultPlace place_{vfs_, folder_.Path(), folder_ / MatchRecordStore::FileName};
+    FaultyRecordsFolder data_;
+    FaultPlace& place_ = data_.place;
 };
 
 TEST_P(PendingSubmissionTest, AScoreIsReportedAsSubmittedOnlyOnceItIsStored) {
     const auto& [fault, when] = GetParam();
     LocalTournamentOptions options;
-    options.dataFolder = folder_.Path();
+    options.dataFolder = data_.folder.Path();
     options.seed = 5;
     auto platform = std::make_unique<LocalTournamentPlatform>(options);
     platform->OpenTournamentLobby(std::make_unique<Idle>());
@@ -244,6 +228,102 @@ INSTANTIATE_TEST_SUITE_P(Faults, PendingSubmissionTest,
                          [](const testing::TestParamInfo<std::tuple<StorageFault, PendingCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// A later match of a run stores only what its log adds to the one before, but only when that one's log
+// is in the records: after a match whose write was lost it stores its whole log, so it still replays.
+TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
+    struct Case {
+        StorageFault fault;
+        bool lost;  // the second match's write is lost (else it waits in memory and reaches the file later)
+    };
+    for (const Case& c : {Case{faults::FailingDisk(), true}, Case{faults::FullDisk(), false}}) {
+        SCOPED_TRACE(c.fault.name);
+        Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
+        Trace::ResetForTests();
+        Trace::Capture(true);
+        FaultyRecordsFolder data;
+        FaultPlace& place = data.place;
+        std::string log = "header\nfirst\n";
+        LocalTournamentOptions options;
+        options.dataFolder = data.folder.Path();
+        options.seed = 5;
+        options.matchLog = [&] { return log + "end\n"; };
+        auto platform = std::make_unique<LocalTournamentPlatform>(options);
+        platform->OpenTournamentLobby(std::make_unique<Idle>());
+        platform->EnterMatch();
+        platform->ReportRunningScore(10);
+        platform->SubmitFinalScore(10);
+        log += "second\n";
+        platform->PlayAgain();
+        platform->ReportRunningScore(20);
+        c.fault.apply(place);
+        platform->SubmitFinalScore(20);
+        EXPECT_FALSE(platform->SubmissionStored());
+        c.fault.heal(place);
+        log += "third\n";
+        platform->PlayAgain();
+        platform->ReportRunningScore(30);
+        platform->SubmitFinalScore(30);
+        EXPECT_TRUE(platform->SubmissionStored());
+        // A lost score is never reported as stored; one that waited is, once it reached the file.
+        EXPECT_EQ(TracedSubmissions(), c.lost ? std::vector<int>{} : std::vector<int>{20});
+        platform.reset();
+
+        auto records = MatchRecordStore::Open(place.file);
+        EXPECT_EQ(records->InputLog(1), std::optional<std::string>("header\nfirst\nend\n"));
+        EXPECT_EQ(records->InputLog(2), c.lost ? std::nullopt
+                                               : std::optional<std::string>("header\nfirst\nsecond\nend\n"));
+        EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nsecond\nthird\nend\n"));
+        Trace::ResetForTests();
+        Clock::ResetForTests();
+    }
+}
+
+// The platform's side of a match that moved to another id when the records reached the file: its results
+// and its number are those the file gives it, and the next match's log chains to it there.
+TEST(MatchRenumberedTest, AMatchRecordedWhileTheFileWasLockedKeepsTheNumberTheFileGaveIt) {
+    Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
+    FaultyRecordsFolder data;
+    {
+        auto store = MatchRecordStore::Open(data.place.file);
+        const int64_t id = store->BeginMatch(1, "{}", "t0");
+        store->FinishMatch(id, 10, "t1");
+    }
+    std::string log = "header\nfirst\n";
+    LocalTournamentOptions options;
+    options.dataFolder = data.folder.Path();
+    options.seed = 5;
+    options.matchLog = [&] { return log + "end\n"; };
+    faults::Locked().apply(data.place);
+    auto platform = std::make_unique<LocalTournamentPlatform>(options);
+    platform->OpenTournamentLobby(std::make_unique<Idle>());
+    platform->EnterMatch();
+    EXPECT_EQ(platform->MatchId(), 2);
+    faults::CloseOther(data.place);
+    {
+        auto other = MatchRecordStore::Open(data.place.file);  // another copy of the game plays one
+        const int64_t id = other->BeginMatch(9, "{}", "t2");
+        other->FinishMatch(id, 90, "t3");
+    }
+    platform->ReportRunningScore(20);  // reaches the file, after the other copy's match
+    platform->SubmitFinalScore(20);
+    EXPECT_TRUE(platform->SubmissionStored());
+    EXPECT_EQ(platform->MatchId(), 3);
+    EXPECT_EQ(platform->LastResults()->matchName, "Local Tournament #3");
+    log += "second\n";
+    platform->PlayAgain();
+    platform->ReportRunningScore(30);
+    platform->SubmitFinalScore(30);
+    platform.reset();
+
+    auto records = MatchRecordStore::Open(data.place.file);
+    EXPECT_EQ(Scores(*records), (std::vector<int>{30, 20, 90, 10}));
+    EXPECT_EQ(records->Load(2)->seed, 9u);
+    EXPECT_EQ(records->Load(3)->runningScores, std::vector<int>{20});
+    EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nend\n"));
+    EXPECT_EQ(records->InputLog(4), std::optional<std::string>("header\nfirst\nsecond\nend\n"));
+    Clock::ResetForTests();
+}
 
 }  // namespace
 }  // namespace tess::test

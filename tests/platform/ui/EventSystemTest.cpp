@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "EventTestKit.h"
 #include "platform/core/Engine.h"
@@ -160,6 +161,56 @@ TEST_F(RaycastTest, AgreesWithWorldCornersOfStretchedNestedRects) {
         EXPECT_EQ(events.Raycast(inside), inner);
         EXPECT_EQ(events.Raycast(outside), nullptr);
     }
+}
+
+// Rect, group and graphic lookups come from what each object noted as its components were attached.
+class AsksOnTeardown : public Component {
+public:
+    bool* sawGraphic = nullptr;
+    ~AsksOnTeardown() override { *sawGraphic = gameObject().GetComponent<Graphic>() != nullptr; }
+};
+
+TEST_F(RaycastTest, KindLookupsFindTheFirstAttachedAndNothingAlreadyFreed) {
+    GameObject* go = engine.CreateObject("stack", CanvasObject());
+    auto* probe = go->AddComponent<AsksOnTeardown>();
+    bool sawGraphic = true;
+    probe->sawGraphic = &sawGraphic;
+    auto* firstRect = go->AddComponent<RectTransform>();
+    auto* firstGraphic = go->AddComponent<QuadGraphic>();
+    go->AddComponent<RectTransform>();
+    go->AddComponent<QuadGraphic>();
+    EXPECT_EQ(go->GetComponent<RectTransform>(), firstRect);
+    EXPECT_EQ(go->GetComponent<Graphic>(), firstGraphic);
+    EXPECT_EQ(go->GetComponent<CanvasGroup>(), nullptr);
+    auto* group = go->AddComponent<CanvasGroup>();
+    go->AddComponent<CanvasGroup>();
+    EXPECT_EQ(go->GetComponent<CanvasGroup>(), group);
+    EXPECT_EQ(go->OwnRaycastTargets(), 2);
+    firstGraphic->raycastTarget = false;
+    EXPECT_EQ(go->OwnRaycastTargets(), 1);
+    // Components go last first: the probe, attached first, goes last and finds no graphic left.
+    engine.Destroy(go);
+    Step();
+    EXPECT_FALSE(sawGraphic);
+}
+
+// A group fader added mid-drag over a drop target lets the drop through to what lies below.
+TEST_F(RaycastTest, AGroupAddedMidDragLetsTheDropThrough) {
+    GameObject* source = &AddQuad("source", {200, 200}, {100, 100})->gameObject();
+    Record<DragRecorder>(source, "source");
+    GameObject* below = &AddQuad("below", {700, 700}, {300, 300})->gameObject();
+    Record<DropRecorder>(below, "below");
+    GameObject* cover = &AddQuad("cover", {700, 700}, {300, 300})->gameObject();
+    Record<DropRecorder>(cover, "cover");
+    Down({200, 200});
+    Step();
+    Move({700, 700});
+    Step();
+    EXPECT_EQ(events.Raycast({700, 700}), cover);
+    cover->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    Up({700, 700});
+    Step();
+    EXPECT_EQ(journal, (Journal{"source beginDrag", "source drag", "below drop", "source endDrag"}));
 }
 
 class PointerDispatchTest : public UiFixture {
@@ -386,6 +437,88 @@ TEST_F(DragTest, AHiddenDragSourceIsNotCalled) {
     Up({800, 300});
     Step();
     EXPECT_EQ(TakeJournal(), (Journal{"trash drop"}));
+}
+
+// Raycasts skip subtrees that hold no raycast target; the counts behind that follow every change to
+// the tree. A target that appears under the pointer mid-drag, by any route, takes the drop.
+TEST_F(DragTest, DropTargetsThatAppearMidDragAreHitWhicheverWayTheyCame) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* target, GameObject* shelf)> prepare;  // before the drag
+        std::function<void(GameObject* target, GameObject* shelf)> reveal;   // mid-drag
+    };
+    const Case cases[] = {
+        {"switched on as a raycast target",
+         [](GameObject* t, GameObject*) { t->GetComponent<QuadGraphic>()->raycastTarget = false; },
+         [](GameObject* t, GameObject*) { t->GetComponent<QuadGraphic>()->raycastTarget = true; }},
+        {"a graphic added",
+         [](GameObject* t, GameObject*) { t->GetComponent<QuadGraphic>()->raycastTarget = false; },
+         [](GameObject* t, GameObject*) { t->AddComponent<QuadGraphic>(); }},
+        {"moved under the canvas from a root of its own",
+         [](GameObject* t, GameObject*) { t->SetParent(nullptr); },
+         [this](GameObject* t, GameObject*) { t->SetParent(CanvasObject()); }},
+        {"moved from a hidden shelf",
+         [](GameObject* t, GameObject* shelf) { t->SetParent(shelf); },
+         [this](GameObject* t, GameObject*) { t->SetParent(CanvasObject()); }},
+        {"its shelf shown",
+         [](GameObject* t, GameObject* shelf) { t->SetParent(shelf); },
+         [](GameObject*, GameObject* shelf) { shelf->SetActive(true); }},
+        {"copied from another graphic's flag",
+         [](GameObject* t, GameObject*) { t->GetComponent<QuadGraphic>()->raycastTarget = false; },
+         [this](GameObject* t, GameObject*) {
+             t->GetComponent<QuadGraphic>()->raycastTarget = trash->GetComponent<QuadGraphic>()->raycastTarget;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* shelf = engine.CreateObject("shelf", CanvasObject());
+        shelf->AddComponent<RectTransform>()->FillParent();
+        shelf->SetActive(false);
+        GameObject* bin = &AddQuad("bin", {540, 1200}, {200, 200})->gameObject();
+        Record<DropRecorder>(bin, "bin");
+        c.prepare(bin, shelf);
+        Down({300, 300});
+        Step();
+        Move({540, 1200});
+        Step();
+        EXPECT_EQ(events.Raycast({540, 1200}), nullptr);
+        c.reveal(bin, shelf);
+        EXPECT_EQ(events.Raycast({540, 1200}), bin);
+        Up({540, 1200});
+        Step();
+        EXPECT_EQ(TakeJournal(), (Journal{"piece beginDrag", "piece drag", "bin drop", "piece endDrag"}));
+        engine.Destroy(bin);
+        engine.Destroy(shelf);
+        Step();
+    }
+}
+
+TEST_F(DragTest, TargetCountsFollowFlagsReparentingAndDestruction) {
+    GameObject* root = CanvasObject();
+    const int before = root->RaycastTargetsInTree();
+    EXPECT_EQ(before, 2);  // the piece and the trash
+    GameObject* a = engine.CreateObject("a", root);
+    GameObject* b = engine.CreateObject("b", root);
+    QuadGraphic* q1 = AddQuad("q1", {0, 0}, {10, 10}, a);
+    AddQuad("q2", {0, 0}, {10, 10}, &q1->gameObject());
+    EXPECT_EQ(a->RaycastTargetsInTree(), 2);
+    EXPECT_EQ(root->RaycastTargetsInTree(), before + 2);
+    q1->raycastTarget = false;
+    q1->raycastTarget = false;  // a repeated write counts once
+    EXPECT_EQ(a->RaycastTargetsInTree(), 1);
+    q1->raycastTarget = true;
+    q1->gameObject().SetParent(b, true);
+    EXPECT_EQ(a->RaycastTargetsInTree(), 0);
+    EXPECT_EQ(b->RaycastTargetsInTree(), 2);
+    EXPECT_EQ(root->RaycastTargetsInTree(), before + 2);
+    b->SetParent(nullptr);
+    EXPECT_EQ(root->RaycastTargetsInTree(), before);
+    b->SetParent(a);
+    EXPECT_EQ(root->RaycastTargetsInTree(), before + 2);
+    engine.Destroy(&q1->gameObject());
+    Step();
+    EXPECT_EQ(a->RaycastTargetsInTree(), 0);
+    EXPECT_EQ(root->RaycastTargetsInTree(), before);
 }
 
 class TouchDispatchTest : public UiFixture {

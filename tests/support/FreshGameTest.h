@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "match/Data.h"
+#include "match/GameParam.h"
+#include "support/TempFolder.h"
+
+namespace tess::test {
+
+// A test that runs the game in-process: the match state that lives process-wide starts fresh, and is
+// cleared after, with a data folder of its own.
+class FreshGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Data::ResetForTests();
+        GameParam::ResetForTests();
+    }
+    void TearDown() override { Data::ResetForTests(); }
+    TempFolder dir;
+};
+
+}  // namespace tess::test
