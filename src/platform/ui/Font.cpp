@@ -201,7 +201,13 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     if (kerning_) flatKerning_.assign(FlatCount * FlatCount, UnknownKerning);
     // Digits and the signs of scores and times up front: the first time a counter shows a digit,
     // FreeType would otherwise allocate as it loads it in the middle of play.
-    for (char32_t c : std::u32string_view(U"0123456789+:,.x")) Metrics(c);
+    // Their kerning too: the face is shared with other sizes, and switching it back to this one
+    // allocates.
+    constexpr std::u32string_view Counters = U"0123456789+:,.x";
+    for (char32_t c : Counters) Metrics(c);
+    if (kerning_)
+        for (char32_t a : Counters)
+            for (char32_t b : Counters) Kerning(a, b);
 }
 
 Font::~Font() = default;
