@@ -55,6 +55,32 @@ void Board::Start() {
     dragDestination_.reserve(MostTilesOfAPiece);
     fitScratch_.reserve(MostTilesOfAPiece);
     previewFlags_.reserve(spots.size());
+    // Placements overlap only while tiles land and lines go: a few are ever in flight at once.
+    constexpr size_t MostPlacementsInFlight = 8;
+    sparePlacements_.reserve(MostPlacementsInFlight);
+    for (int i = 0; i < 3; ++i) GiveBack(TakePlacement());
+}
+
+std::unique_ptr<Board::Placement> Board::TakePlacement() {
+    if (!sparePlacements_.empty()) {
+        std::unique_ptr<Placement> placement = std::move(sparePlacements_.back());
+        sparePlacements_.pop_back();
+        return placement;
+    }
+    auto placement = std::make_unique<Placement>();
+    constexpr size_t MostTilesOfAPiece = 16;
+    placement->cells.reserve(MostTilesOfAPiece);
+    placement->columns.reserve(static_cast<size_t>(std::max(0, Columns())));
+    placement->diagonals.reserve(2 * DiagonalsPerDirection);
+    return placement;
+}
+
+void Board::GiveBack(std::unique_ptr<Placement> placement) {
+    if (!placement) return;
+    placement->cells.clear();
+    placement->columns.clear();
+    placement->diagonals.clear();
+    sparePlacements_.push_back(std::move(placement));
 }
 
 void Board::OnDisable() {
@@ -205,8 +231,9 @@ void Board::HandleDropItem(ItemGroupView* itemGroup) {
         // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
         // up, trashed or shuffled.
         itemGroup->Retire(ItemGroupView::Fate::Placed);
-        StartCoroutine(HandleSuccessDrop(itemGroup, GetDestinationSpots(itemGroup, spot)),
-                       "HandleSuccessDrop");
+        std::unique_ptr<Placement> placement = TakePlacement();
+        FillDestinationSpots(itemGroup, spot, placement->cells);
+        StartCoroutine(HandleSuccessDrop(itemGroup, std::move(placement)), "HandleSuccessDrop");
     } else
         HandleFailedDrop(itemGroup);
     StartCoroutine(CheckAndHandleGameOverProcessing(), "CheckAndHandleGameOverProcessing");
@@ -304,17 +331,27 @@ void Board::CollectDiagonal(int diagonal, bool isClockwise) {
 
 std::vector<int> Board::GetCompletedColumns() const {
     std::vector<int> completed;
+    FillCompletedColumns(completed);
+    return completed;
+}
+
+void Board::FillCompletedColumns(std::vector<int>& completed) const {
+    completed.clear();
     for (int column = 0; column < Columns(); ++column)
         if (IsColumnCompleted(column)) completed.push_back(column);
-    return completed;
 }
 
 std::vector<Board::Diagonal> Board::GetCompletedDiagonals() const {
     std::vector<Diagonal> completed;
+    FillCompletedDiagonals(completed);
+    return completed;
+}
+
+void Board::FillCompletedDiagonals(std::vector<Diagonal>& completed) const {
+    completed.clear();
     for (bool isClockwise : {true, false})
         for (int diagonal = 0; diagonal < DiagonalsPerDirection; ++diagonal)
             if (IsDiagonalCompleted(diagonal, isClockwise)) completed.emplace_back(diagonal, isClockwise);
-    return completed;
 }
 
 void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) {
@@ -345,7 +382,8 @@ void Board::CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots) 
 
 // --- scoring ---------------------------------------------------------------------------------------
 
-Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots) {
+Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Placement> placement) {
+    const std::vector<SpotView*>& destSpots = placement->cells;
     const Handle<ItemGroupView> piece(itemGroup);
     const int pieceId = itemGroup->pieceId;
     ++placementsRunning_;
@@ -368,9 +406,11 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
 
     for (SpotView* cell : destSpots) cell->AnimateAddItem();
     int score = static_cast<int>(destSpots.size());
-    const std::vector<int> clearedColumns = GetCompletedColumns();
+    FillCompletedColumns(placement->columns);
+    const std::vector<int>& clearedColumns = placement->columns;
     score += static_cast<int>(clearedColumns.size()) * Columns();
-    const std::vector<Diagonal> clearedDiagonals = GetCompletedDiagonals();
+    FillCompletedDiagonals(placement->diagonals);
+    const std::vector<Diagonal>& clearedDiagonals = placement->diagonals;
     score += static_cast<int>(clearedDiagonals.size()) * Columns();
     const int lines = static_cast<int>(clearedColumns.size() + clearedDiagonals.size());
     if (lines > 0) {
@@ -418,6 +458,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*
         // does not pile up hidden pieces.
         engine().Destroy(&placed->gameObject());
     }
+    GiveBack(std::move(placement));
     --placementsRunning_;
 }
 

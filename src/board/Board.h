@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -58,6 +59,9 @@ public:
     std::vector<int> GetCompletedColumns() const;
     // Clockwise first, then counter-clockwise, each by index.
     std::vector<Diagonal> GetCompletedDiagonals() const;
+    // The same into a buffer of the caller's (cleared first), for the paths that must not allocate.
+    void FillCompletedColumns(std::vector<int>& completed) const;
+    void FillCompletedDiagonals(std::vector<Diagonal>& completed) const;
     bool CheckGameOver() const;
     // No placement is running and every anchor holds a waiting piece: the board the player faces.
     bool Settled() const;
@@ -87,13 +91,23 @@ private:
     void CollectColumn(int column);
     void CollectDiagonal(int diagonal, bool isClockwise);
     void CheckDropAndCollect(const std::vector<SpotView*>& destinationSpots);
-    Routine HandleSuccessDrop(ItemGroupView* itemGroup, std::vector<SpotView*> destSpots);
+    // What one placement works with while it runs (its cells, the lines it completed): recycled from
+    // placement to placement so that a drop and a line clear take nothing from the heap.
+    struct Placement {
+        std::vector<SpotView*> cells;
+        std::vector<int> columns;
+        std::vector<Diagonal> diagonals;
+    };
+    std::unique_ptr<Placement> TakePlacement();
+    void GiveBack(std::unique_ptr<Placement> placement);
+    Routine HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Placement> placement);
     void SpawnScore(Vec3 position, int score);
     void SpawnMultiplier(Vec3 position, int multiplier);
     void CheckAndHandleGameOver();
     Routine CheckAndHandleGameOverProcessing();
 
     int placementsRunning_ = 0;
+    std::vector<std::unique_ptr<Placement>> sparePlacements_;
     std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
     std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete
     mutable std::vector<SpotView*> fitScratch_;

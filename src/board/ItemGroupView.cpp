@@ -60,16 +60,16 @@ void ItemGroupView::Init(int initialSpotIndex) {
     }
     const int r = Utils::GetRandomNumber(0, draws);
     configIndex = ItemGroupConfig::DrawAt(configs, std::clamp(r, 0, draws - 1));
-    std::vector<ItemView*> shown;
+    // `items` is narrowed in place: it held every tile, so it never grows here.
+    items.clear();
     for (int k : configs[static_cast<size_t>(configIndex)].indexes) {
         if (k < 0 || k >= static_cast<int>(templateItems_.size()) ||
             !templateItems_[static_cast<size_t>(k)]) {
             Log::Error("piece shape " + std::to_string(configIndex) + " names tile " + std::to_string(k));
             continue;
         }
-        shown.push_back(templateItems_[static_cast<size_t>(k)]);
+        items.push_back(templateItems_[static_cast<size_t>(k)]);
     }
-    items = shown;
 
     const int c = Utils::GetRandomNumber(0, static_cast<int>(templateItems_.front()->colors.size()));
     for (ItemView* tile : items) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,13 +35,13 @@ public:
             e.owner = Handle<const Object>(target);
             e.bound = true;
         }
-        e.call = [self, method](Param arg) { (self->*method)(arg); };
+        e.call = MakeCall([self, method](Param arg) { (self->*method)(arg); });
         entries_.push_back(std::move(e));
     }
     void AddListener(void (*function)(Param)) {
         Entry e;
         e.key = KeyOf(function);
-        e.call = function;
+        e.call = MakeCall(function);
         entries_.push_back(std::move(e));
     }
 
@@ -61,9 +62,10 @@ public:
         const size_t count = entries_.size();
         for (size_t i = 0; i < count; ++i) {
             if (!Live(entries_[i])) continue;
-            // A copy: the listener may add to the list (which can move it) or remove itself.
-            auto call = entries_[i].call;
-            call(arg);
+            // Held by a shared handle, not copied (a copy of a bound method allocates): the listener may
+            // add to the list (which can move it) or remove itself.
+            const std::shared_ptr<const Call> call = entries_[i].call;
+            (*call)(arg);
         }
         --raising_;
         Compact();
@@ -78,14 +80,19 @@ public:
 
 private:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
+    using Call = std::function<void(Param)>;
     struct Entry {
         const void* target = nullptr;
         Key key{};
         Handle<const Object> owner;
         bool bound = false;
         bool removed = false;
-        std::function<void(Param)> call;
+        std::shared_ptr<const Call> call;
     };
+    template <class F>
+    static std::shared_ptr<const Call> MakeCall(F f) {
+        return std::make_shared<const Call>(std::move(f));
+    }
 
     template <class F>
     static Key KeyOf(F f) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -19,21 +20,21 @@ public:
         Entry e;
         e.owner = Handle<const Object>(owner);
         e.key = KeyOf(method);
-        e.call = [owner, method] { (owner->*method)(); };
+        e.call = std::make_shared<const Call>([owner, method] { (owner->*method)(); });
         Add(std::move(e));
     }
     // A free callback bound to an owner; it can be removed with UnsubscribeAll(owner).
     void Subscribe(const Object* owner, std::function<void()> callback) {
         Entry e;
         e.owner = Handle<const Object>(owner);
-        e.call = std::move(callback);
+        e.call = std::make_shared<const Call>(std::move(callback));
         Add(std::move(e));
     }
     // A callback that is not bound to any scene object (always called until removed).
     void SubscribeUnbound(std::function<void()> callback) {
         Entry e;
         e.unbound = true;
-        e.call = std::move(callback);
+        e.call = std::make_shared<const Call>(std::move(callback));
         Add(std::move(e));
     }
 
@@ -65,11 +66,12 @@ public:
         ++raising_;
         const size_t count = entries_.size();
         for (size_t i = 0; i < count; ++i) {
-            // Copy the callable: a callback may unsubscribe or clear while it runs.
+            // Hold the callable by its shared handle (copying a bound method allocates): a callback
+            // may unsubscribe or clear while it runs.
             if (entries_[i].removed) continue;
             if (!entries_[i].unbound && !entries_[i].owner.IsAlive()) continue;
-            auto call = entries_[i].call;
-            call();
+            const std::shared_ptr<const Call> call = entries_[i].call;
+            (*call)();
         }
         --raising_;
         Compact();
@@ -84,10 +86,11 @@ public:
 
 private:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
+    using Call = std::function<void()>;
     struct Entry {
         Handle<const Object> owner;
         Key key{};
-        std::function<void()> call;
+        std::shared_ptr<const Call> call;
         bool unbound = false;
         bool removed = false;
     };

@@ -74,7 +74,7 @@ int Step(sqlite3_stmt* statement) {
 }  // namespace
 
 void SqlitePreferencesStore::Statements::Finalize() {
-    for (sqlite3_stmt** s : {&all, &set, &remove, &clear}) {
+    for (sqlite3_stmt** s : {&all, &set, &remove, &clear, &begin, &commit}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -101,7 +101,9 @@ SqliteSchema SqlitePreferencesStore::Schema() {
         if ((rc = prepare(kAllSql, statements_.all)) != SQLITE_OK ||
             (rc = prepare(kSetSql, statements_.set)) != SQLITE_OK ||
             (rc = prepare(kRemoveSql, statements_.remove)) != SQLITE_OK ||
-            (rc = prepare(kClearSql, statements_.clear)) != SQLITE_OK)
+            (rc = prepare(kClearSql, statements_.clear)) != SQLITE_OK ||
+            (rc = prepare("BEGIN IMMEDIATE", statements_.begin)) != SQLITE_OK ||
+            (rc = prepare("COMMIT", statements_.commit)) != SQLITE_OK)
             statements_.Finalize();
         return rc;
     };
@@ -228,6 +230,18 @@ void SqlitePreferencesStore::Merge(Values fromFile) {
 
 void SqlitePreferencesStore::Change(std::string_view key, Entry entry) {
     std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found != values_.end() && db_ && unsaved_.empty() && !unsavedClear_ && !cannotSave_) {
+        // A key already known changed with nothing else pending (the high score on a placement): written
+        // in place, its key not copied into the pending list, so the frame that saves it makes no heap
+        // call. A failure takes the full path below (retry, recovery, report).
+        found->second = std::move(entry);
+        std::string why;
+        if (Flush(why, &found->first) == SQLITE_OK) return;
+        unsaved_.emplace(key);
+        Save();
+        return;
+    }
     values_.insert_or_assign(std::string(key), std::move(entry));
     unsaved_.emplace(key);
     Save();
@@ -256,35 +270,49 @@ bool SqlitePreferencesStore::Save() {
     return true;
 }
 
-int SqlitePreferencesStore::Flush(std::string& why) {
+// The key's row as the store holds it: written, or removed when the key is gone.
+int SqlitePreferencesStore::Write(const std::string& key) {
+    int rc;
+    auto found = values_.find(key);
+    if (found == values_.end()) {
+        StatementScope scope(statements_.remove);
+        rc = BindText(statements_.remove, 1, key);
+        if (rc == SQLITE_OK) rc = Step(statements_.remove);
+        return rc;
+    }
+    const Entry& entry = found->second;
+    sqlite3_stmt* set = statements_.set;
+    StatementScope scope(set);
+    rc = BindText(set, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(set, 2, entry.kind);
+    if (rc == SQLITE_OK) {
+        if (auto* i = std::get_if<int64_t>(&entry.value)) rc = sqlite3_bind_int64(set, 3, *i);
+        else if (auto* d = std::get_if<double>(&entry.value)) rc = sqlite3_bind_double(set, 3, *d);
+        else if (auto* s = std::get_if<std::string>(&entry.value)) rc = BindText(set, 3, *s);
+        else rc = sqlite3_bind_null(set, 3);
+    }
+    if (rc == SQLITE_OK) rc = Step(set);
+    return rc;
+}
+
+int SqlitePreferencesStore::Flush(std::string& why, const std::string* only) {
     sqlite3* db = db_.get();
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // Begin and commit are prepared once: parsing them again on every save takes from the heap.
+    int rc;
+    {
+        StatementScope scope(statements_.begin);
+        rc = Step(statements_.begin);
+    }
     if (rc == SQLITE_OK && unsavedClear_) {
         StatementScope scope(statements_.clear);
         rc = Step(statements_.clear);
     }
-    for (auto key = unsaved_.begin(); rc == SQLITE_OK && key != unsaved_.end(); ++key) {
-        auto found = values_.find(*key);
-        if (found == values_.end()) {
-            StatementScope scope(statements_.remove);
-            rc = BindText(statements_.remove, 1, *key);
-            if (rc == SQLITE_OK) rc = Step(statements_.remove);
-            continue;
-        }
-        const Entry& entry = found->second;
-        sqlite3_stmt* set = statements_.set;
-        StatementScope scope(set);
-        rc = BindText(set, 1, *key);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_int(set, 2, entry.kind);
-        if (rc == SQLITE_OK) {
-            if (auto* i = std::get_if<int64_t>(&entry.value)) rc = sqlite3_bind_int64(set, 3, *i);
-            else if (auto* d = std::get_if<double>(&entry.value)) rc = sqlite3_bind_double(set, 3, *d);
-            else if (auto* s = std::get_if<std::string>(&entry.value)) rc = BindText(set, 3, *s);
-            else rc = sqlite3_bind_null(set, 3);
-        }
-        if (rc == SQLITE_OK) rc = Step(set);
+    if (rc == SQLITE_OK && only) rc = Write(*only);
+    for (auto key = unsaved_.begin(); rc == SQLITE_OK && key != unsaved_.end(); ++key) rc = Write(*key);
+    if (rc == SQLITE_OK) {
+        StatementScope scope(statements_.commit);
+        rc = Step(statements_.commit);
     }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db);  // before the rollback replaces it
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

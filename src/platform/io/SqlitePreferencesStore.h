@@ -65,6 +65,8 @@ private:
         sqlite3_stmt* set = nullptr;
         sqlite3_stmt* remove = nullptr;
         sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* begin = nullptr;
+        sqlite3_stmt* commit = nullptr;
         void Finalize();
     };
 
@@ -77,7 +79,9 @@ private:
     void Merge(Values fromFile);
     void Change(std::string_view key, Entry entry);
     bool Save();
-    int Flush(std::string& why);
+    // Writes `only` (when given) and every unsaved key in one transaction.
+    int Flush(std::string& why, const std::string* only = nullptr);
+    int Write(const std::string& key);
     void ReportCannotSave(const std::string& why);
 
     std::filesystem::path file_;
