@@ -3,11 +3,14 @@
 // moving every frame, and the frames that follow a drop that clears a line. Each reports frame_pct
 // (percent of a 16.7 ms frame, a plain number) and heap calls per frame, counted at malloc (SDL's own
 // calls apart as sdl_heap_calls). Then the software 1080 x 1920 frame of that screen with a full board,
-// beside bare SDL replaying the very same draw calls with the same texture settings.
+// beside bare SDL replaying the SDL calls it made (its floor), its canvas calls unprepared, and the
+// calls the game made for that screen before its atlas and stretched copies.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include "platform/io/PreferencesStore.h"
 #include "platform/render/BareSdlReplay.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/PngFile.h"
 #include "platform/render/RecordingRenderer.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "support/TempFolder.h"
@@ -236,8 +240,35 @@ void BM_SoftwareFrame_FullBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareFrame_FullBoard)->Unit(benchmark::kMillisecond);
 
-// The same frame's draw calls, recorded and replayed with nothing but SDL calls.
+// The floor for that frame: the very SDL calls the game's software backend made for it (its stretched
+// copies drawn 1:1, blending only where it blends, the same scale modes), replayed with nothing but
+// SDL on copies of the same textures. The game's frame is this plus the canvas's own work.
 void BM_BareSdlReplay_FullBoard(benchmark::State& state) {
+    auto game = FullBoard();
+    if (!game) {
+        state.SkipWithError("no board");
+        return;
+    }
+    OffscreenRenderer backend(1080, 1920);
+    SdlRenderBackend::CallLog log;
+    backend.LogSdlCalls(&log);
+    CanvasRenderer renderer(backend);
+    for (int i = 0; i < 3; ++i) renderer.Render(game->GetEngine());
+    backend.LogSdlCalls(nullptr);
+    BareSdlReplay replay(1080, 1920, log, renderer.background);
+    if (!replay.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    for (auto _ : state) replay.DrawFrame();
+    state.counters["canvas_draw_calls"] = renderer.LastFrame().drawCalls;
+    state.counters["sdl_calls"] = double(log.calls.size());
+}
+BENCHMARK(BM_BareSdlReplay_FullBoard)->Unit(benchmark::kMillisecond);
+
+// Today's canvas calls for that frame handed to SDL as they stand (each batch one SDL_RenderGeometry,
+// blended, stretched per draw): what SDL alone makes of them without the backend's stretched copies.
+void BM_BareSdlReplay_FullBoardUnprepared(benchmark::State& state) {
     auto game = FullBoard();
     if (!game) {
         state.SkipWithError("no board");
@@ -254,7 +285,73 @@ void BM_BareSdlReplay_FullBoard(benchmark::State& state) {
     for (auto _ : state) replay.DrawFrame();
     state.counters["draw_calls"] = double(recorder.Calls().size());
 }
-BENCHMARK(BM_BareSdlReplay_FullBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSdlReplay_FullBoardUnprepared)->Unit(benchmark::kMillisecond);
+
+// The same full-board screen as the game drew it before its board atlas and stretched copies: 219 draw
+// calls (the backdrop glow stretched and blended over the board, the blended gradient, cells, tiles and
+// marks as textures of their own), recorded from that code into bench/data/old-fullboard (see its
+// README) and replayed with bare SDL the way that backend drew them. The game's frame above is measured
+// against this.
+struct OldFrame {
+    int width = 0, height = 0;
+    Color clear;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::vector<RecordingRenderer::DrawCall> calls;
+};
+
+std::optional<OldFrame> LoadOldFrame(const fs::path& folder) {
+    std::ifstream in(folder / "calls.bin", std::ios::binary);
+    char magic[8];
+    if (!in.read(magic, 8) || std::string(magic, 8) != "TSQCALLS") return std::nullopt;
+    auto u32 = [&in] {
+        uint32_t v = 0;
+        in.read(reinterpret_cast<char*>(&v), 4);
+        return v;
+    };
+    OldFrame f;
+    f.width = int(u32());
+    f.height = int(u32());
+    in.read(reinterpret_cast<char*>(&f.clear), sizeof f.clear);
+    const uint32_t textures = u32();
+    for (uint32_t i = 0; i < textures && in; ++i) {
+        const int w = int(u32()), h = int(u32());
+        const bool point = u32() != 0;
+        auto t = PngFile::Read((folder / ("tex-" + std::to_string(i) + ".png")).string());
+        if (!t || t->Width() != w || t->Height() != h) return std::nullopt;
+        t->pointFilter = point;
+        f.textures.push_back(std::move(t));
+    }
+    const uint32_t calls = u32();
+    for (uint32_t i = 0; i < calls && in; ++i) {
+        RecordingRenderer::DrawCall call;
+        const uint32_t texture = u32();
+        if (texture >= f.textures.size()) return std::nullopt;
+        call.texture = f.textures[texture].get();
+        call.vertices.resize(u32());
+        in.read(reinterpret_cast<char*>(call.vertices.data()), std::streamsize(call.vertices.size() * sizeof(Vertex2D)));
+        call.indices.resize(u32());
+        in.read(reinterpret_cast<char*>(call.indices.data()), std::streamsize(call.indices.size() * sizeof(int)));
+        f.calls.push_back(std::move(call));
+    }
+    if (!in) return std::nullopt;
+    return f;
+}
+
+void BM_BareSdlReplay_OldFullBoard(benchmark::State& state) {
+    auto frame = LoadOldFrame(fs::path(TESS_BENCH_DATA) / "old-fullboard");
+    if (!frame) {
+        state.SkipWithError("bench/data/old-fullboard is missing or unreadable");
+        return;
+    }
+    BareSdlReplay replay(frame->width, frame->height, frame->calls, frame->clear);
+    if (!replay.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    for (auto _ : state) replay.DrawFrame();
+    state.counters["draw_calls"] = double(frame->calls.size());
+}
+BENCHMARK(BM_BareSdlReplay_OldFullBoard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tess

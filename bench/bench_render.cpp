@@ -1,7 +1,8 @@
 // One full 1080 x 1920 frame of 100 images and 20 texts through the canvas renderer on the software
-// off-screen backend, beside a baseline that replays the very same draw calls (same vertices, same
-// textures, glyph atlas included) with nothing but SDL calls on the same kind of renderer. The third
-// figure is the renderer's own work without rasterising (walk, transforms, batching).
+// off-screen backend, beside two baselines on the same kind of renderer with nothing but SDL calls: the
+// very same canvas draw calls (same vertices, same textures, glyph atlas included) handed to SDL as
+// they stand, and the SDL calls the backend itself made for the frame (its floor). The last figure is
+// the renderer's own work without rasterising (walk, transforms, batching).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -122,6 +123,26 @@ void BM_BareSdlReplayFrame(benchmark::State& state) {
     state.counters["draw_calls"] = double(recorder.Calls().size());
 }
 BENCHMARK(BM_BareSdlReplayFrame)->Unit(benchmark::kMillisecond);
+
+// The floor of the off-screen frame: the SDL calls its backend made (stretched copies drawn 1:1,
+// blending only where it blends), replayed with nothing but SDL on copies of the same textures.
+void BM_BareSdlReplayFrame_BackendCalls(benchmark::State& state) {
+    Scene scene;
+    OffscreenRenderer backend(1080, 1920);
+    SdlRenderBackend::CallLog log;
+    backend.LogSdlCalls(&log);
+    CanvasRenderer renderer(backend);
+    WarmUp(renderer, scene.engine);
+    backend.LogSdlCalls(nullptr);
+    BareSdlReplay replay(1080, 1920, log, renderer.background);
+    if (!replay.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    for (auto _ : state) replay.DrawFrame();
+    state.counters["sdl_calls"] = double(log.calls.size());
+}
+BENCHMARK(BM_BareSdlReplayFrame_BackendCalls)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasRendererWithoutRaster(benchmark::State& state) {
     Scene scene;

@@ -11,14 +11,19 @@
 #include <fstream>
 #include <stdexcept>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <unistd.h>
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <time.h>
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
+#include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/Verifier.h"
@@ -98,6 +103,15 @@ const char* SignalName(int signal) {
         case SIGHUP: return "SIGHUP";
         default: return "a signal";
     }
+}
+
+// $XDG_CACHE_HOME/tessaroo, else ~/.cache/tessaroo; nullopt without either.
+std::optional<std::filesystem::path> UserCacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "tessaroo";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / ".cache" / "tessaroo";
+    return std::nullopt;
 }
 
 // Replaces the silent backend a window starts with by the audio device, handing the music over.
@@ -195,6 +209,8 @@ Game::~Game() {
     backend_.reset();
     AudioBackend::Install(nullptr);
     ImageDecoder::SetDeferDecoding(false);
+    ImageDecoder::SetKeepCheckedPixels(true);
+    ArtCache::SetFolder(std::nullopt);
     TournamentPlatform::Install(nullptr);
     SocialSdk::Install(nullptr);
     AnalyticsService::Install(nullptr);
@@ -295,6 +311,7 @@ void Game::SetUpServices() {
     }
     // Headless runs draw only when a screenshot asks: pictures are decoded then, not when loaded.
     ImageDecoder::SetDeferDecoding(options_.headless);
+    ImageDecoder::SetKeepCheckedPixels(options_.headless);
     // A window opens the audio device after its first frame (opening it takes tens of milliseconds);
     // until then the silent backend keeps the music's state and hands it over.
     AudioBackend::Install(std::make_unique<NullAudio>());
@@ -578,6 +595,12 @@ bool Game::WindowFrame(int steps) {
     }
     for (; steps > 0 && !finished_; --steps) {
         StepOnce();
+        if (options_.reportFirstFrame && engine_->FrameCount() == 1) {
+            // Read by bench/window_startup.sh: the same clock the launcher took before the exec.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::cout << "first-frame " << int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec << std::endl;
+        }
         // In a window the screenshot is what the window itself shows.
         if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
             Log::Error("could not write the screenshot " + *options_.screenshot);
@@ -598,6 +621,15 @@ int Game::RunWindow() {
         Log::Error("no window could be opened (no display); run with --headless to play without one");
         return 1;
     }
+#ifdef __GLIBC__
+    // Pictures, textures and the driver's buffers come and go in blocks of hundreds of kilobytes as
+    // screens change. Above this size they get pages of their own, handed back when freed; glibc would
+    // otherwise raise the limit after the first such block and keep later ones in the heap for good
+    // (about 4 MB more at the peak, even when set only after the first frame).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
+    // Art drawn once is read back in later runs (and after its texture was dropped in this one).
+    ArtCache::SetFolder(UserCacheFolder());
     // The first screen's art is drawn while the window and its renderer are being made, so the first
     // frame does not wait for it.
     std::thread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });

@@ -33,6 +33,8 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
     app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
         ->check(CLI::Range(180, 4000));
+    app.add_flag("--report-first-frame", o.reportFirstFrame,
+                 "In a window: print \"first-frame <monotonic ns>\" once the first frame is on screen");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

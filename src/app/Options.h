@@ -40,6 +40,8 @@ struct Options {
     // This program, to replay a submitted match in a process of its own; empty: not replayed.
     std::string verifierBinary;
     double fps = 60.0;
+    // A window run prints "first-frame <CLOCK_MONOTONIC ns>" once its first frame is presented.
+    bool reportFirstFrame = false;
     int windowWidth = 540;
     int windowHeight = 960;
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
 
 namespace tess {
@@ -97,7 +98,10 @@ int ArtAtlas::BoardHeight() {
 const std::shared_ptr<Texture>& ArtAtlas::BoardTexture() {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    if (!cache.board) cache.board = Texture::CreateDeferred(BoardWidth(), BoardHeight(), DrawBoardAtlas);
+    if (!cache.board)
+        cache.board = Texture::CreateDeferred(BoardWidth(), BoardHeight(), [] {
+            return ArtCache::ReadOrDraw("BoardAtlas", BoardWidth(), BoardHeight(), DrawBoardAtlas);
+        });
     return cache.board;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "art/ArtCache.h"
 #include "art/HexArt.h"
 #include "art/IconArt.h"
 #include "art/MarkArt.h"
@@ -192,7 +193,9 @@ std::shared_ptr<Texture> ArtLibrary::Get(ArtId id) {
         // The size is known without drawing; the pixels are drawn when a backend (or a screenshot)
         // first asks for them, so a run that never draws never pays for them.
         const ArtInfo& info = Info(id);
-        slot = Texture::CreateDeferred(info.width, info.height, [id] { return Draw(id).ToRgba8(); });
+        slot = Texture::CreateDeferred(info.width, info.height, [id, &info] {
+            return ArtCache::ReadOrDraw(info.name, info.width, info.height, [id] { return Draw(id).ToRgba8(); });
+        });
     }
     return slot;
 }

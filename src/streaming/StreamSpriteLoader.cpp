@@ -121,7 +121,12 @@ std::shared_ptr<Sprite> MakeSprite(std::span<const uint8_t> bytes, std::string& 
         tooLarge(image->width, image->height);
         return nullptr;
     }
-    return Sprite::Create(ImageDecoder::ToTexture(std::move(*image)));
+    // The file's bytes stay as the pixels' source, so a GPU renderer can keep the only copy of the
+    // pixels once it holds them (six pictures cycle on Home); they are decoded again if read later.
+    const int width = image->width, height = image->height;
+    auto texture = ImageDecoder::DeferredTexture({bytes.begin(), bytes.end()}, width, height, std::move(image->rgba));
+    if (!ImageDecoder::KeepCheckedPixels()) texture->ReleasePixels();
+    return Sprite::Create(std::move(texture));
 }
 
 }  // namespace

@@ -207,6 +207,39 @@ TEST_F(StreamSpriteLoaderTest, DeferredDecodingWaitsForThePixelsAndStillRefusesW
     EXPECT_TRUE(eager.sprite->texture()->HasPixels());
 }
 
+// A window decodes a picture as it loads; once a GPU renderer holds it the CPU copy can go, and it is
+// the same picture when read again.
+TEST_F(StreamSpriteLoaderTest, ADecodedPictureCanGiveItsPixelsBackAndDecodesToTheSameAgain) {
+    WritePng(streaming / "a.png", 30, 20, 77);
+    Outcome out = LoadNow("a.png");
+    ASSERT_EQ(out.loaded, 1);
+    const Texture& texture = *out.sprite->texture();
+    ASSERT_TRUE(texture.HasPixels());
+    const std::vector<uint8_t> decoded = texture.Pixels();
+    ASSERT_EQ(decoded.size(), size_t(30 * 20 * 4));
+    EXPECT_EQ(decoded[0], 77);
+    const uint64_t version = texture.Version();
+    texture.ReleasePixels();
+    EXPECT_FALSE(texture.HasPixels());
+    EXPECT_EQ(texture.Pixels(), decoded);
+    EXPECT_EQ(texture.Version(), version) << "the same pixels: no backend uploads them again";
+
+    // A window keeps only the file's bytes of a checked picture until it is drawn; a broken one is
+    // still refused as it loads.
+    StreamSpriteLoader::ResetForTests();
+    std::vector<uint8_t> fake = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0,    0,   0,   4,   0,    0,    0,    4,    8, 6, 0, 0,  0,   0,   0,   0};
+    WriteBytes(streaming / "fake.png", std::string(fake.begin(), fake.end()));
+    ImageDecoder::SetKeepCheckedPixels(false);
+    Outcome lean = LoadNow("a.png");
+    Outcome broken = LoadNow("fake.png");
+    ImageDecoder::SetKeepCheckedPixels(true);
+    ASSERT_EQ(lean.loaded, 1);
+    EXPECT_FALSE(lean.sprite->texture()->HasPixels());
+    EXPECT_EQ(lean.sprite->texture()->Pixels(), decoded);
+    EXPECT_EQ(broken.failed, 1);
+}
+
 TEST_F(StreamSpriteLoaderTest, TheGamesPromotionArtworkLoadsFromTheBuildTree) {
     unsetenv("TESS_ASSETS_DIR");
     EXPECT_EQ(AssetPaths::StreamingDir(), AssetPaths::AssetsDir() / "streaming");

@@ -87,6 +87,18 @@ int ToMixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+bool CanOpenDefaultDevice() {
+    SDL_AudioSpec want{};
+    want.freq = SdlMixerAudio::SampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device == 0) return false;
+    SDL_CloseAudioDevice(device);
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(int effectChannels) {
@@ -94,9 +106,19 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open(int effectChannels) {
         Log::Error("Audio device is already open");
         return nullptr;
     }
-    if (!LoadMixer()) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         Log::Error(std::string("No audio device: ") + SDL_GetError());
+        return nullptr;
+    }
+    // With nothing to play on, the mixer and the decoders it links (a few megabytes) stay unloaded. A
+    // driver that lists no device may still open its default one, so that is tried before giving up.
+    if (SDL_GetNumAudioDevices(0) == 0 && !CanOpenDefaultDevice()) {
+        Log::Error(std::string("Cannot open the audio device: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    if (!LoadMixer()) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     if (mix.OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {

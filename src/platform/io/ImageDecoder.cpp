@@ -92,9 +92,10 @@ std::shared_ptr<Texture> ImageDecoder::ToTexture(DecodedImage image) {
     return Texture::Create(image.width, image.height, std::move(image.rgba));
 }
 
-std::shared_ptr<Texture> ImageDecoder::DeferredTexture(std::vector<uint8_t> bytes, int width, int height) {
-    return Texture::CreateDeferred(width, height, [bytes = std::move(bytes), width, height] {
-        auto image = DecodeMemory(bytes);
+namespace {
+Texture::PixelSource DecodeLater(std::vector<uint8_t> bytes, int width, int height) {
+    return [bytes = std::move(bytes), width, height] {
+        auto image = ImageDecoder::DecodeMemory(bytes);
         if (!image) return std::vector<uint8_t>{};
         if (image->width != width || image->height != height) {
             Log::Error("Image decoded to " + std::to_string(image->width) + " x " + std::to_string(image->height) +
@@ -102,7 +103,17 @@ std::shared_ptr<Texture> ImageDecoder::DeferredTexture(std::vector<uint8_t> byte
             return std::vector<uint8_t>{};
         }
         return std::move(image->rgba);
-    });
+    };
+}
+}  // namespace
+
+std::shared_ptr<Texture> ImageDecoder::DeferredTexture(std::vector<uint8_t> bytes, int width, int height) {
+    return Texture::CreateDeferred(width, height, DecodeLater(std::move(bytes), width, height));
+}
+
+std::shared_ptr<Texture> ImageDecoder::DeferredTexture(std::vector<uint8_t> bytes, int width, int height,
+                                                       std::vector<uint8_t> decoded) {
+    return Texture::CreateRemakeable(width, height, std::move(decoded), DecodeLater(std::move(bytes), width, height));
 }
 
 namespace {
@@ -115,6 +126,18 @@ void ImageDecoder::SetDeferDecoding(bool defer) {
 
 bool ImageDecoder::DeferDecoding() {
     return deferDecoding.load();
+}
+
+namespace {
+std::atomic<bool> keepCheckedPixels{true};
+}  // namespace
+
+void ImageDecoder::SetKeepCheckedPixels(bool keep) {
+    keepCheckedPixels.store(keep);
+}
+
+bool ImageDecoder::KeepCheckedPixels() {
+    return keepCheckedPixels.load();
 }
 
 }  // namespace tess

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -21,6 +22,9 @@ namespace {
 
 // Textures unused for this many frames are dropped (destroyed images, atlases that were replaced).
 constexpr int64_t EvictAfterFrames = 600;
+// When a texture goes up for the first time (a new screen's art, mostly), those not drawn for this many
+// frames go first: the screen that was left does not sit in memory beside the one arriving.
+constexpr int64_t StaleBeforeUploadFrames = 10;
 
 Uint8 ToByte(float v) {
     if (v <= 0) return 0;
@@ -30,14 +34,55 @@ Uint8 ToByte(float v) {
 
 }  // namespace
 
+SdlRenderBackend::SdlRenderBackend() {
+    Texture::AddWatcher(this);
+}
+
 SdlRenderBackend::~SdlRenderBackend() {
+    Texture::RemoveWatcher(this);
     ReleaseRenderer();
 }
 
 void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
     renderer_ = renderer;
     SDL_RendererInfo info;
-    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    uploadRgba_ = false;
+    if (known && !software_)
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) uploadRgba_ = true;
+}
+
+void SdlRenderBackend::TextureRetired(uint64_t id) {
+    std::lock_guard lock(retiredMutex_);
+    retired_.push_back(id);
+}
+
+void SdlRenderBackend::DropRetired() {
+    {
+        std::lock_guard lock(retiredMutex_);
+        if (retired_.empty()) return;
+        retiredNow_.swap(retired_);
+    }
+    bool prescaledToo = false;
+    for (uint64_t id : retiredNow_) {
+        auto it = textures_.find(id);
+        if (it == textures_.end()) continue;
+        SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+        prescaledToo = true;  // only an uploaded texture can have stretched copies
+    }
+    if (prescaledToo)
+        for (auto it = prescaled_.begin(); it != prescaled_.end();) {
+            if (std::find(retiredNow_.begin(), retiredNow_.end(), it->first.texture) != retiredNow_.end()) {
+                SDL_DestroyTexture(it->second.texture);
+                it = prescaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    retiredNow_.clear();
 }
 
 void SdlRenderBackend::ReleaseRenderer() {
@@ -64,6 +109,8 @@ int SdlRenderBackend::Height() const {
 void SdlRenderBackend::BeginFrame(Color clear) {
     if (!renderer_) return;
     ++frame_;
+    DropRetired();
+    if (log_) log_->calls.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
@@ -79,15 +126,19 @@ size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const 
 
 namespace {
 
-bool Opaque(const uint8_t* argb, size_t texels) {
+// RGBA and ARGB8888 (B, G, R, A in memory) alike keep alpha in the fourth byte.
+bool Opaque(const uint8_t* texels4, size_t texels) {
     for (size_t i = 0; i < texels; ++i)
-        if (argb[i * 4 + 3] != 255) return false;  // ARGB8888 in memory is B, G, R, A
+        if (texels4[i * 4 + 3] != 255) return false;
     return true;
 }
 
 }  // namespace
 
 void SdlRenderBackend::SetBlending(Uploaded& entry, bool blend) {
+    // Skipping the blend pays in the software renderer's own blitters. Elsewhere every blend mode is a
+    // pipeline of its own (a software GL compiles each one), for no gain on opaque texels.
+    if (!software_) blend = true;
     if (entry.blending == blend) return;
     SDL_SetTextureBlendMode(entry.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     entry.blending = blend;
@@ -105,9 +156,9 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        // ARGB8888 is native to every SDL renderer, the software one included, so draws need no conversion.
-        entry.texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        DropStale(texture.Id());
+        entry.texture = SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             Log::Error(std::string("Texture upload failed: ") + SDL_GetError());
             textures_.erase(texture.Id());
@@ -119,11 +170,18 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
         entry.height = h;
     }
     SDL_SetTextureScaleMode(entry.texture, texture.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    scratch_.resize(size_t(w) * h * 4);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                      scratch_.data(), w * 4);
-    SDL_UpdateTexture(entry.texture, nullptr, scratch_.data(), w * 4);
-    entry.opaque = Opaque(scratch_.data(), size_t(w) * h);
+    const uint8_t* texels = texture.Pixels().data();
+    if (!uploadRgba_) {
+        scratch_.resize(size_t(w) * h * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texels, w * 4, SDL_PIXELFORMAT_ARGB8888, scratch_.data(),
+                          w * 4);
+        texels = scratch_.data();
+    }
+    SDL_UpdateTexture(entry.texture, nullptr, texels, w * 4);
+    if (log_)
+        LogUpload(entry.texture, w, h, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888, texels, w * 4,
+                  !texture.pointFilter);
+    entry.opaque = Opaque(texels, size_t(w) * h);
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
     ++uploads_;
@@ -168,6 +226,7 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
         if (ok) {
             entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
             ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
+            if (ok && log_) LogUpload(entry.texture, dw, dh, SDL_PIXELFORMAT_ARGB8888, to->pixels, to->pitch, true);
         }
         if (ok) {
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -259,6 +318,7 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
         quad[i].color = {255, 255, 255, drawAlpha};
         quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
     }
+    if (log_) LogDraw(*chosen, quad, 4, indices, 6);
     if (SDL_RenderGeometry(renderer_, chosen->texture, quad, 4, indices, 6) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
     return true;
@@ -305,9 +365,30 @@ void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vert
     for (int i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
     SetBlending(*entry, !opaque);
     SDL_Texture* t = entry->texture;
+    if (log_) LogDraw(*entry, vertices, vertexCount, indices, indexCount);
     if (SDL_RenderGeometry(renderer_, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+}
+
+void SdlRenderBackend::LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format,
+                                 const void* pixels, int pitch, bool linear) {
+    CallLog::Image& image = log_->textures[texture];
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.linear = linear;
+    image.pixels.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.pixels.data() + size_t(y) * width * 4, static_cast<const uint8_t*>(pixels) + size_t(y) * pitch,
+                    size_t(width) * 4);
+}
+
+void SdlRenderBackend::LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+    const auto* v = static_cast<const Vertex2D*>(vertices);
+    log_->calls.push_back({entry.texture, entry.blending, std::vector<Vertex2D>(v, v + vertexCount),
+                           std::vector<int>(indices, indices + indexCount)});
 }
 
 void SdlRenderBackend::SetClipRect(int x, int y, int width, int height) {
@@ -318,6 +399,19 @@ void SdlRenderBackend::SetClipRect(int x, int y, int width, int height) {
 
 void SdlRenderBackend::ResetClipRect() {
     if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlRenderBackend::DropStale(uint64_t keep) {
+    if (staleSweptFrame_ == frame_) return;
+    staleSweptFrame_ = frame_;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->first != keep && it->second.texture && frame_ - it->second.lastUsedFrame > StaleBeforeUploadFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SdlRenderBackend::FinishFrame() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace tess {
 
 // The part shared by the backends that draw through an SDL_Renderer: textures uploaded once per
 // version and kept by texture id, geometry through SDL_RenderGeometry, read-back and PNG output.
-class SdlRenderBackend : public RenderBackend {
+class SdlRenderBackend : public RenderBackend, private Texture::Watcher {
 public:
     ~SdlRenderBackend() override;
 
@@ -27,13 +28,35 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba) override;
     bool WritePng(const std::string& path) override;
 
+    // What the backend asks of SDL, kept for replaying a frame with nothing but SDL calls (the benchmark's
+    // floor for this renderer): every texture as last uploaded, and the geometry calls of the last frame
+    // with the blend mode each was drawn with.
+    struct CallLog {
+        struct Image {
+            int width = 0, height = 0;
+            uint32_t format = 0;  // SDL_PixelFormatEnum
+            bool linear = true;   // scale mode
+            std::vector<uint8_t> pixels;  // rows packed, 4 bytes a texel
+        };
+        struct Call {
+            const SDL_Texture* texture;
+            bool blend;
+            std::vector<Vertex2D> vertices;
+            std::vector<int> indices;
+        };
+        std::unordered_map<const SDL_Texture*, Image> textures;
+        std::vector<Call> calls;
+    };
+    // Starts (or with nullptr stops) logging into `log`, which must outlive the logging.
+    void LogSdlCalls(CallLog* log) { log_ = log; }
+
     // Number of texture uploads so far (first uploads and re-uploads after a version change).
     int64_t UploadCount() const { return uploads_; }
     size_t CachedTextureCount() const { return textures_.size(); }
     SDL_Renderer* Renderer() const { return renderer_; }
 
 protected:
-    SdlRenderBackend() = default;
+    SdlRenderBackend();
     // Takes ownership of the renderer.
     void SetRenderer(SDL_Renderer* renderer);
     // Drops the uploaded textures and the renderer (derived classes call it before freeing their target).
@@ -66,6 +89,11 @@ private:
     void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
                       int indexCount);
     void SetBlending(Uploaded& entry, bool blend);
+    void TextureRetired(uint64_t id) override;
+    // Frees the uploads not drawn lately (but `keep`, the one being uploaded), once a frame at most.
+    void DropStale(uint64_t keep);
+    // Frees the uploaded copies of the textures that died since the last frame.
+    void DropRetired();
 
     struct PrescaledKey {
         uint64_t texture, version;
@@ -77,12 +105,23 @@ private:
         size_t operator()(const PrescaledKey& k) const;
     };
 
+    void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels, int pitch,
+                   bool linear);
+    void LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices, int indexCount);
+
     SDL_Renderer* renderer_ = nullptr;
+    CallLog* log_ = nullptr;
     std::unordered_map<uint64_t, Uploaded> textures_;
     std::unordered_map<PrescaledKey, Uploaded, PrescaledHash> prescaled_;
     bool software_ = false;
-    std::vector<uint8_t> scratch_;  // upload conversion buffer, kept between uploads
+    // Pixels go up as they are (RGBA) where the renderer takes that format natively; the software
+    // renderer gets ARGB, its own format, so its blits need no conversion.
+    bool uploadRgba_ = false;
+    std::vector<uint8_t> scratch_;  // ARGB conversion buffer, kept between uploads
+    std::mutex retiredMutex_;
+    std::vector<uint64_t> retired_, retiredNow_;
     int64_t frame_ = 0;
+    int64_t staleSweptFrame_ = -1;
     int64_t uploads_ = 0;
 };
 

@@ -1,17 +1,55 @@
 #include "platform/render/Texture.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace tess {
 
+namespace {
+struct Watchers {
+    std::mutex mutex;
+    std::vector<Texture::Watcher*> list;
+};
+Watchers& TheWatchers() {
+    static Watchers* watchers = new Watchers;  // never destroyed: textures die during static teardown too
+    return *watchers;
+}
+}  // namespace
+
+void Texture::AddWatcher(Watcher* watcher) {
+    Watchers& w = TheWatchers();
+    std::lock_guard lock(w.mutex);
+    w.list.push_back(watcher);
+}
+
+void Texture::RemoveWatcher(Watcher* watcher) {
+    Watchers& w = TheWatchers();
+    std::lock_guard lock(w.mutex);
+    std::erase(w.list, watcher);
+}
+
+Texture::~Texture() {
+    Watchers& w = TheWatchers();
+    std::lock_guard lock(w.mutex);
+    for (Watcher* watcher : w.list) watcher->TextureRetired(id_);
+}
+
 uint64_t Texture::NextId() {
-    static uint64_t next = 1;
-    return next++;
+    // Art is made on a worker thread while the window opens: ids must stay unique across threads.
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSource source) {
     if (!source) return std::make_shared<Texture>(width, height);
     return std::make_shared<Texture>(DeferredTag{}, width, height, std::move(source));
+}
+
+std::shared_ptr<Texture> Texture::CreateRemakeable(int width, int height, std::vector<uint8_t> rgba,
+                                                   PixelSource source) {
+    if (!source) return Create(width, height, std::move(rgba));
+    return std::make_shared<Texture>(DeferredTag{}, width, height, std::move(rgba), std::move(source));
 }
 
 bool Texture::HasPixels() const {

@@ -28,8 +28,27 @@ public:
         return std::make_shared<Texture>(width, height, std::move(rgba));
     }
     static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource source);
+    // Pixels there from the start that the source makes again once given back (ReleasePixels).
+    static std::shared_ptr<Texture> CreateRemakeable(int width, int height, std::vector<uint8_t> rgba,
+                                                     PixelSource source);
     // A 1 x 1 white texture: untextured graphics draw with it so everything batches the same way.
     static const std::shared_ptr<Texture>& White();
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Told the id of every texture that goes away, on whatever thread it dies: a backend drops its
+    // uploaded copy then instead of holding it until it would be evicted as unused.
+    class Watcher {
+    public:
+        virtual void TextureRetired(uint64_t id) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    static void AddWatcher(Watcher* watcher);
+    static void RemoveWatcher(Watcher* watcher);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -66,6 +85,10 @@ private:
 public:
     Texture(DeferredTag, int width, int height, PixelSource source)
         : width_(width), height_(height), source_(std::move(source)), pending_(true) {}
+    Texture(DeferredTag, int width, int height, std::vector<uint8_t> rgba, PixelSource source)
+        : width_(width), height_(height), pixels_(std::move(rgba)), source_(std::move(source)) {
+        pixels_.resize(size_t(width) * height * 4, 0);
+    }
 
 private:
     static uint64_t NextId();

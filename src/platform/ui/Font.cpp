@@ -42,8 +42,21 @@ std::string FindInFolders(const std::string& fileName) {
     return {};
 }
 
+}  // namespace
+
+struct Font::SharedFace {
+    TTF_Font* font = nullptr;
+    int pixelSize = 0, flags = TTF_STYLE_NORMAL;
+    ~SharedFace() {
+        if (font && TTF_WasInit()) TTF_CloseFont(font);
+    }
+};
+
+namespace {
+
 struct FontCache {
     std::map<std::string, std::string, std::less<>> resolved;
+    std::map<std::string, std::weak_ptr<Font::SharedFace>> files;
     std::map<std::string, std::shared_ptr<GlyphAtlas>> atlases;
     std::vector<std::shared_ptr<Font>> faces;  // most recently made last
     std::set<std::string> reported;
@@ -164,30 +177,55 @@ Font::Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtla
     : path_(std::move(path)), pixelSize_(pixelSize), style_(style), atlas_(std::move(atlas)) {
     atlasResets_ = atlas_->ResetCount();
     if (path_.empty() || !EnsureTtf()) return;
-    font_ = TTF_OpenFont(path_.c_str(), pixelSize_);
-    if (!font_) {
-        if (Cache().reported.insert(path_).second)
-            Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
-        return;
+    std::weak_ptr<SharedFace>& shared = Cache().files[path_];
+    face_ = shared.lock();
+    if (!face_) {
+        TTF_Font* opened = TTF_OpenFont(path_.c_str(), pixelSize_);
+        if (!opened) {
+            if (Cache().reported.insert(path_).second)
+                Log::Error("Cannot open font " + path_ + ": " + TTF_GetError());
+            return;
+        }
+        face_ = std::make_shared<SharedFace>();
+        face_->font = opened;
+        face_->pixelSize = pixelSize_;
+        shared = face_;
     }
-    int flags = TTF_STYLE_NORMAL;
-    if (style_ & FontStyleBold) flags |= TTF_STYLE_BOLD;
-    if (style_ & FontStyleItalic) flags |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(font_, flags);
-    ascent_ = TTF_FontAscent(font_);
-    descent_ = TTF_FontDescent(font_);
-    lineSkip_ = TTF_FontLineSkip(font_);
-    kerning_ = TTF_GetFontKerning(font_) != 0;
+    TTF_Font* font = Use();
+    ascent_ = TTF_FontAscent(font);
+    descent_ = TTF_FontDescent(font);
+    lineSkip_ = TTF_FontLineSkip(font);
+    kerning_ = TTF_GetFontKerning(font) != 0;
     flatMetrics_.resize(FlatCount);
     flatMetricsKnown_.assign(FlatCount, 0);
     if (kerning_) flatKerning_.assign(FlatCount * FlatCount, UnknownKerning);
     // Digits and the signs of scores and times up front: the first time a counter shows a digit,
     // FreeType would otherwise allocate as it loads it in the middle of play.
-    for (char32_t c : std::u32string_view(U"0123456789+:,.x")) Metrics(c);
+    // Their kerning too: the face is shared with other sizes, and switching it back to this one
+    // allocates.
+    constexpr std::u32string_view Counters = U"0123456789+:,.x";
+    for (char32_t c : Counters) Metrics(c);
+    if (kerning_)
+        for (char32_t a : Counters)
+            for (char32_t b : Counters) Kerning(a, b);
 }
 
-Font::~Font() {
-    if (font_ && TTF_WasInit()) TTF_CloseFont(font_);
+Font::~Font() = default;
+
+TTF_Font* Font::Use() {
+    if (!face_) return nullptr;
+    if (face_->pixelSize != pixelSize_) {
+        TTF_SetFontSize(face_->font, pixelSize_);
+        face_->pixelSize = pixelSize_;
+    }
+    int flags = TTF_STYLE_NORMAL;
+    if (style_ & FontStyleBold) flags |= TTF_STYLE_BOLD;
+    if (style_ & FontStyleItalic) flags |= TTF_STYLE_ITALIC;
+    if (face_->flags != flags) {
+        TTF_SetFontStyle(face_->font, flags);
+        face_->flags = flags;
+    }
+    return face_->font;
 }
 
 int64_t Font::RenderCount() {
@@ -199,7 +237,7 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
         const size_t i = code - FlatFirst;
         GlyphMetrics& m = flatMetrics_[i];
         if (!flatMetricsKnown_[i]) {
-            TTF_GlyphMetrics32(font_, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+            if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
             flatMetricsKnown_[i] = 1;
         }
         return m;
@@ -207,21 +245,21 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
     auto it = metrics_.find(code);
     if (it != metrics_.end()) return it->second;
     GlyphMetrics m;
-    if (font_) TTF_GlyphMetrics32(font_, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+    if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
     return metrics_.emplace(code, m).first->second;
 }
 
 int Font::Kerning(char32_t previous, char32_t code) {
-    if (!font_ || !kerning_ || previous == 0) return 0;
+    if (!face_ || !kerning_ || previous == 0) return 0;
     if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd && !flatKerning_.empty()) {
         int16_t& k = flatKerning_[(previous - FlatFirst) * FlatCount + (code - FlatFirst)];
-        if (k == UnknownKerning) k = int16_t(TTF_GetFontKerningSizeGlyphs32(font_, Uint32(previous), Uint32(code)));
+        if (k == UnknownKerning) k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
         return k;
     }
     const uint64_t key = (uint64_t(previous) << 32) | code;
     auto it = kerningPairs_.find(key);
     if (it != kerningPairs_.end()) return it->second;
-    const int k = TTF_GetFontKerningSizeGlyphs32(font_, Uint32(previous), Uint32(code));
+    const int k = TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code));
     kerningPairs_.emplace(key, k);
     return k;
 }
@@ -242,9 +280,10 @@ const AtlasGlyph& Font::Glyph(char32_t code) {
 
 AtlasGlyph Font::Render(char32_t code) {
     AtlasGlyph g;
-    if (!font_) return g;
+    TTF_Font* font = Use();
+    if (!font) return g;
     ++glyphRenders;
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font_, Uint32(code), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, Uint32(code), SDL_Color{255, 255, 255, 255});
     if (!rendered) return g;
     SDL_Surface* s = rendered;
     if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {

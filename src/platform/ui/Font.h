@@ -78,7 +78,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    bool Valid() const { return font_ != nullptr; }
+    bool Valid() const { return face_ != nullptr; }
     const std::string& Path() const { return path_; }
     int PixelSize() const { return pixelSize_; }
     int Style() const { return style_; }
@@ -97,12 +97,17 @@ public:
 
     Font(std::string path, int pixelSize, int style, std::shared_ptr<GlyphAtlas> atlas);
 
+    // One SDL_ttf face per file serves every size and style (each face holds its own FreeType and
+    // HarfBuzz tables): it is switched to a font's size and style before each use.
+    struct SharedFace;
+
 private:
     AtlasGlyph Render(char32_t code);
 
     std::string path_;
     int pixelSize_, style_;
-    TTF_Font* font_ = nullptr;
+    std::shared_ptr<SharedFace> face_;
+    TTF_Font* Use();
     std::shared_ptr<GlyphAtlas> atlas_;
     int ascent_ = 0, descent_ = 0, lineSkip_ = 0;
     bool kerning_ = false;

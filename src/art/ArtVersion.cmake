@@ -1,0 +1,18 @@
+# Writes ArtVersion.h: a hash of the art code (every source and header in src/art), the version the
+# on-disk art cache is keyed by. Run by the build whenever one of them changes.
+set(text "")
+list(SORT SOURCES)
+foreach(source IN LISTS SOURCES)
+  file(READ "${source}" content HEX)
+  get_filename_component(name "${source}" NAME)
+  string(APPEND text "${name}:${content};")
+endforeach()
+string(SHA256 hash "${text}")
+string(SUBSTRING "${hash}" 0 16 hash)
+set(header "#pragma once\n// Made by src/art/ArtVersion.cmake from the art code.\nnamespace tess {\ninline constexpr const char* ArtVersion = \"${hash}\";\n}\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT "${old}" STREQUAL "${header}")
+  file(WRITE "${OUT}" "${header}")
+endif()
