@@ -15,6 +15,13 @@
 #include "platform/core/Trace.h"
 
 namespace {
+// Sanitized builds take every run apart, so the leak check sees the whole game.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool FullTeardown = true;
+#else
+constexpr bool FullTeardown = false;
+#endif
+
 // A checked run ends by replaying its own input log: the replay must tell the same story.
 int CheckReplay(const std::string& log, const std::vector<std::string>& played) {
     std::string error;
@@ -48,6 +55,8 @@ int main(int argc, char** argv) {
         {
             tess::Game game(options);
             code = game.Run();
+            // A replay's scenes are thousands of objects: freeing them one by one only delays the exit.
+            if (!FullTeardown && game.MayEndWithoutTeardown()) game.EndProcess(code);
             if (options.checkInvariants && !options.replay && !game.Violation()) {
                 log = game.SessionLog();
                 trace = tess::Trace::Captured();
