@@ -715,9 +715,18 @@ void InputLog::Store(const Frame& f) {
 }
 
 const InputLog::Frame* InputLog::FrameFor(int64_t frame) const {
-    auto it = std::lower_bound(frames_.begin(), frames_.end(), frame,
-                               [](const StoredFrame& f, int64_t n) { return f.frame < n; });
+    // A replay asks for every frame in turn: the stored frame after the last one found (or the one at
+    // the cursor, for the frames between) answers without a search.
+    auto it = frames_.end();
+    if (nextStored_ < frames_.size() && frames_[nextStored_].frame >= frame &&
+        (nextStored_ == 0 || frames_[nextStored_ - 1].frame < frame))
+        it = frames_.begin() + static_cast<std::ptrdiff_t>(nextStored_);
+    else
+        it = std::lower_bound(frames_.begin(), frames_.end(), frame,
+                              [](const StoredFrame& f, int64_t n) { return f.frame < n; });
+    nextStored_ = static_cast<size_t>(it - frames_.begin());
     if (it == frames_.end() || it->frame != frame) return nullptr;
+    ++nextStored_;
     const bool last = it + 1 == frames_.end();
     const size_t eventsEnd = last ? events_.size() : it[1].firstEvent;
     const size_t appEnd = last ? app_.size() : it[1].firstApp;

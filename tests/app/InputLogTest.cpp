@@ -51,6 +51,15 @@ TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     ASSERT_NE(f9, nullptr);
     EXPECT_EQ(f9->events[0].fingerId, 3);
     EXPECT_EQ(f9->app, std::vector<bool>{true});
+    // Frame after frame as a replay asks, then backwards and at random: the same answers.
+    auto eventsAt = [&](int64_t n) {
+        const auto* f = log->FrameFor(n);
+        return f ? int(f->events.size()) * 100 + int(f->frame) : -1;
+    };
+    const auto expected = [](int64_t n) { return n == 5 ? 205 : n == 9 ? 109 : -1; };
+    for (int64_t n = 0; n <= 42; ++n) EXPECT_EQ(eventsAt(n), expected(n)) << n;
+    for (int64_t n = 42; n >= 0; --n) EXPECT_EQ(eventsAt(n), expected(n)) << n;
+    for (int64_t n : {9, 5, 9, 9, 4, 6, 5, 10, 1, 9, 8}) EXPECT_EQ(eventsAt(n), expected(n)) << n;
 }
 
 TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
