@@ -36,6 +36,11 @@ class InvariantChecker;
 // protocol).
 class Game {
 public:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool LeakChecked = true;
+#else
+    static constexpr bool LeakChecked = false;
+#endif
     static constexpr int ReferenceWidth = 1080;
     static constexpr int ReferenceHeight = 1920;
 
@@ -98,7 +103,8 @@ public:
     // A headless replay leaves nothing behind but what Conclude stores and its private folder, which
     // goes: its process may then end at once, without taking the scenes and services apart (the
     // system reclaims the memory). Ends the process with `code` after flushing the standard streams.
-    bool MayEndWithoutTeardown() const { return options_.headless && replay_ && !options_.control; }
+    // Sanitized builds always take the game apart, so the leak check sees all of it.
+    bool MayEndWithoutTeardown() const { return !LeakChecked && options_.headless && replay_ && !options_.control; }
     [[noreturn]] void EndProcess(int code);
 
 private:

@@ -15,13 +15,6 @@
 #include "platform/core/Trace.h"
 
 namespace {
-// Sanitized builds take every run apart, so the leak check sees the whole game.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool FullTeardown = true;
-#else
-constexpr bool FullTeardown = false;
-#endif
-
 // A checked run ends by replaying its own input log: the replay must tell the same story.
 int CheckReplay(const std::string& log, const std::vector<std::string>& played) {
     std::string error;
@@ -43,7 +36,7 @@ int main(int argc, char** argv) {
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
     tess::Game::InstallStopSignals();
     try {
-        if (options.verify) return tess::Verifier::Main(options, std::cout);
+        if (options.verify) return tess::Verifier::Main(options, std::cout, true);
         if (options.audit) return tess::Audit::Main(options, std::cout);
         if (options.fuzz) return tess::Fuzzer::Main(options, std::cout);
         char self[PATH_MAX];
@@ -56,7 +49,7 @@ int main(int argc, char** argv) {
             tess::Game game(options);
             code = game.Run();
             // A replay's scenes are thousands of objects: freeing them one by one only delays the exit.
-            if (!FullTeardown && game.MayEndWithoutTeardown()) game.EndProcess(code);
+            if (game.MayEndWithoutTeardown()) game.EndProcess(code);
             if (options.checkInvariants && !options.replay && !game.Violation()) {
                 log = game.SessionLog();
                 trace = tess::Trace::Captured();
