@@ -449,6 +449,10 @@ void Engine::DoSceneLoad() {
         build(*this);
     }
     WalkStages(&EngineStage::SceneLoaded);
+    // Room for the scene to grow into while it is played (pieces and labels come and go, and each size
+    // class grows to its own peak), taken now rather than in some frame of play: a long match's objects
+    // outgrow the loaded scene by about a quarter.
+    SmallBlockPool::Reserve(SmallBlockPool::GetStats().bytesInUse / 2);
 }
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {
