@@ -136,6 +136,35 @@ TEST_F(PooledObjectsTest, BuildingAndDestroyingPiecesInASteadyRhythmTakesNoHeapC
     }
 }
 
+// A loaded scene grows while it is played (more pieces and labels alive at once than when it was
+// built): the load leaves room for that, so the first time play goes past the loaded size is not a
+// frame that calls the heap.
+TEST_F(PooledObjectsTest, ASceneLoadLeavesRoomForPlayToOutgrowIt) {
+    engine.Scenes().Register(0, "Board", [this](Engine&) {
+        for (int i = 0; i < 8; ++i) BuildPiece(25);
+    });
+    engine.LoadSceneNow(0);
+    engine.LoadSceneNow(0);  // as after another scene: the load's own destroying has been done once
+    Step();
+    const SmallBlockPool::Stats loaded = SmallBlockPool::GetStats();
+    const uint64_t calls = HeapCounter::SoFar().all;
+    for (int round = 0; round < 3; ++round) {
+        // Three more pieces at once than the scene was built with, then gone again.
+        GameObject* extra[3];
+        for (GameObject*& piece : extra) {
+            piece = BuildPiece(25);
+            Step();
+        }
+        for (GameObject* piece : extra) engine.Destroy(piece);
+        Step();
+    }
+    EXPECT_EQ(SmallBlockPool::GetStats().chunks, loaded.chunks) << "play took pool memory";
+    EXPECT_EQ(SmallBlockPool::GetStats().blocksInUse, loaded.blocksInUse);
+    if (HeapCounter::Available()) {
+        EXPECT_EQ(HeapCounter::SoFar().all - calls, 0u);
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // A pooled block goes back poisoned: an object or component used after it was freed is reported.
 using PooledObjectsDeathTest = PooledObjectsTest;
