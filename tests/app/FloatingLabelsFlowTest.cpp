@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,19 +67,20 @@ void PlayQuickPlacementsAndLook(const std::filesystem::path& dir, uint64_t seed)
     TimerView* timer = engine.FindObjectOfType<TimerView>();
     ASSERT_TRUE(score && best && timer);
 
-    std::set<const void*> multipliers, scores;
+    // Labels told apart by their life tokens, not their addresses: a new label may take a freed one's memory.
+    std::set<std::weak_ptr<LifeToken>, std::owner_less<>> multipliers, scores;
     std::vector<std::string> faults;
     auto look = [&] {
         const std::vector<Box> bar = {InkOf("score", score->textMesh), InkOf("best", best->textMesh),
                                       RectOf("clock", timer->gameObject())};
         std::vector<Box> labels;
         for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>()) {
-            scores.insert(l);
+            scores.insert(l->Token());
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }
         for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>()) {
-            multipliers.insert(l);
+            multipliers.insert(l->Token());
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }
