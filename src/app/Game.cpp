@@ -32,6 +32,7 @@
 #include "platform/audio/NullAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/io/DataFolder.h"
@@ -603,6 +604,30 @@ bool Game::OpenWindow() {
 bool Game::WindowFrame(int steps) {
     if (finished_ || !pump_) return false;
     if (windowBot_ && !windowBot_->Tick(*this)) return false;  // its match is over, as in a headless run
+    if (!options_.reportHeapCalls || !HeapCounter::Available()) return PumpAndStep(steps);
+    // The frame as the player gets it (input, game steps, drawing, presenting); the bot's own work,
+    // standing in for the player's finger, is left out.
+    const int64_t before = engine_->FrameCount();
+    HeapCounter::Watch(true);
+    const HeapCalls start = HeapCounter::SoFar();
+    const bool more = PumpAndStep(steps);
+    const HeapCalls calls = HeapCounter::SoFar() - start;
+    HeapCounter::Watch(false);
+    if (engine_->FrameCount() == before) return more;  // nothing was drawn: only the input was read
+    const std::string& scene = engine_->ActiveSceneName();
+    auto it = drawnHeapCalls_.find(scene);
+    if (it == drawnHeapCalls_.end()) it = drawnHeapCalls_.emplace(scene, FrameHeapCalls{}).first;
+    ++it->second.frames;
+    it->second.calls += calls;
+    if (calls.all != 0) {
+        ++it->second.framesWithCalls;
+        std::cout << "heap-calls frame " << engine_->FrameCount() << " scene " << scene << " calls " << calls.all
+                  << " sdl " << calls.sdl << '\n';
+    }
+    return more;
+}
+
+bool Game::PumpAndStep(int steps) {
     if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
     // The first frame is on screen: now the audio device.
     if (!audioOpened_ && engine_->FrameCount() >= 1) {
@@ -623,6 +648,18 @@ bool Game::WindowFrame(int steps) {
         if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
     }
     return !finished_;
+}
+
+void Game::ReportDrawnHeapCalls() {
+    if (!options_.reportHeapCalls) return;
+    if (!HeapCounter::Available()) {
+        std::cout << "heap-calls not counted in this build" << std::endl;
+        return;
+    }
+    for (const auto& [scene, f] : drawnHeapCalls_)
+        std::cout << "heap-calls scene " << scene << " frames " << f.frames << " frames-with-calls "
+                  << f.framesWithCalls << " calls " << f.calls.all << " sdl " << f.calls.sdl << '\n';
+    std::cout.flush();
 }
 
 void Game::CloseWindow() {
@@ -658,6 +695,7 @@ int Game::RunWindow() {
         const auto next = pacer.Next(now, engine_->targetFrameRate);
         if (next > now) std::this_thread::sleep_until(next);
     }
+    ReportDrawnHeapCalls();
     CloseWindow();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/PrivateFolder.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/HeapCounter.h"
 #include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
@@ -114,6 +117,9 @@ private:
     void RegisterScenes();
     void RegisterStateSections();
     int RunWindow();
+    bool PumpAndStep(int steps);
+    // Prints the --report-heap-calls summary: one line per scene of the window frames shown in it.
+    void ReportDrawnHeapCalls();
     int RunHeadless();
     Input& CurrentInput();
 
@@ -128,6 +134,13 @@ private:
     std::unique_ptr<SdlEventPump> pump_;
     std::unique_ptr<AutoplayBot> windowBot_;
     bool audioOpened_ = false;
+    // --report-heap-calls: the window frames of each scene, and the heap calls they made.
+    struct FrameHeapCalls {
+        int64_t frames = 0;
+        int64_t framesWithCalls = 0;
+        HeapCalls calls;
+    };
+    std::map<std::string, FrameHeapCalls, std::less<>> drawnHeapCalls_;
     StateReport report_;
     bool finished_ = false;
     bool inStep_ = false;

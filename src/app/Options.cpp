@@ -35,6 +35,8 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
         ->check(CLI::Range(180, 4000));
     app.add_flag("--report-first-frame", o.reportFirstFrame,
                  "In a window: print \"first-frame <monotonic ns>\" once the first frame is on screen");
+    app.add_flag("--report-heap-calls", o.reportHeapCalls,
+                 "In a window: print \"heap-calls ...\" for each drawn frame that used the heap, and per scene at exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

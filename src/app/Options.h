@@ -42,6 +42,8 @@ struct Options {
     double fps = 60.0;
     // A window run prints "first-frame <CLOCK_MONOTONIC ns>" once its first frame is presented.
     bool reportFirstFrame = false;
+    // A window run counts the heap calls of each frame it draws and prints them (see Game::WindowFrame).
+    bool reportHeapCalls = false;
     int windowWidth = 540;
     int windowHeight = 960;
 
