@@ -69,7 +69,7 @@ void SdlRenderBackend::DropRetired() {
     for (uint64_t id : retiredNow_) {
         auto it = textures_.find(id);
         if (it == textures_.end()) continue;
-        SDL_DestroyTexture(it->second.texture);
+        Destroy(it->second);
         textures_.erase(it);
         prescaledToo = true;  // only an uploaded texture can have stretched copies
     }
@@ -86,7 +86,7 @@ void SdlRenderBackend::DropRetired() {
 }
 
 void SdlRenderBackend::ReleaseRenderer() {
-    for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    for (auto& [id, entry] : textures_) Destroy(entry);
     textures_.clear();
     for (auto& [key, entry] : prescaled_) SDL_DestroyTexture(entry.texture);
     prescaled_.clear();
@@ -112,6 +112,7 @@ void SdlRenderBackend::BeginFrame(Color clear) {
     DropRetired();
     if (log_) log_->calls.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clipped_ = false;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
     SDL_RenderClear(renderer_);
@@ -144,6 +145,46 @@ void SdlRenderBackend::SetBlending(Uploaded& entry, bool blend) {
     entry.blending = blend;
 }
 
+void SdlRenderBackend::Destroy(Uploaded& entry) {
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    for (SDL_Texture*& t : entry.byClass) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+}
+
+namespace {
+
+// What decides the software renderer's blit flags for a draw: colour modulation, alpha modulation,
+// blending.
+int DrawClass(const Vertex2D& v, bool blend) {
+    return ((v.r & v.g & v.b) != 255 ? 1 : 0) | (v.a != 255 ? 2 : 0) | (blend ? 4 : 0);
+}
+
+}  // namespace
+
+SDL_Texture* SdlRenderBackend::ForClass(Uploaded& entry, const Texture& texture, int drawClass) {
+    if (entry.drawClass < 0) entry.drawClass = int8_t(drawClass);
+    if (entry.drawClass == drawClass) return entry.texture;
+    SDL_Texture*& copy = entry.byClass[drawClass];
+    if (copy && entry.byClassVersion[drawClass] == entry.version) return copy;
+    const int w = entry.width, h = entry.height;
+    if (texture.Pixels().size() < size_t(w) * h * 4) return nullptr;
+    if (!copy) {
+        copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!copy) return nullptr;
+        SDL_SetTextureBlendMode(copy, (drawClass & 4) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(copy, entry.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+    scratch_.resize(size_t(w) * h * 4);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+                      scratch_.data(), w * 4);
+    SDL_UpdateTexture(copy, nullptr, scratch_.data(), w * 4);
+    if (log_) LogUpload(copy, w, h, SDL_PIXELFORMAT_ARGB8888, scratch_.data(), w * 4, !entry.pointFilter);
+    entry.byClassVersion[drawClass] = entry.version;
+    return copy;
+}
+
 SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     Uploaded& entry = textures_[texture.Id()];
     entry.lastUsedFrame = frame_;
@@ -152,9 +193,13 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     const int w = texture.Width(), h = texture.Height();
     if (w <= 0 || h <= 0 || texture.Pixels().size() < size_t(w) * h * 4) return nullptr;
     if (entry.texture && (entry.width != w || entry.height != h)) {
-        SDL_DestroyTexture(entry.texture);
+        Destroy(entry);
         entry.texture = nullptr;
+        entry.drawClass = -1;
     }
+    if (entry.texture && entry.pointFilter != texture.pointFilter)
+        for (SDL_Texture* copy : entry.byClass)
+            if (copy) SDL_SetTextureScaleMode(copy, texture.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (!entry.texture) {
         DropStale(texture.Id());
         entry.texture = SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
@@ -248,10 +293,16 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
     return &entry;
 }
 
-bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, const int* indices) {
-    if (texture.pointFilter) return false;
-    // Two triangles over the four corners of an axis-aligned rectangle of one colour, its texture
-    // coordinates growing with x and y.
+namespace {
+
+// An axis-aligned rectangle of one colour drawn as two triangles over its four corners, its texture
+// coordinates growing with x and y.
+struct QuadRect {
+    float x0, x1, y0, y1;  // corners
+    float u0, u1, t0, t1;  // texture coordinates at them
+};
+
+bool AsQuadRect(const Vertex2D* v, const int* indices, QuadRect& out) {
     float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
     for (int i = 1; i < 4; ++i) {
         x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
@@ -276,6 +327,17 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
     }
     if (!((seen[0] == 2 && seen[2] == 2) || (seen[1] == 2 && seen[3] == 2))) return false;
     if (!(u1 > u0) || !(t1 > t0)) return false;
+    out = {x0, x1, y0, y1, u0, u1, t0, t1};
+    return true;
+}
+
+}  // namespace
+
+bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, const int* indices) {
+    if (texture.pointFilter) return false;
+    QuadRect q;
+    if (!AsQuadRect(v, indices, q)) return false;
+    const float x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1, u0 = q.u0, u1 = q.u1, t0 = q.t0, t1 = q.t1;
 
     // The source rectangle must lie on whole texels, the destination be a different size.
     const int tw = texture.Width(), th = texture.Height();
@@ -318,8 +380,47 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
         quad[i].color = {255, 255, 255, drawAlpha};
         quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
     }
-    if (log_) LogDraw(*chosen, quad, 4, indices, 6);
+    if (log_) LogDraw(chosen->texture, chosen->blending, quad, 4, indices, 6);
     if (SDL_RenderGeometry(renderer_, chosen->texture, quad, 4, indices, 6) != 0)
+        Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+    return true;
+}
+
+bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v, const int* indices) {
+    if (texture.pointFilter) return false;
+    QuadRect q;
+    if (!AsQuadRect(v, indices, q)) return false;
+    // The rectangles as SDL's software renderer takes them from the corners: the destination's corner
+    // and size truncated apart, the source's from the texture coordinates times the texture's size.
+    const int tw = texture.Width(), th = texture.Height();
+    const int x = int(q.x0), y = int(q.y0), w = int(q.x1 - q.x0), h = int(q.y1 - q.y0);
+    const int sx = int(q.u0 * float(tw)), sy = int(q.t0 * float(th));
+    const int sw = int(q.u1 * float(tw) - float(sx)), sh = int(q.t1 * float(th) - float(sy));
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || (w == sw && h == sh)) return false;
+    if (sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th) return false;
+    // Clipped, SDL scales a part of the source; off the target, it goes another way. Neither here.
+    if (x < 0 || y < 0 || x + w > Width() || y + h > Height()) return false;
+    if (clipped_ && (x < clipX_ || y < clipY_ || x + w > clipX_ + clipW_ || y + h > clipY_ + clipH_)) return false;
+    if (int64_t(w) * h > int64_t(4096) * 4096) return false;
+    // The copy SDL would stretch into, kept: untinted, so the draw modulates it as SDL's blit would.
+    const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, w, h, 255, 255, 255, 255};
+    Uploaded* copy = Prescaled(texture, key);
+    if (!copy) return false;
+    Uploaded* source = Upload(texture);
+    if (!source) return false;
+    bool opaque = source->opaque;
+    for (int i = 0; opaque && i < 4; ++i) opaque = v[i].a == 255;
+    SetBlending(*copy, !opaque);
+    const float px0 = float(x), py0 = float(y), px1 = float(x + w), py1 = float(y + h);
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool left = v[i].x == q.x0, top = v[i].y == q.y0;
+        quad[i].position = {left ? px0 : px1, top ? py0 : py1};
+        quad[i].color = {v[i].r, v[i].g, v[i].b, v[i].a};
+        quad[i].tex_coord = {left ? 0.0f : 1.0f, top ? 0.0f : 1.0f};
+    }
+    if (log_) LogDraw(copy->texture, copy->blending, quad, 4, indices, 6);
+    if (SDL_RenderGeometry(renderer_, copy->texture, quad, 4, indices, 6) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
     return true;
 }
@@ -352,7 +453,7 @@ void SdlRenderBackend::DrawQuadsOneByOne(const Texture& texture, const Vertex2D*
             DrawGeometry(texture, vertices, vertexCount, indices, vertexCount / 4 * 6);
             return;
         }
-        if (!DrawPrescaled(texture, v, local)) DrawGeometry(texture, v, 4, local, 6);
+        if (!DrawPrescaled(texture, v, local) && !DrawSdlStretch(texture, v, local)) DrawGeometry(texture, v, 4, local, 6);
     }
 }
 
@@ -363,9 +464,16 @@ void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vert
     // Opaque texels under opaque vertices replace what is below: no blending needed.
     bool opaque = entry->opaque;
     for (int i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
-    SetBlending(*entry, !opaque);
     SDL_Texture* t = entry->texture;
-    if (log_) LogDraw(*entry, vertices, vertexCount, indices, indexCount);
+    if (software_) {
+        const int drawClass = DrawClass(vertices[0], !opaque);
+        if (entry->drawClass < 0 || entry->drawClass == drawClass) SetBlending(*entry, !opaque);
+        if (SDL_Texture* copy = ForClass(*entry, texture, drawClass)) t = copy;
+        else SetBlending(*entry, !opaque);
+    } else {
+        SetBlending(*entry, !opaque);
+    }
+    if (log_) LogDraw(t, t == entry->texture ? entry->blending : !opaque, vertices, vertexCount, indices, indexCount);
     if (SDL_RenderGeometry(renderer_, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
@@ -384,10 +492,10 @@ void SdlRenderBackend::LogUpload(const SDL_Texture* texture, int width, int heig
                     size_t(width) * 4);
 }
 
-void SdlRenderBackend::LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices,
-                               int indexCount) {
+void SdlRenderBackend::LogDraw(const SDL_Texture* texture, bool blend, const void* vertices, int vertexCount,
+                               const int* indices, int indexCount) {
     const auto* v = static_cast<const Vertex2D*>(vertices);
-    log_->calls.push_back({entry.texture, entry.blending, std::vector<Vertex2D>(v, v + vertexCount),
+    log_->calls.push_back({texture, blend, std::vector<Vertex2D>(v, v + vertexCount),
                            std::vector<int>(indices, indices + indexCount)});
 }
 
@@ -395,10 +503,13 @@ void SdlRenderBackend::SetClipRect(int x, int y, int width, int height) {
     if (!renderer_) return;
     SDL_Rect r{x, y, width, height};
     SDL_RenderSetClipRect(renderer_, &r);
+    clipped_ = true;
+    clipX_ = x, clipY_ = y, clipW_ = width, clipH_ = height;
 }
 
 void SdlRenderBackend::ResetClipRect() {
     if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+    clipped_ = false;
 }
 
 void SdlRenderBackend::DropStale(uint64_t keep) {
@@ -406,7 +517,7 @@ void SdlRenderBackend::DropStale(uint64_t keep) {
     staleSweptFrame_ = frame_;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->first != keep && it->second.texture && frame_ - it->second.lastUsedFrame > StaleBeforeUploadFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            Destroy(it->second);
             it = textures_.erase(it);
         } else {
             ++it;
@@ -426,7 +537,7 @@ void SdlRenderBackend::FinishFrame() {
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsedFrame > EvictAfterFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            Destroy(it->second);
             it = textures_.erase(it);
         } else {
             ++it;

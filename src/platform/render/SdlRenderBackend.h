@@ -76,7 +76,21 @@ private:
         // Stretched copies: the draw alpha last seen, and since which frame it has held.
         uint8_t lastAlpha = 255;
         int64_t alphaSinceFrame = 0;
+        // Software renderer: the modulation class `texture` is drawn with (see DrawClass), fixed at its
+        // first draw, and copies of the same texels for the other classes it is drawn with, each with
+        // the version it holds.
+        int8_t drawClass = -1;
+        SDL_Texture* byClass[8] = {};
+        uint64_t byClassVersion[8] = {};
     };
+    // The texture to draw `entry` with under modulation class `drawClass`. A surface blit that finds
+    // its source's colour, alpha or blend flags changed since the last one maps the source again, and
+    // SDL allocates a node for each new mapping; a texture drawn in one class only never remaps. So an
+    // atlas drawn both plain and tinted (text and its shadow) gets a copy for each class: the same
+    // blits, the same pixels, no mapping per draw. Null if the copy cannot be made.
+    SDL_Texture* ForClass(Uploaded& entry, const Texture& texture, int drawClass);
+    // Destroys the entry's SDL textures.
+    static void Destroy(Uploaded& entry);
     Uploaded* Upload(const Texture& texture);
     // The software renderer stretches a scaled quad into a temporary surface on every draw; a quad drawn
     // at one size frame after frame (cells, tiles, the backdrop, the background) is drawn instead from a
@@ -85,6 +99,11 @@ private:
     // The stretched (and tinted) copy for a key, made on first use; nullptr if it cannot be made.
     struct PrescaledKey;
     Uploaded* Prescaled(const Texture& texture, const PrescaledKey& key);
+    // A rectangle the software renderer would stretch by a pixel or so where the canvas meant 1:1 (a
+    // glyph at a fractional position: SDL truncates the corner and the width apart), which it does in
+    // a temporary surface on every draw. Drawn instead from a copy stretched once the same way, with
+    // the same colour, alpha and blending: the same blit, the same pixels. False if not such a case.
+    bool DrawSdlStretch(const Texture& texture, const Vertex2D* vertices, const int* indices);
     void DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices);
     void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
                       int indexCount);
@@ -107,7 +126,7 @@ private:
 
     void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels, int pitch,
                    bool linear);
-    void LogDraw(const Uploaded& entry, const void* vertices, int vertexCount, const int* indices, int indexCount);
+    void LogDraw(const SDL_Texture* texture, bool blend, const void* vertices, int vertexCount, const int* indices, int indexCount);
 
     SDL_Renderer* renderer_ = nullptr;
     CallLog* log_ = nullptr;
@@ -120,6 +139,9 @@ private:
     std::vector<uint8_t> scratch_;  // ARGB conversion buffer, kept between uploads
     std::mutex retiredMutex_;
     std::vector<uint64_t> retired_, retiredNow_;
+    // The clip rectangle last set, in target pixels (clipped_ false: none).
+    bool clipped_ = false;
+    int clipX_ = 0, clipY_ = 0, clipW_ = 0, clipH_ = 0;
     int64_t frame_ = 0;
     int64_t staleSweptFrame_ = -1;
     int64_t uploads_ = 0;
