@@ -120,7 +120,8 @@ void SdlRenderBackend::BeginFrame(Color clear) {
 
 size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture) ^ (std::hash<uint64_t>()(k.version) << 1);
-    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a)})
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a),
+                  int(k.drawClass)})
         h = h * 1000003u ^ std::hash<int>()(v);
     return h;
 }
@@ -402,14 +403,16 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
     if (x < 0 || y < 0 || x + w > Width() || y + h > Height()) return false;
     if (clipped_ && (x < clipX_ || y < clipY_ || x + w > clipX_ + clipW_ || y + h > clipY_ + clipH_)) return false;
     if (int64_t(w) * h > int64_t(4096) * 4096) return false;
-    // The copy SDL would stretch into, kept: untinted, so the draw modulates it as SDL's blit would.
-    const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, w, h, 255, 255, 255, 255};
-    Uploaded* copy = Prescaled(texture, key);
-    if (!copy) return false;
     Uploaded* source = Upload(texture);
     if (!source) return false;
     bool opaque = source->opaque;
     for (int i = 0; opaque && i < 4; ++i) opaque = v[i].a == 255;
+    // The copy SDL would stretch into, kept: untinted, so the draw modulates it as SDL's blit would; one
+    // for each modulation class it is drawn with (a glyph under its shadow's colour and its own).
+    const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, w, h, 255, 255, 255, 255,
+                           int8_t(DrawClass(v[0], !opaque))};
+    Uploaded* copy = Prescaled(texture, key);
+    if (!copy) return false;
     SetBlending(*copy, !opaque);
     const float px0 = float(x), py0 = float(y), px1 = float(x + w), py1 = float(y + h);
     SDL_Vertex quad[4];

@@ -118,6 +118,7 @@ private:
         uint64_t texture, version;
         int sx, sy, sw, sh, dw, dh;
         uint8_t r, g, b, a;  // the tint baked in (a = 255: alpha left to the draw)
+        int8_t drawClass = -1;  // a copy for draws of one modulation class only (see ForClass), or -1
         bool operator==(const PrescaledKey&) const = default;
     };
     struct PrescaledHash {
