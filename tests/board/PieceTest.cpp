@@ -47,7 +47,7 @@ TEST_F(PieceTest, ShapeThenColourAreDrawnFromThePlatformSequence) {
         platform->rangeCalls.clear();
         Script({c.r, 5});
         ItemGroupView* piece = Make(PieceOf(spec));
-        std::vector<ItemView*> all = piece->items;
+        const auto all = piece->items;
         piece->Init(1);
         ASSERT_EQ(platform->rangeCalls.size(), 2u);
         EXPECT_EQ(platform->rangeCalls[0].max, 4);  // A, A, A, B
@@ -162,7 +162,7 @@ TEST_F(PieceTemplateTest, EveryShapeCoversCellsExactlyWhereItsTilesAreDrawn) {
     const auto& shapes = PieceTemplate::Shapes();
     GameObject* go = engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject());
     auto* piece = go->GetComponent<ItemGroupView>();
-    const std::vector<ItemView*> all = piece->items;
+    const auto all = piece->items;
     ASSERT_EQ(piece->configs.size(), shapes.size());
     go->transform.localScale = Vec3::One();
     // Landing cells in even and odd columns, high and low rows.
@@ -244,11 +244,13 @@ TEST_F(PieceTemplateTest, SevenDistinctColoursEachWithItsOwnMark) {
     auto* piece =
         engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject())->GetComponent<ItemGroupView>();
     for (ItemView* tile : piece->items) {
-        EXPECT_EQ(tile->colors, palette);
+        EXPECT_EQ(std::vector<Color>(tile->colors.begin(), tile->colors.end()), palette);
         ASSERT_NE(tile->mark, nullptr);
-        ASSERT_EQ(tile->markSprites.size(), palette.size());
         std::set<const Sprite*> distinct;
-        for (const auto& sprite : tile->markSprites) distinct.insert(sprite.get());
+        for (size_t i = 0; i < palette.size(); ++i) {
+            ASSERT_NE(tile->markSprites[i], nullptr) << i;
+            distinct.insert(tile->markSprites[i].get());
+        }
         EXPECT_EQ(distinct.size(), palette.size());
         EXPECT_TRUE(tile->image()->raycastTarget);
     }
