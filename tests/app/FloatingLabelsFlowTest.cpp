@@ -66,19 +66,26 @@ void PlayQuickPlacementsAndLook(const std::filesystem::path& dir, uint64_t seed)
     TimerView* timer = engine.FindObjectOfType<TimerView>();
     ASSERT_TRUE(score && best && timer);
 
-    std::set<const void*> multipliers, scores;
+    // Every label seen, once: a new label may take the place in memory of one already gone.
+    std::vector<Handle<ScoreLabel>> scores;
+    std::vector<Handle<MultiplierLabel>> multipliers;
+    auto see = [](auto& seen, auto* label) {
+        for (const auto& h : seen)
+            if (h.Get() == label) return;
+        seen.emplace_back(label);
+    };
     std::vector<std::string> faults;
     auto look = [&] {
         const std::vector<Box> bar = {InkOf("score", score->textMesh), InkOf("best", best->textMesh),
                                       RectOf("clock", timer->gameObject())};
         std::vector<Box> labels;
         for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>()) {
-            scores.insert(l);
+            see(scores, l);
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }
         for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>()) {
-            multipliers.insert(l);
+            see(multipliers, l);
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }
