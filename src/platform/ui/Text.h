@@ -81,6 +81,7 @@ public:
 protected:
     void PopulateMesh(std::vector<UIVertex>& quads) override;
     bool MeshInputsChanged() override;
+    bool ReusesVertexLists() const override { return true; }
 
 private:
     struct Inputs {
