@@ -119,5 +119,44 @@ void BM_Baseline_10000HandWrittenInterpolations(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_10000HandWrittenInterpolations)->Unit(benchmark::kMillisecond);
 
+// A tray piece's life: a root and 25 tiles, each with a plain component and a behaviour, built in a
+// build scope, stepped for a frame, destroyed and freed at the end of the next one (as the tray
+// replaces a placed piece). Objects, components, life tokens and lists come from the engine's pool.
+class Tint : public Component {
+public:
+    float rgba[4] = {1, 1, 1, 1};
+};
+
+void BM_Engine_PieceBuiltAndDestroyed_25Tiles(benchmark::State& state) {
+    Engine engine(1);
+    engine.CreateObject("tray");
+    auto build = [&] {
+        Engine::BuildScope scope(engine);
+        GameObject* root = engine.CreateObject("piece");
+        for (int i = 0; i < 25; ++i) {
+            GameObject* tile = engine.CreateObject("tile", root);
+            tile->AddComponent<Tint>();
+            tile->AddComponent<Counter>();
+        }
+        return root;
+    };
+    for (int i = 0; i < 4; ++i) {  // warm: the engine's lists at their peak
+        GameObject* p = build();
+        engine.Step(1.0 / 60);
+        engine.Destroy(p);
+        engine.Step(1.0 / 60);
+    }
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        GameObject* p = build();
+        engine.Step(1.0 / 60);
+        engine.Destroy(p);
+        engine.Step(1.0 / 60);
+    }
+    state.counters["heap_calls"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                      benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Engine_PieceBuiltAndDestroyed_25Tiles);
+
 }  // namespace
 }  // namespace tess

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,26 +67,20 @@ void PlayQuickPlacementsAndLook(const std::filesystem::path& dir, uint64_t seed)
     TimerView* timer = engine.FindObjectOfType<TimerView>();
     ASSERT_TRUE(score && best && timer);
 
-    // Every label seen, once: a new label may take the place in memory of one already gone.
-    std::vector<Handle<ScoreLabel>> scores;
-    std::vector<Handle<MultiplierLabel>> multipliers;
-    auto see = [](auto& seen, auto* label) {
-        for (const auto& h : seen)
-            if (h.Get() == label) return;
-        seen.emplace_back(label);
-    };
+    // Labels told apart by their life tokens, not their addresses: a new label may take a freed one's memory.
+    std::set<std::weak_ptr<LifeToken>, std::owner_less<>> multipliers, scores;
     std::vector<std::string> faults;
     auto look = [&] {
         const std::vector<Box> bar = {InkOf("score", score->textMesh), InkOf("best", best->textMesh),
                                       RectOf("clock", timer->gameObject())};
         std::vector<Box> labels;
         for (ScoreLabel* l : engine.FindObjectsOfType<ScoreLabel>()) {
-            see(scores, l);
+            scores.insert(l->Token());
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }
         for (MultiplierLabel* l : engine.FindObjectsOfType<MultiplierLabel>()) {
-            see(multipliers, l);
+            multipliers.insert(l->Token());
             if (LabelSpace::Opacity(l->text) >= Readable)
                 labels.push_back(InkOf(l->text->text, l->text, l->transform().localScale.x));
         }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "platform/core/Object.h"
+#include "platform/core/SmallBlockPool.h"
 
 namespace tess {
 
@@ -12,6 +16,13 @@ class Engine;
 class Component : public Object {
 public:
     ~Component() override = default;
+
+    // From the small-block pool: pieces and labels are built and freed during play. The virtual
+    // destructor hands sized delete the size of the class being freed.
+    static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { SmallBlockPool::Free(p, size); }
+    static void* operator new(size_t size, std::align_val_t a) { return ::operator new(size, a); }
+    static void operator delete(void* p, size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 
     // Bits naming the engine's own component kinds, so hot walks (drawing, raycasts, component lookups)
     // can sort components without a dynamic_cast or a virtual call each.

@@ -449,6 +449,15 @@ void Engine::DoSceneLoad() {
         build(*this);
     }
     WalkStages(&EngineStage::SceneLoaded);
+    // Room for the scene to grow into while it is played (pieces and labels come and go, and each size
+    // class of the pool grows to its own peak), taken now rather than in some frame of play: a long
+    // match's objects outgrow the loaded scene by about a quarter.
+    SmallBlockPool::Reserve(SmallBlockPool::GetStats().bytesInUse / 2);
+    for (auto* list : {&behaviours_, &unstarted_, &updating_}) list->reserve(list->size() + list->size() / 2);
+    objects_.reserve(objects_.size() + objects_.size() / 2);
+    roots_.reserve(roots_.size() + roots_.size() / 2);
+    // The destroy queue takes turns with its working copy: both get the room the old scene's teardown took.
+    destroyQueue_.reserve(destroyScratch_.queue.capacity());
 }
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {

@@ -43,9 +43,13 @@ int GameObject::SceneId() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    // The lists are kept from one call to the next (showing or hiding an object takes no heap call once
-    // they have grown), one pair per nesting level: an OnEnable may show another object. A deque keeps
-    // the outer levels' lists in place when a deeper level is added.
+    RefreshAndNotify();
+}
+
+void GameObject::RefreshAndNotify() {
+    // The lists are kept from one call to the next (showing, hiding or moving an object takes no heap
+    // call once they have grown), one pair per nesting level: an OnEnable may show another object. A
+    // deque keeps the outer levels' lists in place when a deeper level is added.
     struct Lists {
         std::vector<GameObject*> becameActive, becameInactive;
     };
@@ -105,9 +109,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         transform.SetPosition(worldPos);
         transform.SetRotation(worldRot);
     }
-    std::vector<GameObject*> becameActive, becameInactive;
-    RefreshActiveInHierarchy(becameActive, becameInactive);
-    engine_.OnActivationChanged(becameActive, becameInactive);
+    RefreshAndNotify();
 }
 
 int GameObject::SiblingIndex() const {

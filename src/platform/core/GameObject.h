@@ -12,6 +12,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/core/Transform.h"
 
 namespace tess {
@@ -26,6 +27,14 @@ public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
+    // Objects, their lists and their components' memory come from the small-block pool: a piece
+    // built and destroyed in play takes no heap call.
+    static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { SmallBlockPool::Free(p, size); }
+
+    using ChildList = std::vector<GameObject*, PoolAllocator<GameObject*>>;
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+
     std::string name;
     Transform transform{*this};
 
@@ -36,7 +45,7 @@ public:
     void SetActive(bool active);
 
     GameObject* Parent() const { return parent_; }
-    const std::vector<GameObject*>& Children() const { return children_; }
+    const ChildList& Children() const { return children_; }
     // Re-parents the object (nullptr makes it a root of its scene). With worldPositionStays the world
     // position is kept; otherwise the local values are.
     void SetParent(GameObject* parent, bool worldPositionStays = false);
@@ -116,7 +125,7 @@ public:
         for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     // Components that count as raycast targets on this object and everything below it, hidden or
     // not. Zero means no raycast can hit anything in the subtree.
@@ -127,6 +136,8 @@ private:
     friend class Component;
 
     void Attach(std::unique_ptr<Component> component);
+    // Refreshes the subtree's active flags and tells the engine what was shown or hidden.
+    void RefreshAndNotify();
     void RefreshActiveInHierarchy(std::vector<GameObject*>& becameActive, std::vector<GameObject*>& becameInactive);
     void DetachFromParent();
     void AddRaycastTargets(int delta);
@@ -144,8 +155,8 @@ private:
     std::array<Component*, 4> firstOfKind_{};  // by bit of Component::KindBits
     uint64_t serial_ = 0;  // creation order, set by the engine
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 };
 
 }  // namespace tess

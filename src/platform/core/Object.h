@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/core/SmallBlockPool.h"
+
 namespace tess {
 
 // Shared between an engine object and every handle to it; flips when the object is destroyed.
@@ -12,7 +14,8 @@ struct LifeToken {
 // Base of everything that lives in a scene (objects and their components).
 class Object {
 public:
-    Object() : token_(std::make_shared<LifeToken>()) {}
+    // The token and its shared count share one pooled block: objects come and go during play.
+    Object() : token_(std::allocate_shared<LifeToken>(PoolAllocator<LifeToken>())) {}
     virtual ~Object() { token_->destroyed = true; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

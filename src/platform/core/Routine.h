@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/core/Object.h"
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/core/StdCompat.h"
 
 namespace tess {
@@ -52,8 +52,8 @@ public:
         explicit promise_type(Self& self, Args&...) : tie(&self) {}
 
         // Frames come from the routine pool: starting a routine costs no heap call in steady play.
-        static void* operator new(size_t size) { return RoutineFramePool::Allocate(size); }
-        static void operator delete(void* p, size_t size) noexcept { RoutineFramePool::Free(p, size); }
+        static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
+        static void operator delete(void* p, size_t size) noexcept { SmallBlockPool::Free(p, size); }
 
         // False once the object this routine belongs to has been freed.
         bool TieAlive() const { return !tie.Address() || tie.IsAlive(); }

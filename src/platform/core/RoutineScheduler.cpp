@@ -36,7 +36,7 @@ RoutineScheduler::~RoutineScheduler() {
 RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine, RoutineName name) {
     if (!routine.Valid() || routine.Done()) return {};
     // The slot and its shared count in one pooled block.
-    auto slot = std::allocate_shared<RoutineSlot>(RoutinePoolAllocator<RoutineSlot>());
+    auto slot = std::allocate_shared<RoutineSlot>(PoolAllocator<RoutineSlot>());
     slot->root = std::move(routine);
     slot->owner = &owner;
     slot->name = name.c_str();

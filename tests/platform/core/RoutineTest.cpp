@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 #include "support/EngineFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -206,7 +206,7 @@ public:
 // block poisoned); and a routine started over and over reuses blocks instead of taking new chunks.
 TEST_F(RoutineTest, PooledFramesDieWithTheirObjectAndAreReused) {
     host->StartCoroutine(Immediate(&trace));  // the host's routine list takes its room from the pool
-    const RoutineFramePool::Stats start = RoutineFramePool::GetStats();
+    const SmallBlockPool::Stats start = SmallBlockPool::GetStats();
     int destroyed = 0;
     void* frame = nullptr;
     Flier* flier = Spawn<Flier>("flier");
@@ -214,24 +214,24 @@ TEST_F(RoutineTest, PooledFramesDieWithTheirObjectAndAreReused) {
     ASSERT_NE(frame, nullptr);
     Step(3);
     EXPECT_EQ(destroyed, 0);
-    EXPECT_GT(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
+    EXPECT_GT(SmallBlockPool::GetStats().blocksInUse, start.blocksInUse);
     engine.Destroy(&flier->gameObject());
     Step(2);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(host->RunningRoutineCount(), 0u);
-    EXPECT_EQ(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
+    EXPECT_EQ(SmallBlockPool::GetStats().blocksInUse, start.blocksInUse);
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_TRUE(__asan_address_is_poisoned(frame)) << "a freed frame must stay unusable";
 #endif
 
-    const size_t chunks = RoutineFramePool::GetStats().chunks;
+    const size_t chunks = SmallBlockPool::GetStats().chunks;
     for (int i = 0; i < 2000; ++i) {
         auto h = host->StartCoroutine(Ticker(&trace, 1), "again");
         Step(2);
         ASSERT_FALSE(h.IsRunning());
     }
-    EXPECT_EQ(RoutineFramePool::GetStats().chunks, chunks);
-    EXPECT_EQ(RoutineFramePool::GetStats().blocksInUse, start.blocksInUse);
+    EXPECT_EQ(SmallBlockPool::GetStats().chunks, chunks);
+    EXPECT_EQ(SmallBlockPool::GetStats().blocksInUse, start.blocksInUse);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(RenderBatchTest, TextureChangesInDrawOrderSplitBatches) {
     for (int i = 0; i < 6; ++i) AddImage(i % 2 ? spriteB : spriteA);
     EXPECT_EQ(Frame().size(), 6u);
     // Reordering the same images so each texture is contiguous merges them again.
-    std::vector<GameObject*> children = canvas->gameObject().Children();
+    const auto& kids = canvas->gameObject().Children();
+    std::vector<GameObject*> children(kids.begin(), kids.end());
     for (int i = 0; i < 6; i += 2) children[size_t(i)]->SetAsLastSibling();
     const auto& calls = Frame();
     ASSERT_EQ(calls.size(), 2u);
