@@ -55,9 +55,10 @@ protected:
 };
 
 // Idle GamePlay, a piece held still and a piece moving every frame, from the first drag of the match
-// on: no heap call in any of those frames. The frames of a line clear (the drop and the second after
-// it: the tray refills with a newly built piece, labels are made, the trace is written) are counted
-// and reported beside them, as the test's "line_clear_heap_calls_per_frame" property.
+// on, and the frames of a line clear (the drop and the second after it: the tray refills with a newly
+// built piece, labels are made, the score is saved): no heap call in any of those frames, nor in any
+// frame from the drop of the first clearing placement on (placements without a clear too). The calls
+// of the line clears are also reported, as the test's "line_clear_heap_calls_per_frame" property.
 TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
     if (!std::getenv("TESS_SOURCE_DIR")) GTEST_FAIL() << "run through ctest (TESS_SOURCE_DIR names the source tree)";
     std::string error;
@@ -143,9 +144,15 @@ TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
     }
     Ask(child, {{"cmd", "quit"}});
 
+    // The match is under way from the drop of its first clearing placement.
+    const auto firstClearDrop = std::lower_bound(drops.begin(), drops.end(), clears.front());
+    ASSERT_NE(firstClearDrop, drops.begin());
+    const int64_t underWayFrom = *std::prev(firstClearDrop);
+
     std::map<std::string, std::vector<Frame>> cases;
     for (const Frame& fr : frames) {
         const int64_t f = fr.frame;
+        if (f >= underWayFrom) cases["from the first line clear on"].push_back(fr);
         bool clearing = false;  // from the drop that clears lines to a second after the lines go
         for (int64_t c : clears) {
             auto drop = std::lower_bound(drops.begin(), drops.end(), c);
@@ -164,7 +171,7 @@ TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
         RecordProperty("line_clear_heap_calls_per_frame",
                        std::to_string(double(total) / double(cases["line clear"].size())));
     }
-    for (const char* name : {"idle", "held still", "moving"}) {
+    for (const char* name : {"idle", "held still", "moving", "line clear", "from the first line clear on"}) {
         SCOPED_TRACE(name);
         ASSERT_GE(cases[name].size(), 20u) << "too few such frames in the recorded match";
         std::string where;
