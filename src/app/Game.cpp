@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <cctype>
 #include <chrono>
@@ -189,11 +190,11 @@ Game::Game(Options options) : options_(std::move(options)) {
     AndroidBackButton::quitApplication = [this] { Finish(); };
 }
 
-Game::~Game() {
+void Game::Conclude() {
+    if (concluded_) return;
+    concluded_ = true;
     // Downloads first: no worker may still be inside libcurl or the TLS library as the process ends.
     WebRequest::Shutdown();
-    SystemBrowser::SetLaunching(false);
-    AndroidBackButton::ResetForTests();
     if (recording_) {
         // Pauses and resumes after the last frame happened too (behaviours saw them): they go on a
         // line of their own past the end, which a replay applies before it stops.
@@ -201,6 +202,21 @@ Game::~Game() {
         recording_->Finish(engine_->FrameCount());
     }
     Trace::Close();
+}
+
+void Game::EndProcess(int code) {
+    Conclude();
+    sandbox_.reset();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+Game::~Game() {
+    Conclude();
+    SystemBrowser::SetLaunching(false);
+    AndroidBackButton::ResetForTests();
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
     engine_->RemoveStage(&checkpoints_);

@@ -36,6 +36,11 @@ class InvariantChecker;
 // protocol).
 class Game {
 public:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool LeakChecked = true;
+#else
+    static constexpr bool LeakChecked = false;
+#endif
     static constexpr int ReferenceWidth = 1080;
     static constexpr int ReferenceHeight = 1920;
 
@@ -92,6 +97,15 @@ public:
     std::string SessionLog() const;
     // The first invariant the run broke (with --check-invariants).
     const std::optional<std::string>& Violation() const { return violation_; }
+    // Everything of the run that outlives it, stored: the end of the input log, the trace. The
+    // destructor does it too; it is done once.
+    void Conclude();
+    // A headless replay leaves nothing behind but what Conclude stores and its private folder, which
+    // goes: its process may then end at once, without taking the scenes and services apart (the
+    // system reclaims the memory). Ends the process with `code` after flushing the standard streams.
+    // Sanitized builds always take the game apart, so the leak check sees all of it.
+    bool MayEndWithoutTeardown() const { return !LeakChecked && options_.headless && replay_ && !options_.control; }
+    [[noreturn]] void EndProcess(int code);
 
 private:
     void SetUpServices();
@@ -128,6 +142,7 @@ private:
     std::vector<std::string> heldKeys_;
     // Replays keep everything they write here, and a recorded run the rules it plays.
     std::unique_ptr<PrivateFolder> sandbox_;
+    bool concluded_ = false;
     int snapshots_ = 0;
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }

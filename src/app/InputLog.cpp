@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "app/Options.h"
 #include "platform/sdk/RulesFile.h"
@@ -390,13 +391,26 @@ namespace {
 
 // A cursor over one frame line for ReadFrameLine: every read either matches exactly or fails, and a
 // failure sends the whole line to the general reader.
+// Powers of ten exact as doubles.
+constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 struct LineReader {
     const char* p;
     const char* end;
 
-    bool Lit(std::string_view s) {
-        if (size_t(end - p) < s.size() || std::string_view(p, s.size()) != s) return false;
-        p += s.size();
+    static bool HasExponent(const char* from, const char* to) {
+        for (const char* c = from; c < to; ++c)
+            if (*c == 'e' || *c == 'E') return true;
+        return false;
+    }
+
+    // Literals only: their length is known here, so the comparison is a few loads, not a call.
+    template <size_t N>
+    bool Lit(const char (&s)[N]) {
+        constexpr size_t n = N - 1;
+        if (size_t(end - p) < n || std::memcmp(p, s, n) != 0) return false;
+        p += n;
         return true;
     }
     bool Peek(char c) const { return p < end && *p == c; }
@@ -426,6 +440,35 @@ struct LineReader {
             while (q < end && Digit(*q)) ++q;
             whole = false;
         }
+        // The log's own numbers are short ("540.0", "549.3125"): up to 15 digits and no exponent, the
+        // digits make an exact whole number m and the value is m / 10^k, both exact doubles, so the one
+        // division is correctly rounded, the very double from_chars gives. Longer ones go to from_chars.
+        const bool negative = *start == '-';
+        const char* digits = start + (negative ? 1 : 0);
+        if (q - digits <= 16 && !HasExponent(digits, q)) {
+            int64_t m = 0;
+            int fraction = -1;  // digits after the point, once it is seen
+            int count = 0;
+            for (const char* c = digits; c < q; ++c) {
+                if (*c == '.') {
+                    fraction = 0;
+                    continue;
+                }
+                m = m * 10 + (*c - '0');
+                ++count;
+                if (fraction >= 0) ++fraction;
+            }
+            if (count <= 15) {
+                if (whole) {
+                    out = static_cast<double>(negative ? -m : m);
+                } else {
+                    const double v = static_cast<double>(m) / Pow10[fraction];
+                    out = negative ? -v : v;
+                }
+                p = q;
+                return true;
+            }
+        }
         if (whole) {
             int64_t n = 0;
             const auto r = std::from_chars(start, q, n);
@@ -450,10 +493,11 @@ struct LineReader {
     bool Count(int64_t max, int64_t& out) {
         const char* q = p;
         if (q >= end || !Digit(*q) || (*q == '0' && q + 1 < end && Digit(q[1]))) return false;
-        while (q < end && Digit(*q) && q - p < 12) ++q;
+        int64_t n = 0;  // at most 12 digits: no overflow
+        while (q < end && Digit(*q) && q - p < 12) n = n * 10 + (*q++ - '0');
         if (q < end && (Digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
-        const auto r = std::from_chars(p, q, out);
-        if (r.ec != std::errc() || out > max) return false;
+        if (n > max) return false;
+        out = n;
         p = q;
         return true;
     }
@@ -673,9 +717,18 @@ void InputLog::Store(const Frame& f) {
 }
 
 const InputLog::Frame* InputLog::FrameFor(int64_t frame) const {
-    auto it = std::lower_bound(frames_.begin(), frames_.end(), frame,
-                               [](const StoredFrame& f, int64_t n) { return f.frame < n; });
+    // A replay asks for every frame in turn: the stored frame after the last one found (or the one at
+    // the cursor, for the frames between) answers without a search.
+    auto it = frames_.end();
+    if (nextStored_ < frames_.size() && frames_[nextStored_].frame >= frame &&
+        (nextStored_ == 0 || frames_[nextStored_ - 1].frame < frame))
+        it = frames_.begin() + static_cast<std::ptrdiff_t>(nextStored_);
+    else
+        it = std::lower_bound(frames_.begin(), frames_.end(), frame,
+                              [](const StoredFrame& f, int64_t n) { return f.frame < n; });
+    nextStored_ = static_cast<size_t>(it - frames_.begin());
     if (it == frames_.end() || it->frame != frame) return nullptr;
+    ++nextStored_;
     const bool last = it + 1 == frames_.end();
     const size_t eventsEnd = last ? events_.size() : it[1].firstEvent;
     const size_t appEnd = last ? app_.size() : it[1].firstApp;

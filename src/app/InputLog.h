@@ -133,6 +133,7 @@ private:
     std::vector<std::string> keys_;
     std::vector<Quat> attitudes_;
     mutable Frame unpacked_;  // what FrameFor hands out
+    mutable size_t nextStored_ = 0;  // where a replay asking frame after frame will look first
     std::vector<uint64_t> matchSeeds_;
     int64_t lastFrame_ = 0;
 };

@@ -80,7 +80,8 @@ void Replay::ResetProcessState() {
 }
 
 std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string& error,
-                                         std::vector<std::string>* trace, bool checkInvariants) {
+                                         std::vector<std::string>* trace, bool checkInvariants,
+                                         const Conclusion& endProcess) {
     ResetProcessState();
     Trace::Capture(true);
     std::optional<ReplaySummary> summary;
@@ -101,6 +102,7 @@ std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string
             summary = Summarize(Trace::Captured(), game.GetEngine().FrameCount());
             if (trace) *trace = Trace::Captured();
         }
+        if (endProcess && game.MayEndWithoutTeardown()) game.EndProcess(endProcess(summary, error));
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,11 +33,16 @@ public:
     // The summary of a trace (its lines without line ends) of a run that lasted `frames` frames.
     static ReplaySummary Summarize(const std::vector<std::string>& trace, int64_t frames);
 
+    // What a process that does nothing but this replay makes of its result (the summary, or nothing and
+    // the error); the process then ends with the code it returns, before the game is taken apart.
+    using Conclusion = std::function<int(const std::optional<ReplaySummary>&, const std::string&)>;
+
     // Plays an input log back headless at full speed, without the player's files. Gives the trace lines
-    // too when asked. Nothing (with error set) when the log cannot be read.
+    // too when asked. Nothing (with error set) when the log cannot be read. With `endProcess` the call
+    // does not return once the game has run (see Conclusion).
     static std::optional<ReplaySummary> Run(const std::string& logFile, std::string& error,
                                             std::vector<std::string>* trace = nullptr,
-                                            bool checkInvariants = false);
+                                            bool checkInvariants = false, const Conclusion& endProcess = {});
     static std::optional<ReplaySummary> RunText(const std::string& logText, std::string& error,
                                                 std::vector<std::string>* trace = nullptr,
                                                 bool checkInvariants = false);

@@ -16,8 +16,9 @@ class Verifier {
 public:
     // --verify LOG [--expect-score N]: prints one JSON line (score, end reason, frames, placements, lines
     // cleared, SHA-256 of the trace). Exit code 0, or with --expect-score 0 only when the replay scores N;
-    // 1 when it does not or the log cannot be replayed.
-    static int Main(const Options& options, std::ostream& out);
+    // 1 when it does not or the log cannot be replayed. A process that does nothing else (ownsProcess)
+    // ends once the line is out, without taking the replayed game apart.
+    static int Main(const Options& options, std::ostream& out, bool ownsProcess = false);
 
     // Starts replaying a log in a separate process of `binary` (a running game cannot host a second one)
     // and returns at once; the replay's answer is the score it submits, nothing when it fails or submits

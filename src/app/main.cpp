@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
     tess::Game::InstallStopSignals();
     try {
-        if (options.verify) return tess::Verifier::Main(options, std::cout);
+        if (options.verify) return tess::Verifier::Main(options, std::cout, true);
         if (options.audit) return tess::Audit::Main(options, std::cout);
         if (options.fuzz) return tess::Fuzzer::Main(options, std::cout);
         char self[PATH_MAX];
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         {
             tess::Game game(options);
             code = game.Run();
+            // A replay's scenes are thousands of objects: freeing them one by one only delays the exit.
+            if (game.MayEndWithoutTeardown()) game.EndProcess(code);
             if (options.checkInvariants && !options.replay && !game.Violation()) {
                 log = game.SessionLog();
                 trace = tess::Trace::Captured();

@@ -114,17 +114,22 @@ const std::vector<Vec2>& Board::CellPositions() const {
     const Vec3 frameScale = frame.LossyScale();
     bool valid = cellPositions_.size() == spots.size() && framePosition == cachedFramePosition_ &&
                  frameRotation == cachedFrameRotation_ && frameScale == cachedFrameScale_;
+    // A cell's transform is its object's for good, so it is kept beside the cell: the check below
+    // runs on every drag step and touches only the cached entry and the transform itself.
+    const GameObject* frameObject = &gameObject();
     for (size_t i = 0; valid && i < spots.size(); ++i) {
-        const Transform* cell = spots[i] ? &spots[i]->transform() : nullptr;
-        valid = cell && cell->Parent() == &frame && cell->localPosition == cachedLocal_[i];
+        const CachedCell& cell = cachedCells_[i];
+        valid = spots[i] && spots[i] == cell.spot && cell.transform->gameObject().Parent() == frameObject &&
+                cell.transform->localPosition == cell.local;
     }
     if (valid) return cellPositions_;
     cellPositions_.resize(spots.size());
-    cachedLocal_.resize(spots.size());
+    cachedCells_.assign(spots.size(), CachedCell{});
     for (size_t i = 0; i < spots.size(); ++i) {
         if (!spots[i]) continue;
-        cellPositions_[i] = spots[i]->transform().Position().XY();
-        cachedLocal_[i] = spots[i]->transform().localPosition;
+        const Transform& cell = spots[i]->transform();
+        cellPositions_[i] = cell.Position().XY();
+        cachedCells_[i] = {spots[i], &cell, cell.localPosition};
     }
     cachedFramePosition_ = framePosition;
     cachedFrameRotation_ = frameRotation;

@@ -113,7 +113,13 @@ private:
     mutable std::vector<SpotView*> fitScratch_;
     mutable LineTable lines_;
     mutable std::vector<Vec2> cellPositions_;  // world x, y of every slot
-    mutable std::vector<Vec3> cachedLocal_;
+    // What cellPositions_ was worked out from, per slot: the cell, its transform, its local position.
+    struct CachedCell {
+        const SpotView* spot = nullptr;
+        const Transform* transform = nullptr;
+        Vec3 local;
+    };
+    mutable std::vector<CachedCell> cachedCells_;
     mutable Vec3 cachedFramePosition_;
     mutable Quat cachedFrameRotation_;
     mutable Vec3 cachedFrameScale_;

@@ -51,6 +51,15 @@ TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     ASSERT_NE(f9, nullptr);
     EXPECT_EQ(f9->events[0].fingerId, 3);
     EXPECT_EQ(f9->app, std::vector<bool>{true});
+    // Frame after frame as a replay asks, then backwards and at random: the same answers.
+    auto eventsAt = [&](int64_t n) {
+        const auto* f = log->FrameFor(n);
+        return f ? int(f->events.size()) * 100 + int(f->frame) : -1;
+    };
+    const auto expected = [](int64_t n) { return n == 5 ? 205 : n == 9 ? 109 : -1; };
+    for (int64_t n = 0; n <= 42; ++n) EXPECT_EQ(eventsAt(n), expected(n)) << n;
+    for (int64_t n = 42; n >= 0; --n) EXPECT_EQ(eventsAt(n), expected(n)) << n;
+    for (int64_t n : {9, 5, 9, 9, 4, 6, 5, 10, 1, 9, 8}) EXPECT_EQ(eventsAt(n), expected(n)) << n;
 }
 
 TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
@@ -392,6 +401,41 @@ TEST(InputLogTest, TheFastFrameReaderAgreesWithTheJsonReader) {
         const std::string text = header + "\n{\"f\":1}\n" + c.line + "\n{\"end\":20000}\n";
         EXPECT_EQ(ReadBoth(text, true), ReadBoth(text, false)) << c.line;
     }
+}
+
+// Decimals of every length the fast reader takes itself (up to 15 digits) and just beyond (left to
+// the library), with the point anywhere, signs and zeros: the same floats as the JSON reader's.
+TEST(InputLogTest, DecimalCoordinatesReadFastToTheSameBits) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    std::string text = header + "\n";
+    uint32_t state = 777;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    auto decimal = [&](int maxWhole) {
+        const int digits = 1 + int(next() % 17);  // 1 ... 17
+        const int whole = 1 + int(next() % uint32_t(std::min(digits, maxWhole)));
+        std::string s = next() % 3 == 0 ? "-" : "";
+        for (int i = 0; i < digits; ++i) {
+            if (i == whole) s += '.';
+            // Leading zeros only as a lone whole digit, as JSON has it.
+            const char d = char('0' + next() % 10);
+            s += i == 0 && whole > 1 && d == '0' ? '7' : d;
+        }
+        return s;
+    };
+    const std::string fixed[] = {"0.1",     "-0.0",   "0.0000000000001", "999.999999999999", "0.30000000000000004",
+                                 "1079.5",  "1919.99", "123.456789012345", "-4.000000000000001", "3.1415926535897"};
+    int64_t frame = 1;
+    for (const std::string& x : fixed) text += R"({"e":[{"a":"move","k":"p","x":)" + x + R"(,"y":1}],"f":)" + std::to_string(frame++) + "}\n";
+    for (int i = 0; i < 4000; ++i) {
+        const std::string line = R"({"e":[{"a":"move","k":"p","x":)" + decimal(4) + R"(,"y":)" + decimal(4) +
+                                 R"(},{"k":"g","q":[)" + decimal(3) + "," + decimal(3) + ",0," + decimal(1) +
+                                 R"(]}],"f":)" + std::to_string(frame++) + "}";
+        InputLog::Frame f;
+        ASSERT_TRUE(InputLog::ReadFrameLine(line, f)) << line;
+        text += line + "\n";
+    }
+    text += InputLog::EndLine(frame) + "\n";
+    EXPECT_EQ(ReadBoth(text, true), ReadBoth(text, false));
 }
 
 // Every line the writer makes is read by the fast reader, to the same values the JSON reader gets,

@@ -309,5 +309,26 @@ TEST_F(RecordReplayTest, ReRecordingAStoredRunWritesItsFrameLinesByteForByte) {
     EXPECT_GE(runs, 3);
 }
 
+// A headless replay's process ends without taking its scenes apart: what it writes must still be
+// whole (its summary line through a pipe, the trace, a recording of it) and its private folder gone.
+TEST_F(RecordReplayTest, AHeadlessReplayEndsWithItsFilesWholeAndNothingLeftBehind) {
+    const char* source = std::getenv("TESS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run through ctest (TESS_SOURCE_DIR names the source tree)";
+    const fs::path golden = fs::path(source) / "tests" / "golden";
+    const fs::path tmp = dir / "tmp", trace = dir / "trace.jsonl", again = dir / "again.jsonl",
+                   out = dir / "out.txt";
+    fs::create_directories(tmp);
+    const std::string cmd = "TMPDIR=" + tmp.string() + " " + std::string(TESS_BINARY) + " --headless --replay " +
+                            (golden / "tournament-seed11.input.jsonl").string() + " --trace " + trace.string() +
+                            " --record " + again.string() + " 2>/dev/null | cat > " + out.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadAll(trace), ReadAll(golden / "tournament-seed11.trace.jsonl"));
+    const std::vector<std::string> stored = Lines(golden / "tournament-seed11.input.jsonl"), recorded = Lines(again);
+    ASSERT_EQ(recorded.size(), stored.size());
+    EXPECT_EQ(recorded.back(), stored.back());
+    EXPECT_TRUE(ReadAll(out).starts_with("tessaroo: ")) << ReadAll(out);
+    EXPECT_TRUE(Entries(tmp).empty()) << "the replay's private folder goes with it";
+}
+
 }  // namespace
 }  // namespace tess::test

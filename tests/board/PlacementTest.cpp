@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoardFixture.h"
 
 namespace tess::test {
@@ -94,6 +96,16 @@ TEST_F(FitTest, TheLandingCellFollowsTheBoardWhenItMoves) {
     // And a cell laid out anew is found at its new place.
     scene.Spot(2, 4)->transform().localPosition.y += 1000;
     EXPECT_NE(scene.board->GetSpotView(piece), scene.Spot(2, 4));
+    // The board's list of cells changes (two slots swap their cells): a cell is found where it is,
+    // whichever slot now holds it.
+    SpotView* target = scene.Spot(6, 4);
+    piece->transform().SetPosition(target->transform().Position());
+    ASSERT_EQ(scene.board->GetSpotView(piece), target);
+    auto& spots = scene.board->spots;
+    const auto at = std::find(spots.begin(), spots.end(), target) - spots.begin();
+    std::swap(spots[size_t(at)], spots[size_t(at) + 1]);
+    EXPECT_EQ(scene.board->GetSpotView(piece), target);
+    std::swap(spots[size_t(at)], spots[size_t(at) + 1]);
 }
 
 // Dragging a tray piece through the event system, as a player does.

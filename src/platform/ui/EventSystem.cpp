@@ -153,6 +153,16 @@ Affine WorldOf(const GameObject& o) {
     return parent ? WorldOf(*parent).Then(o.transform) : Affine{}.Then(o.transform);
 }
 
+// Whether a shown object below `o` holds a group that blocks raycasts whatever its parents say.
+bool MayBlockAgain(const GameObject& o) {
+    for (const GameObject* child : o.Children()) {
+        if (child->RaycastTargetsInTree() == 0 || !child->ActiveInHierarchy() || child->IsDestroyed()) continue;
+        auto* group = static_cast<const CanvasGroup*>(child->FirstOfKind(Component::KindGroup));
+        if ((group && group->ignoreParentGroups && group->blocksRaycasts) || MayBlockAgain(*child)) return true;
+    }
+    return false;
+}
+
 // Walks the drawing order backwards (children before their parent, later siblings first) and collects
 // raycast targets whose rectangle, as the orthographic camera sees it, contains the point.
 struct Raycaster {
@@ -181,11 +191,14 @@ struct Raycaster {
         // A subtree without a single raycast target cannot be hit: most of a scene (the board's cells,
         // labels, decoration) is skipped here without composing a transform.
         if (o->RaycastTargetsInTree() == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) return false;
-        Affine m = parent.Then(o->transform);
-        auto* rect = static_cast<RectTransform*>(o->FirstOfKind(Component::KindRect));
         // Same rule as CanvasGroup::BlocksRaycasts, applied top-down.
         if (auto* group = static_cast<CanvasGroup*>(o->FirstOfKind(Component::KindGroup)))
             blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
+        // A subtree that lets the pointer through (a hidden panel, the carried piece) catches nothing
+        // unless a group below it takes the pointer back: skip its transforms altogether.
+        if (!blocks && !MayBlockAgain(*o)) return false;
+        Affine m = parent.Then(o->transform);
+        auto* rect = static_cast<RectTransform*>(o->FirstOfKind(Component::KindRect));
         bool target = false;
         if (o->OwnRaycastTargets() != 0)
             for (const auto& c : o->Components())

@@ -85,6 +85,24 @@ TEST_F(RaycastTest, OverlaysAndGroupsSwallowThePointer) {
     EXPECT_EQ(events.Raycast({540, 960}), inner);
     EXPECT_EQ(CanvasGroup::BlocksRaycasts(*inner), true);
 
+    // ...also from further down, below objects without a group of their own, and placed through them.
+    GameObject* holder = &AddQuad("holder", {200, 300}, {100, 100}, overlayObject)->gameObject();
+    holder->transform.localScale = {2, 2, 1};
+    GameObject* middle = &AddQuad("middle", {50, 50}, {100, 100}, holder)->gameObject();
+    GameObject* deep = &AddQuad("deep", {50, 50}, {20, 20}, middle)->gameObject();
+    auto* deepGroup = deep->AddComponent<CanvasGroup>();
+    EXPECT_EQ(NameOf(events.Raycast({200, 300})), "<none>");
+    deepGroup->ignoreParentGroups = true;
+    EXPECT_EQ(NameOf(events.Raycast({200, 300})), "deep");
+    EXPECT_EQ(NameOf(events.Raycast({200 + 2 * 9, 300})), "deep");
+    EXPECT_EQ(NameOf(events.Raycast({200 + 2 * 11, 300})), "<none>");  // the scale of the holder counts
+    deepGroup->blocksRaycasts = false;  // taking the pointer back needs a group that blocks
+    EXPECT_EQ(NameOf(events.Raycast({200, 300})), "<none>");
+    deep->SetActive(false);
+    deepGroup->blocksRaycasts = true;
+    EXPECT_EQ(NameOf(events.Raycast({200, 300})), "<none>");
+    holder->SetActive(false);
+
     // A swallowed press reaches nothing below.
     Record(target, "target");
     innerGroup->ignoreParentGroups = false;
