@@ -144,6 +144,7 @@ Board* GamePlayScene::BuildBoard(GameObject* root) {
 ItemViewManager* GamePlayScene::BuildTray(GameObject* root) {
     GameObject* trayObject = ui::Rect(root, "Tray", {0, 0}, {1080, 440}, {0, 0}, {0, 0});
     auto* tray = trayObject->AddComponent<ItemViewManager>();
+    PieceTemplate::Prepare();
     tray->itemGroupPrefab = &PieceTemplate::Build;
     tray->container = &trayObject->transform;
     const float xs[3] = {200, 540, 880};

@@ -124,6 +124,10 @@ Vec2 PieceTemplate::LocalPosition(Tile tile, float size) {
     return {size * 1.5f * static_cast<float>(tile.dc), -static_cast<float>(tile.h) * 0.5f * (size * Sqrt3)};
 }
 
+void PieceTemplate::Prepare() {
+    SharedTable();
+}
+
 GameObject* PieceTemplate::Build(Engine& engine, GameObject* parent) {
     Engine::BuildScope scope(engine);
     GameObject* root = engine.CreateObject("Piece", parent);
