@@ -59,7 +59,7 @@ struct DragBench {
         FillHalf(scene);
         GameObject* go = engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject());
         piece = go->GetComponent<ItemGroupView>();
-        const std::vector<ItemView*> all = piece->items;
+        const auto all = piece->items;
         piece->items.clear();
         for (int index : piece->configs[static_cast<size_t>(ShapeNamed(shape))].indexes)
             piece->items.push_back(all[static_cast<size_t>(index)]);

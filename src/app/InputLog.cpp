@@ -159,6 +159,7 @@ bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& h
         return false;
     }
     header_ = header;
+    line_.reserve(LineRoom);
     WriteLine(HeaderJson(header).dump());
     return true;
 }
@@ -168,6 +169,7 @@ void InputLog::OpenInMemory(const Header& header) {
     inMemory_ = true;
     memory_.clear();
     memory_.reserve(MemoryChunk);
+    line_.reserve(LineRoom);
     WriteLine(HeaderJson(header).dump());
 }
 

@@ -78,6 +78,9 @@ public:
     // An in-memory log starts with this much room and doubles when full: about 17,000 frames of a
     // moving drag before the first growth.
     static constexpr size_t MemoryChunk = size_t(1) << 20;
+    // Room for a frame line of several pointer events, taken when the log opens: the first frame with
+    // more input than any before then grows nothing.
+    static constexpr size_t LineRoom = 1024;
 
     // Playback.
     static std::optional<InputLog> Load(const std::filesystem::path& file, std::string& error);

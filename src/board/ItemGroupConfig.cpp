@@ -12,13 +12,13 @@ std::vector<int> ItemGroupConfig::DrawList(const std::vector<ItemGroupConfig>& c
     return list;
 }
 
-int ItemGroupConfig::DrawCount(const std::vector<ItemGroupConfig>& configs) {
+int ItemGroupConfig::DrawCount(std::span<const ItemGroupConfig> configs) {
     int count = 0;
     for (const ItemGroupConfig& c : configs) count += std::max(0, c.weight);
     return count;
 }
 
-int ItemGroupConfig::DrawAt(const std::vector<ItemGroupConfig>& configs, int position) {
+int ItemGroupConfig::DrawAt(std::span<const ItemGroupConfig> configs, int position) {
     for (std::size_t i = 0; i < configs.size(); ++i) {
         const int w = std::max(0, configs[i].weight);
         if (position < w) return static_cast<int>(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace tess {
@@ -13,8 +14,8 @@ struct ItemGroupConfig {
     // The list a piece draws its shape from: each config's position, repeated `weight` times, in order.
     static std::vector<int> DrawList(const std::vector<ItemGroupConfig>& configs);
     // The same draw without the list: its length, and the shape at a position of it.
-    static int DrawCount(const std::vector<ItemGroupConfig>& configs);
-    static int DrawAt(const std::vector<ItemGroupConfig>& configs, int position);
+    static int DrawCount(std::span<const ItemGroupConfig> configs);
+    static int DrawAt(std::span<const ItemGroupConfig> configs, int position);
 };
 
 }  // namespace tess

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "board/ItemGroupConfig.h"
 #include "platform/core/Behaviour.h"
+#include "platform/core/RoutineFramePool.h"
 #include "platform/core/Vec3.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -20,7 +22,9 @@ class RectTransform;
 //
 // Template setup: on the piece's UI object; `configs` and `items` (every tile, each an ItemView child)
 // set by the template. The tile images are the raycast targets; the drag reaches this behaviour through
-// their ancestors.
+// their ancestors. `configs` views the template's table of shapes, which must outlive the piece (the
+// shipped one is built once and shared by every piece); the tile lists live in the small-block pool, so
+// a piece built and destroyed during play costs no heap call for them.
 class ItemGroupView : public Behaviour,
                       public IBeginDragHandler,
                       public IDragHandler,
@@ -29,9 +33,11 @@ public:
     static constexpr float LiftSpeed = 15.0f;  // world units per second
     static constexpr float MaxLift = 1.5f;     // world units above the pointer
 
-    std::vector<ItemGroupConfig> configs;
+    using TileList = std::vector<ItemView*, RoutinePoolAllocator<ItemView*>>;
+
+    std::span<const ItemGroupConfig> configs;
     // Before Init: every tile of the template; after: the shown tiles in the order of the shape's indexes.
-    std::vector<ItemView*> items;
+    TileList items;
     int spotIndex = 0;     // tray anchor (0, 1 or 2)
     int configIndex = -1;  // the drawn shape, for the state report and the trace
     // Unique within the match (the tray numbers its pieces 1, 2, 3 ... in spawn order), so the same input
@@ -83,7 +89,7 @@ private:
     Vec3 initPos;
     Vec3 initScale;
     Board* board = nullptr;
-    std::vector<ItemView*> templateItems_;  // every tile, kept when Init narrows `items`
+    TileList templateItems_;  // every tile, kept when Init narrows `items`
     int pointerId_ = 0;                     // the pointer that drags the piece
     Fate fate_ = Fate::InTray;
     Vec3 previewedAt_;  // where the Board last previewed this piece's landing

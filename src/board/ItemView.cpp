@@ -15,7 +15,7 @@ void ItemView::OnEnable() {
     color = colors[index];
     if (image_) image_->color = color;
     if (mark) {
-        if (index < markSprites.size()) mark->sprite = markSprites[index];
+        if (index < markSprites.size() && markSprites[index]) mark->sprite = markSprites[index];
         mark->color = MarkColor(color);
     }
 }

@@ -11,6 +11,9 @@
 namespace tess {
 
 void ItemViewManager::Start() {
+    // Room for a full tray and the pieces a shuffle replaces: trays refilled in play grow no list.
+    items.reserve(8);
+    shuffled_.reserve(8);
     StartCoroutine(FirstFill(), "FirstFill");
 }
 
@@ -69,7 +72,8 @@ void ItemViewManager::OnItemPlaced(ItemGroupView* groupView) {
 void ItemViewManager::OnTrashUsed(ItemGroupView* groupView) {
     if (!Holds(groupView)) return;
     groupView->Retire(ItemGroupView::Fate::Trashed);
-    Trace::Emit("trash", {{"piece", groupView->pieceId}, {"anchor", groupView->spotIndex}});
+    if (Trace::Enabled())  // built only when a trace is written
+        Trace::Emit("trash", {{"piece", groupView->pieceId}, {"anchor", groupView->spotIndex}});
     Spawn(groupView->spotIndex);
     // The trashed piece is still shown while it shrinks into the trash.
     std::erase_if(items, [groupView](ItemGroupView* piece) {
@@ -81,12 +85,15 @@ bool ItemViewManager::OnShuffleUsed() {
     if (!canSpawn) return false;
     // The shuffle fills every anchor itself; a first fill still under way would add a second piece.
     StopCoroutine("FirstFill");
-    const std::vector<ItemGroupView*> previous = items;
+    std::vector<ItemGroupView*>& previous = shuffled_;
+    previous.assign(items.begin(), items.end());
     // The pieces it takes away: not one already handed to the board (its placement uses it).
-    nlohmann::json ids = nlohmann::json::array();
-    for (const ItemGroupView* piece : previous)
-        if (piece->InTray()) ids.push_back(piece->pieceId);
-    Trace::Emit("shuffle", {{"pieces", std::move(ids)}});
+    if (Trace::Enabled()) {  // built only when a trace is written
+        nlohmann::json ids = nlohmann::json::array();
+        for (const ItemGroupView* piece : previous)
+            if (piece->InTray()) ids.push_back(piece->pieceId);
+        Trace::Emit("shuffle", {{"pieces", std::move(ids)}});
+    }
     for (ItemGroupView* piece : previous) {
         // A piece already handed to the board keeps flying in; it only leaves `items` below, so its
         // placement does not refill the anchor the shuffle fills now.

@@ -48,6 +48,7 @@ private:
 
     bool canSpawn = false;
     int lastPieceId_ = 0;  // ids handed out in this match
+    std::vector<ItemGroupView*> shuffled_;  // the pieces a shuffle replaces (kept for its room)
 };
 
 }  // namespace tess

@@ -24,6 +24,7 @@
 #include "scenes/UiFactory.h"
 #include "scenes/Widgets.h"
 #include "score/HighScore.h"
+#include "score/LabelSpace.h"
 #include "score/MultiplierLabel.h"
 #include "score/ScoreLabel.h"
 #include "score/ScoreView.h"
@@ -109,6 +110,8 @@ Board* GamePlayScene::BuildBoard(GameObject* root) {
     auto* board = boardObject->AddComponent<Board>();
     board->scorePrefab = &LabelTemplates::Score;
     board->multiplierPrefab = &LabelTemplates::Multiplier;
+    LabelSpace::Prepare();
+    LabelTemplates::LoadFaces(*boardObject);
     board->initScoreLabel = [](GameObject* label, int score) {
         if (auto* l = label->GetComponent<ScoreLabel>()) l->Init(score);
     };
@@ -141,6 +144,7 @@ Board* GamePlayScene::BuildBoard(GameObject* root) {
 ItemViewManager* GamePlayScene::BuildTray(GameObject* root) {
     GameObject* trayObject = ui::Rect(root, "Tray", {0, 0}, {1080, 440}, {0, 0}, {0, 0});
     auto* tray = trayObject->AddComponent<ItemViewManager>();
+    PieceTemplate::Prepare();
     tray->itemGroupPrefab = &PieceTemplate::Build;
     tray->container = &trayObject->transform;
     const float xs[3] = {200, 540, 880};

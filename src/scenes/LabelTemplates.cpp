@@ -1,8 +1,13 @@
 #include "scenes/LabelTemplates.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "score/MultiplierLabel.h"
@@ -39,10 +44,25 @@ Text* MakeLabel(Engine& engine, GameObject* parent, const std::string& name, Vec
     return text;
 }
 
+// Holds faces for as long as its object lives.
+class HeldFaces : public Component {
+public:
+    std::vector<std::shared_ptr<Font>> faces;
+};
+
 }  // namespace
 
+void LabelTemplates::LoadFaces(GameObject& holder) {
+    // Screen pixels per reference pixel, as the canvas renderer will draw the labels (1 headless).
+    const Input& input = Input::Current();
+    const float screenScale = input.ReferenceToScreen({1, 0}).x - input.ReferenceToScreen({0, 0}).x;
+    auto* held = holder.AddComponent<HeldFaces>();
+    Text::LoadFaces({}, ScoreFontSize, FontStyle::Bold, screenScale, held->faces);
+    Text::LoadFaces({}, MultiplierFontSize, FontStyle::Bold, screenScale, held->faces);
+}
+
 GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
-    Text* text = MakeLabel(engine, parent, "ScoreLabel", {420, 110}, 68, ScoreInk, 3.5f);
+    Text* text = MakeLabel(engine, parent, "ScoreLabel", {420, 110}, ScoreFontSize, ScoreInk, 3.5f);
     auto* label = text->gameObject().AddComponent<ScoreLabel>();
     label->text = text;
     label->ceiling = TopBarBottom;
@@ -50,7 +70,7 @@ GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
 }
 
 GameObject* LabelTemplates::Multiplier(Engine& engine, GameObject* parent) {
-    Text* text = MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, 84, MultiplierInk, 4.0f);
+    Text* text = MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, MultiplierFontSize, MultiplierInk, 4.0f);
     auto* label = text->gameObject().AddComponent<MultiplierLabel>();
     label->text = text;
     label->ceiling = TopBarBottom;

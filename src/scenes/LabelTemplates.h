@@ -13,6 +13,14 @@ public:
     static GameObject* Score(Engine& engine, GameObject* parent);
     // A MultiplierLabel: a larger yellow "x" count with the same outline, so it stands apart from the points.
     static GameObject* Multiplier(Engine& engine, GameObject* parent);
+
+    // Loads the labels' font faces (at the size of the screen the scene is shown on) and keeps them
+    // with `holder` while it lives: labels are made in the middle of frames, where loading a face
+    // would cost the frame a hundred heap calls.
+    static void LoadFaces(GameObject& holder);
+
+    static constexpr int ScoreFontSize = 68;
+    static constexpr int MultiplierFontSize = 84;
 };
 
 }  // namespace tess

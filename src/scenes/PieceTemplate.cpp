@@ -4,6 +4,7 @@
 
 #include "platform/ui/CanvasGroup.h"
 
+#include <array>
 #include <string>
 
 #include "art/ArtLibrary.h"
@@ -20,27 +21,43 @@ namespace tess {
 namespace {
 
 constexpr float Sqrt3 = 1.7320508f;  // the grid layout's own constant
+constexpr int MarkCount = 7;         // one inner symbol per palette colour
 
 bool SameTile(PieceTemplate::Tile a, PieceTemplate::Tile b) {
     return a.dc == b.dc && a.h == b.h;
 }
 
-// Every lattice position any shape uses, in order of first use.
-std::vector<PieceTemplate::Tile> TilePositions() {
+// What every piece shares, worked out once: every lattice position any shape uses, in order of first
+// use, and each shape as positions in that list.
+struct Table {
     std::vector<PieceTemplate::Tile> positions;
-    for (const auto& shape : PieceTemplate::Shapes())
-        for (const auto& tile : shape.tiles) {
-            bool known = false;
-            for (const auto& p : positions) known = known || SameTile(p, tile);
-            if (!known) positions.push_back(tile);
-        }
-    return positions;
-}
+    std::vector<ItemGroupConfig> configs;
+};
 
 int IndexOf(const std::vector<PieceTemplate::Tile>& positions, PieceTemplate::Tile tile) {
     for (size_t i = 0; i < positions.size(); ++i)
         if (SameTile(positions[i], tile)) return static_cast<int>(i);
     return -1;
+}
+
+Table MakeTable() {
+    Table table;
+    for (const auto& shape : PieceTemplate::Shapes())
+        for (const auto& tile : shape.tiles)
+            if (IndexOf(table.positions, tile) < 0) table.positions.push_back(tile);
+    for (const auto& shape : PieceTemplate::Shapes()) {
+        ItemGroupConfig config;
+        config.weight = shape.weight;
+        for (const auto& tile : shape.tiles) config.indexes.push_back(IndexOf(table.positions, tile));
+        table.configs.push_back(std::move(config));
+    }
+    return table;
+}
+
+// Never changes after it is made; the pieces' `configs` view it.
+const Table& SharedTable() {
+    static const Table table = MakeTable();
+    return table;
 }
 
 std::shared_ptr<Sprite> ArtSprite(ArtId id) {
@@ -107,6 +124,10 @@ Vec2 PieceTemplate::LocalPosition(Tile tile, float size) {
     return {size * 1.5f * static_cast<float>(tile.dc), -static_cast<float>(tile.h) * 0.5f * (size * Sqrt3)};
 }
 
+void PieceTemplate::Prepare() {
+    SharedTable();
+}
+
 GameObject* PieceTemplate::Build(Engine& engine, GameObject* parent) {
     Engine::BuildScope scope(engine);
     GameObject* root = engine.CreateObject("Piece", parent);
@@ -116,13 +137,17 @@ GameObject* PieceTemplate::Build(Engine& engine, GameObject* parent) {
     auto* group = root->AddComponent<ItemGroupView>();
 
     const std::shared_ptr<Sprite> tileSprite = ArtSprite(ArtId::HexTile);
-    std::vector<std::shared_ptr<Sprite>> marks;
-    for (int i = 0; i < 7; ++i)
-        marks.push_back(ArtSprite(static_cast<ArtId>(static_cast<int>(ArtId::TileMark0) + i)));
+    // Looked up per piece: the art library makes its sprites again when its art was cleared.
+    std::array<std::shared_ptr<Sprite>, ItemView::MaxMarks> marks;
+    static_assert(MarkCount <= ItemView::MaxMarks);
+    for (int i = 0; i < MarkCount; ++i)
+        marks[static_cast<size_t>(i)] = ArtSprite(static_cast<ArtId>(static_cast<int>(ArtId::TileMark0) + i));
 
-    const std::vector<Tile> positions = TilePositions();
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const Tile tile = positions[i];
+    const Table& table = SharedTable();
+    group->configs = table.configs;
+    group->items.reserve(table.positions.size());
+    for (size_t i = 0; i < table.positions.size(); ++i) {
+        const Tile tile = table.positions[i];
         GameObject* tileObject =
             ui::Rect(root, "Tile" + std::to_string(i), {0.5f, 0.5f}, {2 * TileSize, 1.75f * TileSize},
                      LocalPosition(tile), {0.5f, 0.5f});
@@ -139,12 +164,6 @@ GameObject* PieceTemplate::Build(Engine& engine, GameObject* parent) {
         mark->raycastTarget = false;
         view->mark = mark;
         group->items.push_back(view);
-    }
-    for (const Shape& shape : Shapes()) {
-        ItemGroupConfig config;
-        config.weight = shape.weight;
-        for (const Tile& tile : shape.tiles) config.indexes.push_back(IndexOf(positions, tile));
-        group->configs.push_back(std::move(config));
     }
     return root;
 }

@@ -32,6 +32,9 @@ public:
     };
 
     static GameObject* Build(Engine& engine, GameObject* parent);
+    // Makes the table every piece shares (tile positions, shape configs) now, with the scene, so the
+    // tray's first fill does not make it inside a frame of play.
+    static void Prepare();
 
     // The seven tile colours (Okabe-Ito, safe for colour-blind players).
     static const std::vector<Color>& Palette();

@@ -15,11 +15,35 @@ namespace tess {
 
 namespace {
 
+// Room for more labels than a match shows at once, taken before play: a label made or looked up in a
+// frame then needs no heap call (a crowd beyond it still works, the lists just grow).
+constexpr size_t Room = 64;
+
+template <class T>
+std::vector<T> Reserved() {
+    std::vector<T> list;
+    list.reserve(Room);
+    return list;
+}
+
 // Weak handles: a label freed with its scene (or its test's engine) drops out by itself.
 template <class T>
 std::vector<Handle<T>>& Enrolled() {
-    static std::vector<Handle<T>> labels;
+    static std::vector<Handle<T>> labels = Reserved<Handle<T>>();
     return labels;
+}
+
+// The lists the per-frame questions fill, one set (everything runs on the main thread, and no
+// question asks another while it fills them).
+struct Scratch {
+    std::vector<ScoreLabel*> scores = Reserved<ScoreLabel*>();
+    std::vector<MultiplierLabel*> multipliers = Reserved<MultiplierLabel*>();
+    std::vector<LabelSpace::Box> boxes = Reserved<LabelSpace::Box>();
+};
+
+Scratch& Lists() {
+    static Scratch scratch;
+    return scratch;
 }
 
 template <class T>
@@ -30,18 +54,37 @@ void EnrolIn(T* label) {
 }
 
 template <class T>
+bool IsShown(const T* l, const Engine& engine) {
+    return l && &l->engine() == &engine && l->gameObject().ActiveInHierarchy();
+}
+
+template <class T>
 void Shown(const Engine& engine, std::vector<T*>& out) {
     out.clear();
     for (const Handle<T>& h : Enrolled<T>())
-        if (T* l = h.Get(); l && &l->engine() == &engine && l->gameObject().ActiveInHierarchy()) out.push_back(l);
+        if (T* l = h.Get(); IsShown(l, engine)) out.push_back(l);
 }
 
 }  // namespace
+
+void LabelSpace::Prepare() {
+    Enrolled<ScoreLabel>();
+    Enrolled<MultiplierLabel>();
+    Lists();
+}
 
 void LabelSpace::Enrol(ScoreLabel* label) { EnrolIn(label); }
 void LabelSpace::Enrol(MultiplierLabel* label) { EnrolIn(label); }
 void LabelSpace::ScoreLabels(const Engine& engine, std::vector<ScoreLabel*>& out) { Shown(engine, out); }
 void LabelSpace::MultiplierLabels(const Engine& engine, std::vector<MultiplierLabel*>& out) { Shown(engine, out); }
+
+ScoreLabel* LabelSpace::UnplacedScoreLabelNear(const Engine& engine, Vec3 at, float within) {
+    for (const Handle<ScoreLabel>& h : Enrolled<ScoreLabel>())
+        if (ScoreLabel* l = h.Get(); IsShown(l, engine) && !l->Placed() &&
+                                     Vec3::Distance(l->transform().Position(), at) < within)
+            return l;
+    return nullptr;
+}
 
 bool LabelSpace::Box::Overlaps(const Box& o, float gap) const {
     return std::abs(centre.x - o.centre.x) < half.x + o.half.x + gap &&
@@ -62,8 +105,8 @@ bool LabelSpace::InTheWay(const Engine& engine, const Behaviour* self, std::span
             if (b.Overlaps(other, MovingMargin)) return true;
         return false;
     };
-    static std::vector<ScoreLabel*> scores;
-    static std::vector<MultiplierLabel*> multipliers;
+    std::vector<ScoreLabel*>& scores = Lists().scores;
+    std::vector<MultiplierLabel*>& multipliers = Lists().multipliers;
     ScoreLabels(engine, scores);
     MultiplierLabels(engine, multipliers);
     for (ScoreLabel* l : scores)
@@ -84,10 +127,10 @@ float LabelSpace::Dim(float inkAlpha, bool inTheWay) {
 float LabelSpace::Opacity(const Text* text) { return text ? text->color.a * text->DisplayAlpha() : 0.0f; }
 
 std::span<const LabelSpace::Box> LabelSpace::Others(const Engine& engine, const Behaviour* self) {
-    static std::vector<Box> boxes;
+    std::vector<Box>& boxes = Lists().boxes;
     boxes.clear();
-    static std::vector<ScoreLabel*> scores;
-    static std::vector<MultiplierLabel*> multipliers;
+    std::vector<ScoreLabel*>& scores = Lists().scores;
+    std::vector<MultiplierLabel*>& multipliers = Lists().multipliers;
     ScoreLabels(engine, scores);
     MultiplierLabels(engine, multipliers);
     for (ScoreLabel* l : scores)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Vec2.h"
+#include "platform/core/Vec3.h"
 
 namespace tess {
 
@@ -30,6 +31,9 @@ public:
         bool Overlaps(const Box& o, float gap = Gap) const;
     };
 
+    // Takes the room of the lists below now (a scene that shows labels calls it when it is built), so
+    // that no label made in a frame grows them.
+    static void Prepare();
     // Every floating label enrols when it is made, so the labels that ask about each other every frame
     // look through the few of them instead of walking the whole scene.
     static void Enrol(ScoreLabel* label);
@@ -37,6 +41,8 @@ public:
     // The enrolled labels of `engine` that are shown now, in the order they were made.
     static void ScoreLabels(const Engine& engine, std::vector<ScoreLabel*>& out);
     static void MultiplierLabels(const Engine& engine, std::vector<MultiplierLabel*>& out);
+    // The first of those score labels not placed yet that stands within `within` world units of `at`.
+    static ScoreLabel* UnplacedScoreLabelNear(const Engine& engine, Vec3 at, float within);
 
     // The label's box at its current position and the given scale (its text's ink, centred on the label).
     static Box BoxOf(const Behaviour& label, Text* text, float scale);

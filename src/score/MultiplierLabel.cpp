@@ -34,11 +34,7 @@ LabelSpace::Box MultiplierLabel::Box() const { return LabelSpace::BoxOf(*this, t
 // The score label of the same placement: spawned in the same frame, a unit below this one.
 ScoreLabel* MultiplierLabel::Partner() const {
     const Vec3 expected = transform().Position() - Vec3{0, SpawnHeight, 0};
-    std::vector<ScoreLabel*> labels;
-    LabelSpace::ScoreLabels(engine(), labels);
-    for (ScoreLabel* label : labels)
-        if (!label->Placed() && Vec3::Distance(label->transform().Position(), expected) < 0.01f) return label;
-    return nullptr;
+    return LabelSpace::UnplacedScoreLabelNear(engine(), expected, 0.01f);
 }
 
 void MultiplierLabel::PlaceClear() {

@@ -1,23 +1,10 @@
 #include "score/TextShadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tess {
-
-namespace {
-
-void AppendCopy(const std::vector<UIVertex>& source, std::vector<UIVertex>& out, Vec2 offset, Color color) {
-    for (const UIVertex& v : source) {
-        UIVertex c = v;
-        c.position.x += offset.x;
-        c.position.y += offset.y;
-        c.color = color.WithAlpha(color.a * v.color.a);
-        out.push_back(c);
-    }
-}
-
-}  // namespace
 
 void TextShadow::ModifyMesh(std::vector<UIVertex>& quads) {
     if (quads.empty()) return;
@@ -25,16 +12,28 @@ void TextShadow::ModifyMesh(std::vector<UIVertex>& quads) {
     const bool shadow = shadowOffset.x != 0 || shadowOffset.y != 0;
     if (!outline && !shadow) return;
 
-    std::vector<UIVertex> out;
-    out.reserve(quads.size() * (size_t(outline ? outlineSteps : 0) + (shadow ? 1 : 0) + 1));
-    if (shadow) AppendCopy(quads, out, shadowOffset, shadowColor);
+    // In place, so a label whose list has the room (labels take one back from those gone) needs no heap
+    // call: the text's own quads move to the end, the copies fill the room in front of them.
+    const size_t n = quads.size();
+    const size_t copies = size_t(outline ? outlineSteps : 0) + (shadow ? 1 : 0);
+    quads.resize(n * (copies + 1));
+    std::copy(quads.begin(), quads.begin() + long(n), quads.begin() + long(n * copies));
+    const UIVertex* source = quads.data() + n * copies;
+    size_t at = 0;
+    auto copy = [&](Vec2 offset, Color color) {
+        for (size_t i = 0; i < n; ++i) {
+            UIVertex c = source[i];
+            c.position.x += offset.x;
+            c.position.y += offset.y;
+            c.color = color.WithAlpha(color.a * source[i].color.a);
+            quads[at++] = c;
+        }
+    };
+    if (shadow) copy(shadowOffset, shadowColor);
     for (int i = 0; outline && i < outlineSteps; ++i) {
         const float angle = 2.0f * std::numbers::pi_v<float> * float(i) / float(outlineSteps);
-        AppendCopy(quads, out, {outlineWidth * std::cos(angle), outlineWidth * std::sin(angle)},
-                   outlineColor);
+        copy({outlineWidth * std::cos(angle), outlineWidth * std::sin(angle)}, outlineColor);
     }
-    out.insert(out.end(), quads.begin(), quads.end());
-    quads = std::move(out);
 }
 
 }  // namespace tess

@@ -103,7 +103,7 @@ void LetterSpacing::ModifyVertices(std::vector<UIVertex>& verts) {
     // Wrapped lines become explicit ones: the character before each wrapped line (the space it wrapped
     // at) turns into a line break, so the string keeps its length and glyph indices stay aligned.
     std::u32string str = RichText::DecodeUtf8(text->text);
-    const std::vector<TextLine>& layoutLines = text->Layout().lines;
+    const auto& layoutLines = text->Layout().lines;
     for (size_t l = layoutLines.size(); l-- > 1;) {
         const int start = layoutLines[l].startCharIdx;
         if (start >= 1 && size_t(start) <= str.size()) str[size_t(start) - 1] = U'\n';

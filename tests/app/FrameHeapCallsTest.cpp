@@ -55,9 +55,11 @@ protected:
 };
 
 // Idle GamePlay, a piece held still and a piece moving every frame, from the first drag of the match
-// on: no heap call in any of those frames. The frames of a line clear (the drop and the second after
-// it: the tray refills with a newly built piece, labels are made, the trace is written) are counted
-// and reported beside them, as the test's "line_clear_heap_calls_per_frame" property.
+// on, and the frames of a line clear (the drop and the second after it: the tray refills with a newly
+// built piece, labels are made, the score is saved): no heap call in any of those frames, nor in any
+// frame from the drop of the first clearing placement on (placements without a clear too). The calls
+// of the line clears are also reported, as the test's "line_clear_heap_calls_per_frame" property. Then
+// a piece trashed and the tray shuffled: none in those frames either.
 TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
     if (!std::getenv("TESS_SOURCE_DIR")) GTEST_FAIL() << "run through ctest (TESS_SOURCE_DIR names the source tree)";
     std::string error;
@@ -141,11 +143,64 @@ TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
         step(f);
         if (HasFatalFailure()) return;
     }
+
+    // Then the tray's controls, as a player uses them: the first waiting piece dragged onto the trash,
+    // then the shuffle button tapped (three pieces leave together, three new ones are built), each
+    // followed by a second of play.
+    auto button = [&](const std::string& name) {
+        const json now = Ask(child, {{"cmd", "state"}});
+        for (const json& b : now["buttons"])
+            if (b.value("name", "") == name) return b;
+        return json();
+    };
+    auto pointer = [&](const char* action, Vec2 p) {
+        const json answer = Ask(child, {{"cmd", "pointer"}, {"action", action}, {"x", p.x}, {"y", p.y}});
+        ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
+    };
+    int64_t f = idleTo;
+    auto play = [&](int count) {
+        for (int i = 0; i < count && !HasFatalFailure(); ++i) step(++f);
+    };
+    const json before = Ask(child, {{"cmd", "state"}});
+    const json trash = button("trash"), shuffle = button("shuffle");
+    ASSERT_FALSE(trash.is_null() || shuffle.is_null() || before["tray"].empty()) << before.dump();
+    const int64_t controlsFrom = f + 1;
+    const Vec2 from(before["tray"][0]["x"].get<float>(), before["tray"][0]["y"].get<float>());
+    const Vec2 to(trash["x"].get<float>(), trash["y"].get<float>());
+    pointer("down", from);
+    play(1);
+    pointer("move", from + Vec2(0, 16));
+    play(1);
+    for (int i = 1; i <= 6; ++i) {
+        pointer("move", Vec2::Lerp(from + Vec2(0, 16), to, float(i) / 6.0f));
+        play(1);
+    }
+    pointer("up", to);
+    play(60);
+    const Vec2 shuffleAt(shuffle["x"].get<float>(), shuffle["y"].get<float>());
+    pointer("down", shuffleAt);
+    play(1);
+    pointer("up", shuffleAt);
+    play(60);
+    if (HasFatalFailure()) return;
+    const json after = Ask(child, {{"cmd", "state"}});
+    EXPECT_EQ(after.value("trashesLeft", -1), before.value("trashesLeft", -1) - 1) << "the piece was not trashed";
+    EXPECT_EQ(after.value("shufflesLeft", -1), before.value("shufflesLeft", -1) - 1) << "the tray was not shuffled";
     Ask(child, {{"cmd", "quit"}});
+
+    // The match is under way from the drop of its first clearing placement.
+    const auto firstClearDrop = std::lower_bound(drops.begin(), drops.end(), clears.front());
+    ASSERT_NE(firstClearDrop, drops.begin());
+    const int64_t underWayFrom = *std::prev(firstClearDrop);
 
     std::map<std::string, std::vector<Frame>> cases;
     for (const Frame& fr : frames) {
         const int64_t f = fr.frame;
+        if (f >= underWayFrom) cases["from the first line clear on"].push_back(fr);
+        if (f >= controlsFrom) {
+            cases["trash and shuffle"].push_back(fr);
+            continue;
+        }
         bool clearing = false;  // from the drop that clears lines to a second after the lines go
         for (int64_t c : clears) {
             auto drop = std::lower_bound(drops.begin(), drops.end(), c);
@@ -164,7 +219,8 @@ TEST_F(FrameHeapCallsTest, GamePlayFramesMakeNoHeapCalls) {
         RecordProperty("line_clear_heap_calls_per_frame",
                        std::to_string(double(total) / double(cases["line clear"].size())));
     }
-    for (const char* name : {"idle", "held still", "moving"}) {
+    for (const char* name :
+         {"idle", "held still", "moving", "line clear", "trash and shuffle", "from the first line clear on"}) {
         SCOPED_TRACE(name);
         ASSERT_GE(cases[name].size(), 20u) << "too few such frames in the recorded match";
         std::string where;

@@ -3,6 +3,7 @@
 // The match board and tray as the GamePlay scene builds them, with small piece templates for the tests.
 // No gtest here: the benchmark uses it too.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,12 +62,26 @@ struct KitPiece {
     std::vector<Color> palette = PieceTemplate::Palette();
 };
 
+// Pieces view their template's shapes and palette: each kit piece keeps its spec alive with it, so a
+// piece outlives the template function it was made from.
+struct KitSpecHolder : Component {
+    std::shared_ptr<const KitPiece> spec;
+};
+
 inline Template PieceOf(KitPiece spec) {
-    return [spec = std::move(spec)](Engine& engine, GameObject* parent) {
+    if (spec.configs.empty()) {
+        ItemGroupConfig all;
+        for (size_t i = 0; i < spec.tiles.size(); ++i) all.indexes.push_back(static_cast<int>(i));
+        spec.configs.push_back(all);
+    }
+    auto shared = std::make_shared<const KitPiece>(std::move(spec));
+    return [shared](Engine& engine, GameObject* parent) {
+        const KitPiece& spec = *shared;
         Engine::BuildScope scope(engine);
         GameObject* root = engine.CreateObject("Piece", parent);
         root->AddComponent<RectTransform>()->sizeDelta = {300, 300};
         auto* group = root->AddComponent<ItemGroupView>();
+        root->AddComponent<KitSpecHolder>()->spec = shared;
         const float size = PieceTemplate::TileSize;
         for (size_t i = 0; i < spec.tiles.size(); ++i) {
             GameObject* tile = RectObject(engine, "Tile" + std::to_string(i), root, {0.5f, 0.5f},
@@ -79,11 +94,6 @@ inline Template PieceOf(KitPiece spec) {
             group->items.push_back(view);
         }
         group->configs = spec.configs;
-        if (group->configs.empty()) {
-            ItemGroupConfig all;
-            for (size_t i = 0; i < spec.tiles.size(); ++i) all.indexes.push_back(static_cast<int>(i));
-            group->configs.push_back(all);
-        }
         return root;
     };
 }

@@ -47,7 +47,7 @@ TEST_F(PieceTest, ShapeThenColourAreDrawnFromThePlatformSequence) {
         platform->rangeCalls.clear();
         Script({c.r, 5});
         ItemGroupView* piece = Make(PieceOf(spec));
-        std::vector<ItemView*> all = piece->items;
+        const auto all = piece->items;
         piece->Init(1);
         ASSERT_EQ(platform->rangeCalls.size(), 2u);
         EXPECT_EQ(platform->rangeCalls[0].max, 4);  // A, A, A, B
@@ -162,7 +162,7 @@ TEST_F(PieceTemplateTest, EveryShapeCoversCellsExactlyWhereItsTilesAreDrawn) {
     const auto& shapes = PieceTemplate::Shapes();
     GameObject* go = engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject());
     auto* piece = go->GetComponent<ItemGroupView>();
-    const std::vector<ItemView*> all = piece->items;
+    const auto all = piece->items;
     ASSERT_EQ(piece->configs.size(), shapes.size());
     go->transform.localScale = Vec3::One();
     // Landing cells in even and odd columns, high and low rows.
@@ -244,11 +244,13 @@ TEST_F(PieceTemplateTest, SevenDistinctColoursEachWithItsOwnMark) {
     auto* piece =
         engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject())->GetComponent<ItemGroupView>();
     for (ItemView* tile : piece->items) {
-        EXPECT_EQ(tile->colors, palette);
+        EXPECT_EQ(std::vector<Color>(tile->colors.begin(), tile->colors.end()), palette);
         ASSERT_NE(tile->mark, nullptr);
-        ASSERT_EQ(tile->markSprites.size(), palette.size());
         std::set<const Sprite*> distinct;
-        for (const auto& sprite : tile->markSprites) distinct.insert(sprite.get());
+        for (size_t i = 0; i < palette.size(); ++i) {
+            ASSERT_NE(tile->markSprites[i], nullptr) << i;
+            distinct.insert(tile->markSprites[i].get());
+        }
         EXPECT_EQ(distinct.size(), palette.size());
         EXPECT_TRUE(tile->image()->raycastTarget);
     }
@@ -259,6 +261,51 @@ TEST_F(PieceTemplateTest, SevenDistinctColoursEachWithItsOwnMark) {
     EXPECT_EQ(tile->mark->sprite, tile->markSprites[4]);
     const Color mark = tile->mark->color, body = tile->color;
     EXPECT_GT(std::abs(mark.r - body.r) + std::abs(mark.g - body.g) + std::abs(mark.b - body.b), 0.4f);
+}
+
+// Every piece views one shape table and the one palette instead of copying them, so no piece may
+// change them: a piece drawn and narrowed, then destroyed, leaves the next one exactly as the shapes
+// say (tiles, offsets, weights, colours, marks).
+TEST_F(PieceTemplateTest, PiecesShareTheShapeTableAndPaletteAndEachGetsThemWhole) {
+    boardkit::BoardScene scene = boardkit::BuildBoard(engine);
+    const auto& shapes = PieceTemplate::Shapes();
+    const auto& palette = PieceTemplate::Palette();
+    auto make = [&] {
+        return engine.Instantiate(&PieceTemplate::Build, &scene.canvas->gameObject())->GetComponent<ItemGroupView>();
+    };
+    ItemGroupView* first = make();
+    int draws = 0;
+    for (const auto& shape : shapes) draws += shape.weight;
+    Script({draws - 1, 6});  // the last shape (the flower), reddish purple
+    first->Init(0);
+    ASSERT_EQ(first->configIndex, static_cast<int>(shapes.size()) - 1);
+    engine.Destroy(&first->gameObject());
+    Step();
+
+    ItemGroupView* piece = make();
+    ItemGroupView* other = make();
+    EXPECT_EQ(piece->configs.data(), other->configs.data());  // one table, not a copy per piece
+    ASSERT_EQ(piece->configs.size(), shapes.size());
+    const auto all = piece->items;
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        SCOPED_TRACE(shapes[s].name);
+        const ItemGroupConfig& config = piece->configs[s];
+        EXPECT_EQ(config.weight, shapes[s].weight);
+        ASSERT_EQ(config.indexes.size(), shapes[s].tiles.size());
+        for (size_t k = 0; k < config.indexes.size(); ++k) {
+            const PieceTemplate::Tile tile = shapes[s].tiles[k];
+            const ItemView* view = all.at(static_cast<size_t>(config.indexes[k]));
+            EXPECT_EQ(view->gameObject().GetComponent<RectTransform>()->AnchoredPosition(), PieceTemplate::LocalPosition(tile));
+            EXPECT_EQ(view->offset1, PieceTemplate::GridOffset(tile, 0));
+            EXPECT_EQ(view->offset2, PieceTemplate::GridOffset(tile, 1));
+        }
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const ItemView* view = all[i];
+        EXPECT_EQ(view->colors.data(), palette.data());  // the palette itself, not a copy per tile
+        EXPECT_EQ(view->colors.size(), palette.size());
+        for (size_t c = 0; c < palette.size(); ++c) EXPECT_EQ(view->markSprites[c], other->items[i]->markSprites[c]);
+    }
 }
 
 }  // namespace

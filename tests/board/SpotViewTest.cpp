@@ -38,7 +38,8 @@ protected:
             boardkit::RectObject(engine, "tile", &canvas->gameObject(), {0.5f, 0.5f}, {112, 98}, {0, 0});
         boardkit::AddImage(tileObject, Color::White());
         tile = tileObject->AddComponent<ItemView>();
-        tile->colors = {Color::Hex(0x56B4E9), Color::Hex(0xD55E00)};
+        static const Color palette[] = {Color::Hex(0x56B4E9), Color::Hex(0xD55E00)};
+        tile->colors = palette;
         tile->colorIndex = 1;
         tile->mark = boardkit::AddImage(
             boardkit::RectObject(engine, "tileMark", tileObject, {0.5f, 0.5f}, {40, 40}, {0, 0}),

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ScoreFixture.h"
 #include "platform/core/Log.h"
 #include "scenes/LabelTemplates.h"
@@ -146,6 +149,79 @@ TEST_F(FloatingLabelTest, ShadowDrawsCopiesBeneathTheGlyphs) {
     EXPECT_FLOAT_EQ(quads[4].position.x, 12.0f);            // then the outline ring
     EXPECT_EQ(quads.back().color, (Color{1, 1, 1, 0.5f}));  // the glyph itself on top
     EXPECT_FLOAT_EQ(quads.back().position.x, 10.0f);
+}
+
+// Labels come and go all match long, and each takes the lists of those gone (its text's lists from the
+// small-block pool, its vertex list given back by a text destroyed before): whatever came before, a
+// label must read, lay out and mesh exactly as the first one did.
+TEST_F(FloatingLabelTest, ALabelMadeAfterManyOthersIsLaidOutAndMeshedAsTheFirst) {
+    struct Shot {
+        std::string text;
+        std::vector<TextLine> lines;
+        int characters = 0, visibleLines = 0;
+        float width = 0, height = 0;
+        std::vector<UIVertex> vertices;
+    };
+    auto shoot = [](Text& text) {
+        const TextLayout& layout = text.Layout();
+        const std::vector<UIVertex>& v = text.Vertices();
+        return Shot{text.text, {layout.lines.begin(), layout.lines.end()}, layout.characterCount,
+                    layout.visibleLineCount, layout.preferredWidth, layout.preferredHeight, v};
+    };
+    auto expectSame = [](const Shot& a, const Shot& b) {
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.characters, b.characters);
+        EXPECT_EQ(a.visibleLines, b.visibleLines);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        ASSERT_EQ(a.lines.size(), b.lines.size());
+        for (size_t i = 0; i < a.lines.size(); ++i) {
+            EXPECT_EQ(a.lines[i].startCharIdx, b.lines[i].startCharIdx);
+            EXPECT_EQ(a.lines[i].height, b.lines[i].height);
+            EXPECT_EQ(a.lines[i].topY, b.lines[i].topY);
+        }
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (size_t i = 0; i < a.vertices.size(); ++i) {
+            const UIVertex &x = a.vertices[i], &y = b.vertices[i];
+            EXPECT_TRUE(x.position == y.position && x.color == y.color && x.uv == y.uv) << "vertex " << i;
+        }
+    };
+    auto firstOf = [&](auto* label) {
+        Shot shot = shoot(*label->text);
+        engine.Destroy(&label->gameObject());
+        Step();  // freed with the frame, as a label that finished
+        return shot;
+    };
+    const Shot score = firstOf(Spawn<ScoreLabel>(&LabelTemplates::Score, {}, 1250));
+    const Shot multiplier =
+        firstOf(Spawn<MultiplierLabel>(&LabelTemplates::Multiplier, {}, 3));
+    ASSERT_EQ(score.text, "+1,250");
+    ASSERT_EQ(score.vertices.size(), 6u * 4 * 10);  // a quad per character: shadow, 8 outline copies, text
+    ASSERT_EQ(multiplier.vertices.size(), 2u * 4 * 10);
+
+    // Longer and shorter texts, several alive at once, then all gone.
+    for (int round = 0; round < 4; ++round) {
+        std::vector<GameObject*> alive;
+        for (int value : {7, 123456789, 40, 1000000, 2}) {
+            auto* s = Spawn<ScoreLabel>(&LabelTemplates::Score, {}, value + round);
+            auto* m = Spawn<MultiplierLabel>(&LabelTemplates::Multiplier, {}, value * 3 + round);
+            s->text->Vertices();
+            m->text->Vertices();
+            alive.push_back(&s->gameObject());
+            alive.push_back(&m->gameObject());
+        }
+        Step();
+        for (GameObject* go : alive) engine.Destroy(go);
+        Step();
+    }
+    {
+        SCOPED_TRACE("score label");
+        expectSame(shoot(*Spawn<ScoreLabel>(&LabelTemplates::Score, {}, 1250)->text), score);
+    }
+    {
+        SCOPED_TRACE("multiplier label");
+        expectSame(shoot(*Spawn<MultiplierLabel>(&LabelTemplates::Multiplier, {}, 3)->text), multiplier);
+    }
 }
 
 }  // namespace

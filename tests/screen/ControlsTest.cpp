@@ -24,12 +24,14 @@ GameObject* OneTilePiece(Engine& engine, GameObject* parent) {
     GameObject* root = engine.CreateObject("Piece", parent);
     root->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {100, 100}, {0, 0});
     auto* piece = root->AddComponent<ItemGroupView>();
-    piece->configs = {ItemGroupConfig{{0}, 1}};
+    static const ItemGroupConfig configs[] = {ItemGroupConfig{{0}, 1}};
+    piece->configs = configs;
     GameObject* tile = engine.CreateObject("Tile", root);
     tile->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {112, 98}, {0, 0});
     tile->AddComponent<Image>();
     auto* view = tile->AddComponent<ItemView>();
-    view->colors = {Color::Hex(0xE69F00), Color::Hex(0x56B4E9)};
+    static const Color palette[] = {Color::Hex(0xE69F00), Color::Hex(0x56B4E9)};
+    view->colors = palette;
     piece->items = {view};
     return root;
 }

@@ -456,8 +456,11 @@ void Engine::DoSceneLoad() {
     for (auto* list : {&behaviours_, &unstarted_, &updating_}) list->reserve(list->size() + list->size() / 2);
     objects_.reserve(objects_.size() + objects_.size() / 2);
     roots_.reserve(roots_.size() + roots_.size() / 2);
-    // The destroy queue takes turns with its working copy: both get the room the old scene's teardown took.
-    destroyQueue_.reserve(destroyScratch_.queue.capacity());
+    // The destroy queue takes turns with its working copy: both get the room the old scene's teardown
+    // took, and at least enough for a frame that frees many objects at once (a shuffle's pieces).
+    const size_t destroyRoom = std::max<size_t>(destroyScratch_.queue.capacity(), MinDestroyRoom);
+    destroyQueue_.reserve(destroyRoom);
+    destroyScratch_.queue.reserve(destroyRoom);
 }
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {

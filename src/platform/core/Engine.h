@@ -138,6 +138,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Handle<GameObject>> destroyQueue_;
+    static constexpr size_t MinDestroyRoom = 64;  // objects destroyed in one frame without growing a list
     struct DestroyScratch {
         std::vector<Handle<GameObject>> queue;
         std::vector<GameObject*> doomed, subtree, stack, marking;

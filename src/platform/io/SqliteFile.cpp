@@ -4,11 +4,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/core/RoutineFramePool.h"
 
 namespace tess {
 
@@ -16,6 +20,69 @@ namespace fs = std::filesystem;
 
 void SqliteClose::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
+}
+
+namespace {
+
+// Each block starts with its size (SQLite asks for it back, and the pool needs it to free the block);
+// 16 bytes keep the memory handed to SQLite aligned as malloc's is.
+constexpr size_t MemoryHeader = 16;
+
+void* PoolMalloc(int bytes) {
+    if (bytes <= 0) return nullptr;
+    const size_t total = size_t(bytes) + MemoryHeader;
+    try {
+        auto* block = static_cast<unsigned char*>(RoutineFramePool::Allocate(total));
+        std::memcpy(block, &total, sizeof total);
+        return block + MemoryHeader;
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // SQLite reports SQLITE_NOMEM
+    }
+}
+
+size_t TotalOf(void* memory) {
+    size_t total = 0;
+    std::memcpy(&total, static_cast<unsigned char*>(memory) - MemoryHeader, sizeof total);
+    return total;
+}
+
+void PoolFree(void* memory) {
+    if (memory) RoutineFramePool::Free(static_cast<unsigned char*>(memory) - MemoryHeader, TotalOf(memory));
+}
+
+int PoolSize(void* memory) {
+    return memory ? int(TotalOf(memory) - MemoryHeader) : 0;
+}
+
+void* PoolRealloc(void* memory, int bytes) {
+    void* moved = PoolMalloc(bytes);
+    if (!moved) return nullptr;  // the old block stays SQLite's
+    std::memcpy(moved, memory, size_t(std::min(bytes, PoolSize(memory))));
+    PoolFree(memory);
+    return moved;
+}
+
+int PoolRoundup(int bytes) {
+    return (bytes + 7) & ~7;
+}
+
+int PoolInit(void*) {
+    return SQLITE_OK;
+}
+
+void PoolShutdown(void*) {}
+
+}  // namespace
+
+bool SqliteFile::UseGameMemory() {
+    // Only before SQLite is initialised; once it runs (a caller opened a database directly first) it
+    // keeps the allocator it started with.
+    static const bool taken = [] {
+        const sqlite3_mem_methods methods = {PoolMalloc, PoolFree,     PoolRealloc, PoolSize,
+                                             PoolRoundup, PoolInit, PoolShutdown, nullptr};
+        return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+    }();
+    return taken;
 }
 
 namespace {
@@ -81,6 +148,7 @@ Attempt TryOpen(const fs::path& file, const SqliteSchema& schema, int busyTimeou
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                       (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     sqlite3* raw = nullptr;
+    SqliteFile::UseGameMemory();
     int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     attempt.db.reset(raw);
     sqlite3* db = attempt.db.get();
@@ -191,6 +259,7 @@ SqliteHandle InMemoryImage(sqlite3* db, bool serialized) {
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY |
                       (serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+    SqliteFile::UseGameMemory();
     if (sqlite3_open_v2(":memory:", &raw, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(raw);
         sqlite3_free(bytes);
@@ -220,6 +289,7 @@ SqliteHandle ReadThroughCopy(const fs::path& file, const fs::path& wal, bool ser
     if (fs::copy_file(file, copy, ec) && fs::copy_file(wal, copyWal, ec) &&
         (fs::permissions(copy, mine, ec), !ec) && (fs::permissions(copyWal, mine, ec), !ec)) {
         sqlite3* raw = nullptr;
+        SqliteFile::UseGameMemory();
         const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         SqliteHandle db(raw);
         if (rc == SQLITE_OK) image = InMemoryImage(db.get(), serialized);
@@ -263,6 +333,7 @@ SqliteHandle SqliteFile::OpenForReading(const fs::path& file, const SqliteSchema
             sqlite3* raw = nullptr;
             const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
                               (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+            SqliteFile::UseGameMemory();
             const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
             db.reset(raw);
             if (rc != SQLITE_OK) db.reset();

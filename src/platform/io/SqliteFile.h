@@ -53,6 +53,11 @@ public:
     // Opens (or creates) `file` for reading and writing; an empty path opens a private in-memory database.
     // A broken file is moved aside (logged) and a fresh one started in its place. `busyTimeoutMs` is how
     // long a lock held by another connection is waited for, during the opening and afterwards.
+    // SQLite takes its memory from the game's small-block pool (this SQLite has no lookaside memory, so
+    // otherwise every statement step, a score saved in the middle of a frame included, makes heap calls).
+    // Done before SQLite first starts, by every open below; true when SQLite took it.
+    static bool UseGameMemory();
+
     static Opened Open(const std::filesystem::path& file, const SqliteSchema& schema, int busyTimeoutMs);
     // A read-only view of whatever `file` holds now; null when nothing can be read or it is not one of
     // ours. Never changes or moves the file.

@@ -1,10 +1,50 @@
 #include "platform/ui/Graphic.h"
 
+#include <array>
+#include <new>
+
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace tess {
+
+namespace {
+
+// Vertex lists given back by graphics that went away, kept with their room for the next ones to fill:
+// floating labels come and go in play, and one with its outline holds a few hundred vertices. Used on
+// the main thread only, where graphics are built and destroyed. Never destroyed itself: graphics may
+// go during static destruction. Sanitized builds keep none, so that a list read after its graphic
+// went is still reported.
+struct SpareVertexLists {
+    static constexpr size_t Count = 16;
+    static constexpr size_t MinVertices = 64;  // shorter lists are not worth keeping
+    std::array<std::vector<UIVertex>, Count> lists;
+    size_t size = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepSpareVertexLists = false;
+#else
+constexpr bool KeepSpareVertexLists = true;
+#endif
+
+SpareVertexLists& Spares() {
+    alignas(SpareVertexLists) static unsigned char storage[sizeof(SpareVertexLists)];
+    static SpareVertexLists* spares = new (storage) SpareVertexLists;
+    return *spares;
+}
+
+}  // namespace
+
+Graphic::~Graphic() {
+    if (!KeepSpareVertexLists || !givesBackVertices_ || vertices_.capacity() < SpareVertexLists::MinVertices)
+        return;
+    SpareVertexLists& spares = Spares();
+    if (spares.size == SpareVertexLists::Count) return;
+    vertices_.clear();
+    spares.lists[spares.size++].swap(vertices_);
+}
 
 RectTransform* Graphic::Rect() const { return gameObject().GetComponent<RectTransform>(); }
 
@@ -28,10 +68,17 @@ const std::vector<UIVertex>& Graphic::Vertices() {
         h = size.y;
     }
     if (dirty_ || MeshInputsChanged() || !(builtColor_ == color) || w != builtWidth_ || h != builtHeight_) {
+        if (KeepSpareVertexLists && vertices_.capacity() == 0 && ReusesVertexLists()) {
+            givesBackVertices_ = true;
+            SpareVertexLists& spares = Spares();
+            if (spares.size > 0) vertices_.swap(spares.lists[--spares.size]);
+        }
         vertices_.clear();
         PopulateMesh(vertices_);
-        for (MeshEffect* effect : gameObject().GetComponents<MeshEffect>())
-            if (effect->Enabled()) effect->ModifyMesh(vertices_);
+        // Effects in the order they were added, looked up without making a list.
+        for (const auto& component : gameObject().Components())
+            if (auto* effect = GameObject::As<MeshEffect>(component.get()); effect && effect->Enabled())
+                effect->ModifyMesh(vertices_);
         builtColor_ = color;
         builtWidth_ = w;
         builtHeight_ = h;

@@ -45,6 +45,7 @@ public:
     RaycastFlag raycastTarget{*this};
 
     Graphic() : Behaviour(KindGraphic) {}
+    ~Graphic() override;
 
     float DisplayAlpha() const { return displayAlpha_; }
     void SetDisplayAlpha(float alpha);
@@ -73,6 +74,9 @@ protected:
     // Checked before the cached vertices are used: graphics with plain fields (sprite, fill amount,
     // text...) compare them with what they last built from, so writing a field needs no dirty call.
     virtual bool MeshInputsChanged() { return false; }
+    // Graphics made and destroyed during play with long vertex lists (texts) start from a list given
+    // back by one that went, instead of growing their own.
+    virtual bool ReusesVertexLists() const { return false; }
 
 private:
     std::vector<UIVertex> vertices_;
@@ -81,6 +85,7 @@ private:
     bool dirty_ = true;
     float displayAlpha_ = 1.0f;
     float screenScale_ = 1.0f;
+    bool givesBackVertices_ = false;  // took part in the spare lists: gives its list back when destroyed
 };
 
 template <>

@@ -181,7 +181,7 @@ size_t RichText::CodePointCount(std::string_view utf8) {
     return DecodeUtf8(utf8).size();
 }
 
-void RichText::Parse(std::string_view utf8, bool richText, std::vector<RichChar>& out) {
+void RichText::Parse(std::string_view utf8, bool richText, RichChars& out) {
     // Kept between calls: a text laid out again (a score counting up) decodes with no heap call.
     thread_local std::u32string text;
     thread_local std::vector<OpenTag> open;
@@ -217,9 +217,9 @@ void RichText::Parse(std::string_view utf8, bool richText, std::vector<RichChar>
 }
 
 std::vector<RichChar> RichText::Parse(std::string_view utf8, bool richText) {
-    std::vector<RichChar> out;
+    RichChars out;
     Parse(utf8, richText, out);
-    return out;
+    return std::vector<RichChar>(out.begin(), out.end());
 }
 
 bool RichText::ParseColor(std::string_view value, Color& out) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Color.h"
+#include "platform/core/RoutineFramePool.h"
 
 namespace tess {
 
@@ -25,6 +26,9 @@ struct RichChar {
     TextStyle style;
 };
 
+// A text's characters, kept in the small-block pool: labels come and go during play.
+using RichChars = std::vector<RichChar, RoutinePoolAllocator<RichChar>>;
+
 // The rich-text markup of labels. Tags nest and close in any order (a closing tag ends the innermost
 // open tag of its kind; one with nothing to close is dropped); an open tag lasts to the end of the text.
 // Tags are lower case. Anything that is not a supported tag with a valid value (<u>, <size=big>, a '<'
@@ -37,7 +41,7 @@ public:
     static size_t CodePointCount(std::string_view utf8);
 
     // Fills out with one entry per character; with richText false every character is visible text.
-    static void Parse(std::string_view utf8, bool richText, std::vector<RichChar>& out);
+    static void Parse(std::string_view utf8, bool richText, RichChars& out);
     static std::vector<RichChar> Parse(std::string_view utf8, bool richText = true);
 
     // "#RRGGBB", "#RRGGBBAA" or a colour name (red, blue, white, ...).

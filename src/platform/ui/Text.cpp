@@ -55,10 +55,22 @@ bool Text::LayoutInputsChanged() const {
            b.font != font;
 }
 
-float Text::RasterScale() const {
+float Text::QuantisedScale(float screenScale) {
     // Quantised so a window being resized makes a handful of glyph sizes, not one per pixel.
-    float s = std::round(std::clamp(ScreenScale(), 1.0f / 16, 8.0f) * 16.0f) / 16.0f;
+    float s = std::round(std::clamp(screenScale, 1.0f / 16, 8.0f) * 16.0f) / 16.0f;
     return std::abs(s - 1.0f) < 1e-3f ? 1.0f : s;
+}
+
+float Text::RasterScale() const { return QuantisedScale(ScreenScale()); }
+
+// The faces FaceFor and PopulateMesh take for a text without size or style markup.
+void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
+                     std::vector<std::shared_ptr<Font>>& keep) {
+    std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(style));
+    const float scale = QuantisedScale(screenScale);
+    if (scale != 1.0f)
+        keep.push_back(Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style()));
+    keep.push_back(std::move(face));
 }
 
 bool Text::MeshInputsChanged() {

@@ -34,8 +34,12 @@ struct TextLine {
     float topY = 0;
 };
 
+// A label's lists live in the small-block pool: labels are made and destroyed during play.
+template <class T>
+using TextList = std::vector<T, RoutinePoolAllocator<T>>;
+
 struct TextLayout {
-    std::vector<TextLine> lines;
+    TextList<TextLine> lines;
     int characterCount = 0;     // characters of the string; the mesh has 4 vertices for each
     int visibleLineCount = 0;   // lines drawn (the rest are cut off by vertical truncation)
     float preferredWidth = 0;   // the widest line
@@ -68,9 +72,16 @@ public:
 
     const std::shared_ptr<Texture>& MainTexture() const override;
 
+    // Makes now the faces a text of this font, size and style lays out and draws with at the given
+    // screen scale (screen pixels per reference pixel), and adds them to `keep`: a label made later, in
+    // the middle of a frame, then finds them in the font cache instead of loading a face there.
+    static void LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
+                          std::vector<std::shared_ptr<Font>>& keep);
+
 protected:
     void PopulateMesh(std::vector<UIVertex>& quads) override;
     bool MeshInputsChanged() override;
+    bool ReusesVertexLists() const override { return true; }
 
 private:
     struct Inputs {
@@ -94,15 +105,16 @@ private:
     void Relayout();
     int FaceFor(const TextStyle& style);
     float RasterScale() const;
+    static float QuantisedScale(float screenScale);
 
     Inputs built_;
     bool layoutValid_ = false;
     TextLayout layout_;
-    std::vector<RichChar> chars_;
-    std::vector<Placed> placed_;
-    std::vector<std::shared_ptr<Font>> faces_;        // layout faces (reference size)
-    std::vector<std::shared_ptr<Font>> rasterFaces_;  // the same at the size drawn on screen
-    std::vector<AtlasGlyph> glyphs_;                  // scratch for one mesh build
+    RichChars chars_;
+    TextList<Placed> placed_;
+    TextList<std::shared_ptr<Font>> faces_;        // layout faces (reference size)
+    TextList<std::shared_ptr<Font>> rasterFaces_;  // the same at the size drawn on screen
+    TextList<AtlasGlyph> glyphs_;                  // scratch for one mesh build
     float rasterScale_ = 0;
     uint64_t atlasGeneration_ = ~0ull;
     bool warnedTooLow_ = false;
