@@ -615,12 +615,11 @@ bool Game::WindowFrame(int steps) {
     HeapCounter::Watch(false);
     if (engine_->FrameCount() == before) return more;  // nothing was drawn: only the input was read
     const std::string& scene = engine_->ActiveSceneName();
-    auto it = drawnHeapCalls_.find(scene);
-    if (it == drawnHeapCalls_.end()) it = drawnHeapCalls_.emplace(scene, FrameHeapCalls{}).first;
-    ++it->second.frames;
-    it->second.calls += calls;
+    FrameHeapCalls& counted = drawnHeapCalls_[scene];
+    ++counted.frames;
+    counted.calls += calls;
     if (calls.all != 0) {
-        ++it->second.framesWithCalls;
+        ++counted.framesWithCalls;
         std::cout << "heap-calls frame " << engine_->FrameCount() << " scene " << scene << " calls " << calls.all
                   << " sdl " << calls.sdl << '\n';
     }

@@ -5,7 +5,7 @@
 
 #include "board/ItemGroupConfig.h"
 #include "platform/core/Behaviour.h"
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/core/Vec3.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -33,7 +33,7 @@ public:
     static constexpr float LiftSpeed = 15.0f;  // world units per second
     static constexpr float MaxLift = 1.5f;     // world units above the pointer
 
-    using TileList = std::vector<ItemView*, RoutinePoolAllocator<ItemView*>>;
+    using TileList = PoolVector<ItemView*>;
 
     std::span<const ItemGroupConfig> configs;
     // Before Init: every tile of the template; after: the shown tiles in the order of the shape's indexes.

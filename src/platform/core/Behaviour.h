@@ -65,7 +65,7 @@ private:
     bool hasNoUpdate_ = false;     // its Update is the empty default one
     uint64_t order_ = 0;           // creation order
     // From the routine pool: a behaviour's first animations take no heap call either.
-    std::vector<RoutineSlot*, PoolAllocator<RoutineSlot*>> routines_;
+    PoolVector<RoutineSlot*> routines_;
 };
 
 }  // namespace tess

@@ -32,8 +32,8 @@ public:
     static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
     static void operator delete(void* p, size_t size) noexcept { SmallBlockPool::Free(p, size); }
 
-    using ChildList = std::vector<GameObject*, PoolAllocator<GameObject*>>;
-    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    using ChildList = PoolVector<GameObject*>;
+    using ComponentList = PoolVector<std::unique_ptr<Component>>;
 
     std::string name;
     Transform transform{*this};

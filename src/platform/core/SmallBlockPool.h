@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace tess {
 
@@ -57,5 +58,9 @@ struct PoolAllocator {
         return true;
     }
 };
+
+// A list whose room comes from the pool: for lists made and dropped with objects during play.
+template <class T>
+using PoolVector = std::vector<T, PoolAllocator<T>>;
 
 }  // namespace tess

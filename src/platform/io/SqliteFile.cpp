@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 
 namespace tess {
 
@@ -32,7 +32,7 @@ void* PoolMalloc(int bytes) {
     if (bytes <= 0) return nullptr;
     const size_t total = size_t(bytes) + MemoryHeader;
     try {
-        auto* block = static_cast<unsigned char*>(RoutineFramePool::Allocate(total));
+        auto* block = static_cast<unsigned char*>(SmallBlockPool::Allocate(total));
         std::memcpy(block, &total, sizeof total);
         return block + MemoryHeader;
     } catch (const std::bad_alloc&) {
@@ -47,7 +47,7 @@ size_t TotalOf(void* memory) {
 }
 
 void PoolFree(void* memory) {
-    if (memory) RoutineFramePool::Free(static_cast<unsigned char*>(memory) - MemoryHeader, TotalOf(memory));
+    if (memory) SmallBlockPool::Free(static_cast<unsigned char*>(memory) - MemoryHeader, TotalOf(memory));
 }
 
 int PoolSize(void* memory) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Color.h"
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 
 namespace tess {
 
@@ -27,7 +27,7 @@ struct RichChar {
 };
 
 // A text's characters, kept in the small-block pool: labels come and go during play.
-using RichChars = std::vector<RichChar, RoutinePoolAllocator<RichChar>>;
+using RichChars = PoolVector<RichChar>;
 
 // The rich-text markup of labels. Tags nest and close in any order (a closing tag ends the innermost
 // open tag of its kind; one with nothing to close is dropped); an open tag lasts to the end of the text.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/SmallBlockPool.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -35,11 +36,8 @@ struct TextLine {
 };
 
 // A label's lists live in the small-block pool: labels are made and destroyed during play.
-template <class T>
-using TextList = std::vector<T, RoutinePoolAllocator<T>>;
-
 struct TextLayout {
-    TextList<TextLine> lines;
+    PoolVector<TextLine> lines;
     int characterCount = 0;     // characters of the string; the mesh has 4 vertices for each
     int visibleLineCount = 0;   // lines drawn (the rest are cut off by vertical truncation)
     float preferredWidth = 0;   // the widest line
@@ -111,10 +109,10 @@ private:
     bool layoutValid_ = false;
     TextLayout layout_;
     RichChars chars_;
-    TextList<Placed> placed_;
-    TextList<std::shared_ptr<Font>> faces_;        // layout faces (reference size)
-    TextList<std::shared_ptr<Font>> rasterFaces_;  // the same at the size drawn on screen
-    TextList<AtlasGlyph> glyphs_;                  // scratch for one mesh build
+    PoolVector<Placed> placed_;
+    PoolVector<std::shared_ptr<Font>> faces_;        // layout faces (reference size)
+    PoolVector<std::shared_ptr<Font>> rasterFaces_;  // the same at the size drawn on screen
+    PoolVector<AtlasGlyph> glyphs_;                  // scratch for one mesh build
     float rasterScale_ = 0;
     uint64_t atlasGeneration_ = ~0ull;
     bool warnedTooLow_ = false;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/io/SqliteFile.h"
 #include "platform/io/SqlitePreferencesStore.h"
 #include "support/TempFolder.h"
@@ -41,15 +41,15 @@ int PoolServesSqlite(const std::filesystem::path& folder) {
     auto store = SqlitePreferencesStore::Open(file);
     if (!SqliteFile::UseGameMemory()) return 1;
     if (store->InMemory()) return 2;
-    const size_t before = RoutineFramePool::GetStats().blocksInUse;
+    const size_t before = SmallBlockPool::GetStats().blocksInUse;
     void* block = sqlite3_malloc(100);
     if (!block || sqlite3_msize(block) < 100) return 3;
-    if (RoutineFramePool::GetStats().blocksInUse != before + 1) return 4;
+    if (SmallBlockPool::GetStats().blocksInUse != before + 1) return 4;
     static_cast<char*>(block)[99] = 'x';
     block = sqlite3_realloc(block, 1500);
     if (!block || sqlite3_msize(block) < 1500 || static_cast<char*>(block)[99] != 'x') return 5;
     sqlite3_free(block);
-    if (RoutineFramePool::GetStats().blocksInUse != before) return 6;
+    if (SmallBlockPool::GetStats().blocksInUse != before) return 6;
     for (int score : {10, 4200, 4210}) {
         store->SetInt("HighScore", score);
         if (SavedScore(file) != score) return 7;
