@@ -389,12 +389,12 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
 
 namespace {
 
-// A cursor over one frame line for ReadFrameLine: every read either matches exactly or fails, and a
-// failure sends the whole line to the general reader.
 // Powers of ten exact as doubles.
 constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// A cursor over one frame line for ReadFrameLine: every read either matches exactly or fails, and a
+// failure sends the whole line to the general reader.
 struct LineReader {
     const char* p;
     const char* end;
