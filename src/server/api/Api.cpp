@@ -1,0 +1,262 @@
+#include "server/api/Api.h"
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <regex>
+
+#include "server/tournament/Crypto.h"
+#include "server/tournament/LogCodec.h"
+#include "server/tournament/Matches.h"
+#include "server/tournament/Players.h"
+#include "server/tournament/ServiceError.h"
+#include "server/tournament/Tournaments.h"
+
+namespace tess::server {
+
+using namespace protocol::errors;
+using nlohmann::json;
+
+namespace {
+
+HttpResponse Json(int status, const json& body) {
+    HttpResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+HttpResponse Error(protocol::ErrorCode code, const std::string& message) {
+    return Json(code.status, protocol::ErrorBody(code.code, message));
+}
+
+json Body(const HttpRequest& request) {
+    if (request.body.empty()) return json::object();
+    auto j = json::parse(request.body, nullptr, false);
+    if (j.is_discarded()) throw ServiceError(MalformedJson, "the body is not valid JSON");
+    if (!j.is_object()) throw ServiceError(MalformedJson, "the body is not a JSON object");
+    return j;
+}
+
+std::string Text(const json& body, const char* key, size_t maxBytes) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) throw ServiceError(InvalidField, std::string(key) + " is a required string");
+    const auto& s = it->get_ref<const std::string&>();
+    if (s.size() > maxBytes) throw ServiceError(InvalidField, std::string(key) + " is too long");
+    return s;
+}
+
+int64_t Integer(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer()) throw ServiceError(InvalidField, std::string(key) + " is a required integer");
+    return it->get<int64_t>();
+}
+
+std::optional<int64_t> Id(const std::string& text) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return std::nullopt;
+    return v;
+}
+
+std::string BearerToken(const HttpRequest& request) {
+    const std::string h = request.Header("Authorization");
+    if (h.size() > 7 && (h.rfind("Bearer ", 0) == 0 || h.rfind("bearer ", 0) == 0)) return h.substr(7);
+    return {};
+}
+
+// Splits "/v1/a/b/c" into {"a", "b", "c"}.
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> out;
+    size_t i = 4;  // after "/v1/"
+    while (i < path.size()) {
+        const size_t j = path.find('/', i);
+        out.push_back(path.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+Api::Api(Database& db, TicketSigner signer, ApiSettings settings)
+    : db_(db),
+      signer_(std::move(signer)),
+      settings_(settings),
+      perAddress_(settings.perAddressRate, settings.perAddressBurst),
+      perToken_(settings.perTokenRate, settings.perTokenBurst),
+      guests_(settings.guestRate, settings.guestBurst) {}
+
+HttpResponse Api::Handle(const HttpRequest& request) {
+    try {
+        if (!perAddress_.Allow(request.remoteAddress)) {
+            auto r = Error(RateLimited, "too many requests from this address; slow down");
+            r.headers.emplace_back("Retry-After", "1");
+            return r;
+        }
+        return Route(request);
+    } catch (const ServiceError& e) {
+        auto r = Error(e.Code(), e.what());
+        if (e.Code().status == 429) r.headers.emplace_back("Retry-After", "1");
+        return r;
+    } catch (const DatabaseUnavailable&) {
+        auto r = Error(Unavailable, "the service is not available right now; try again shortly");
+        r.headers.emplace_back("Retry-After", "2");
+        return r;
+    } catch (const pqxx::unique_violation&) {
+        return Error(Conflict, "the request conflicts with one made at the same time; try again");
+    } catch (const pqxx::sql_error& e) {
+        const std::string state = e.sqlstate();
+        if (state.rfind("53", 0) == 0 || state.rfind("57P", 0) == 0 || state.rfind("08", 0) == 0) {
+            auto r = Error(Unavailable, "the service is not available right now; try again shortly");
+            r.headers.emplace_back("Retry-After", "2");
+            return r;
+        }
+        std::cerr << "tessaroo-server: database error " << state << " on " << request.method << ' ' << request.path << '\n';
+        return Error(Internal, "internal error");
+    } catch (const std::exception& e) {
+        std::cerr << "tessaroo-server: " << e.what() << " on " << request.method << ' ' << request.path << '\n';
+        return Error(Internal, "internal error");
+    }
+}
+
+HttpResponse Api::Route(const HttpRequest& request) {
+    const auto parts = Segments(request.path);
+    const auto& method = request.method;
+    auto is = [&](const char* m, std::initializer_list<const char*> shape) {
+        if (method != m || parts.size() != shape.size()) return false;
+        size_t i = 0;
+        for (const char* s : shape) {
+            if (std::string(s) != "*" && parts[i] != s) return false;
+            ++i;
+        }
+        return true;
+    };
+    const auto unknown = [&] { return Error(NotFound, "no such endpoint"); };
+    if (parts.empty()) return unknown();
+
+    if (is("GET", {"health"})) {
+        try {
+            db_.InTransaction([](pqxx::work& w) { w.exec("SELECT 1"); });
+            return Json(200, {{"ok", true}, {"database", true}});
+        } catch (const DatabaseUnavailable&) {
+            auto r = Json(503, {{"ok", false}, {"database", false},
+                                {"error", {{"code", Unavailable.code}, {"message", "the database is not reachable"}}}});
+            r.headers.emplace_back("Retry-After", "2");
+            return r;
+        }
+    }
+    if (is("POST", {"players"})) {
+        if (!guests_.Allow(request.remoteAddress)) throw ServiceError(RateLimited, "too many new players from this address");
+        const auto body = Body(request);
+        const auto name = Text(body, "name", 200);
+        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
+        return Json(201, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
+    }
+    if (is("POST", {"sessions"})) {
+        if (!guests_.Allow("signin:" + request.remoteAddress)) throw ServiceError(RateLimited, "too many sign-ins from this address");
+        const auto body = Body(request);
+        const auto name = Text(body, "name", 200);
+        const auto password = Text(body, "password", 256);
+        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::SignIn(w, name, password); });
+        return Json(200, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
+    }
+    if (is("GET", {"tournaments"})) {
+        const bool all = request.query.count("all") && request.query.at("all") == "1";
+        return Json(200, {{"currency", settings_.currency},
+                          {"tournaments", db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
+    }
+    if (is("GET", {"tournaments", "*"})) {
+        const auto id = Id(parts[1]);
+        if (!id) return unknown();
+        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Tournaments::Describe(w, *id); }));
+    }
+
+    // Everything below is a player's own.
+    const std::string token = BearerToken(request);
+    if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
+    if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
+    const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
+    if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
+
+    if (is("GET", {"tournaments", "*", "leaderboard"})) {
+        const auto id = Id(parts[1]);
+        if (!id) return unknown();
+        int limit = 20;
+        if (auto it = request.query.find("limit"); it != request.query.end()) {
+            auto n = Id(it->second);
+            if (!n || *n > 100) throw ServiceError(InvalidField, "limit is 1 to 100");
+            limit = static_cast<int>(*n);
+        }
+        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Tournaments::Leaderboard(w, *id, limit, *player); }));
+    }
+    if (is("GET", {"me"})) {
+        auto me = db_.InTransaction([&](pqxx::work& w) { return Players::Me(w, *player); });
+        me["currency"] = settings_.currency;
+        return Json(200, me);
+    }
+    if (is("POST", {"me", "password"})) {
+        const auto body = Body(request);
+        const auto password = Text(body, "password", 256);
+        db_.InTransaction([&](pqxx::work& w) { Players::SetPassword(w, *player, password); });
+        return Json(200, {{"ok", true}});
+    }
+    if (is("DELETE", {"sessions", "current"})) {
+        db_.InTransaction([&](pqxx::work& w) { Players::SignOut(w, token); });
+        return Json(200, {{"ok", true}});
+    }
+    if (is("POST", {"tournaments", "*", "join"})) {
+        const auto id = Id(parts[1]);
+        if (!id) return unknown();
+        const auto body = Body(request);
+        std::string key = request.Header("Idempotency-Key");
+        if (body.contains("clientKey")) key = Text(body, "clientKey", 100);
+        if (key.empty()) throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
+        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
+    }
+    if (parts[0] == "matches" && parts.size() >= 2) {
+        const auto match = Id(parts[1]);
+        if (!match) return unknown();
+        if (is("GET", {"matches", "*"}))
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
+        if (is("POST", {"matches", "*", "start"}))
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
+        if (is("POST", {"matches", "*", "score"})) {
+            const auto body = Body(request);
+            const auto score = Integer(body, "score");
+            db_.InTransaction([&](pqxx::work& w) { Matches::ReportScore(w, *player, *match, score); });
+            return Json(200, {{"ok", true}});
+        }
+        if (is("POST", {"matches", "*", "abandon"}))
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
+        if (is("POST", {"matches", "*", "submit"})) {
+            const auto body = Body(request);
+            Matches::Submission s;
+            s.ticket = Text(body, "ticket", 4096);
+            s.score = Integer(body, "score");
+            const auto encoded = Text(body, "log", std::string::npos);
+            auto gz = Crypto::FromBase64(encoded);
+            if (!gz) throw ServiceError(InvalidField, "log is the base64 of a gzip-compressed input log");
+            std::string log;
+            switch (LogCodec::Expand(*gz, settings_.maxLogBytes, log)) {
+            case LogCodec::Outcome::NotGzip: throw ServiceError(InvalidField, "log is not gzip-compressed");
+            case LogCodec::Outcome::TooLarge:
+                throw ServiceError(LogTooLarge, "the input log expands past " + std::to_string(settings_.maxLogBytes) + " bytes");
+            case LogCodec::Outcome::Ok: break;
+            }
+            if (log.empty()) throw ServiceError(InvalidField, "the input log is empty");
+            s.logSha = Crypto::Sha256(log);
+            s.logBytes = log.size();
+            s.logGz = std::move(*gz);
+            auto outcome = db_.InTransaction([&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
+            if (outcome.refusal) throw *outcome.refusal;
+            return Json(202, outcome.answer);
+        }
+        if (parts.size() <= 3) return Error(MethodNotAllowed, "that method is not allowed here");
+    }
+    return unknown();
+}
+
+}  // namespace tess::server

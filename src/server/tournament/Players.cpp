@@ -1,0 +1,109 @@
+#include "server/tournament/Players.h"
+
+#include "server/tournament/Audit.h"
+#include "server/tournament/Crypto.h"
+#include "server/tournament/DisplayName.h"
+#include "server/tournament/Ledger.h"
+#include "server/tournament/ServiceError.h"
+
+namespace tess::server {
+
+using namespace protocol::errors;
+
+namespace {
+
+std::string NewSession(pqxx::work& w, int64_t player) {
+    const std::string token = Crypto::RandomToken();
+    w.exec_params0("INSERT INTO sessions (token_hash, player_id) VALUES ($1, $2)",
+                   pqxx::binarystring(Crypto::TokenHash(token)), player);
+    return token;
+}
+
+}  // namespace
+
+Players::Session Players::CreateGuest(pqxx::work& w, const std::string& name, const std::string& address) {
+    if (auto problem = DisplayName::Problem(name)) throw ServiceError(InvalidField, *problem);
+    auto made = w.exec_params(
+        "INSERT INTO players (name) VALUES ($1) ON CONFLICT ((lower(name))) DO NOTHING RETURNING id", name);
+    if (made.empty()) throw ServiceError(NameTaken, "that name is taken");
+    const auto id = made[0][0].as<int64_t>();
+    Ledger::Account(w, Ledger::Kind::Wallet, id);
+    Session s{id, name, NewSession(w, id)};
+    WriteAudit(w, {PlayerActor(id), "create_player", id, {}, {}, {{"name", name}, {"address", address}}});
+    return s;
+}
+
+Players::Session Players::SignIn(pqxx::work& w, const std::string& name, const std::string& password) {
+    auto r = w.exec_params("SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
+    // One answer for an unknown name, a player without a password and a wrong password.
+    if (r.empty() || r[0][2].is_null() || !Crypto::CheckPassword(r[0][2].as<std::string>(), password))
+        throw ServiceError(Unauthorized, "wrong name or password");
+    const auto id = r[0][0].as<int64_t>();
+    Session s{id, r[0][1].as<std::string>(), NewSession(w, id)};
+    WriteAudit(w, {PlayerActor(id), "sign_in", id, {}, {}, nullptr});
+    return s;
+}
+
+void Players::SetPassword(pqxx::work& w, int64_t player, const std::string& password) {
+    if (password.size() < 8 || password.size() > 256)
+        throw ServiceError(InvalidField, "a password has 8 to 256 characters");
+    auto hash = Crypto::HashPassword(password);
+    if (!hash) throw ServiceError(Internal, "the password could not be stored");
+    w.exec_params0("UPDATE players SET password_hash = $2 WHERE id = $1", player, *hash);
+    WriteAudit(w, {PlayerActor(player), "set_password", player, {}, {}, nullptr});
+}
+
+std::optional<int64_t> Players::Authenticate(pqxx::transaction_base& t, const std::string& token) {
+    if (token.empty() || token.size() > 256) return std::nullopt;
+    auto r = t.exec_params("SELECT player_id FROM sessions WHERE token_hash = $1",
+                           pqxx::binarystring(Crypto::TokenHash(token)));
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<int64_t>();
+}
+
+void Players::SignOut(pqxx::work& w, const std::string& token) {
+    // Sessions are not ledger rows: a signed-out token is simply gone.
+    w.exec_params0("DELETE FROM sessions WHERE token_hash = $1", pqxx::binarystring(Crypto::TokenHash(token)));
+}
+
+std::optional<int64_t> Players::FindByName(pqxx::transaction_base& t, const std::string& name) {
+    auto r = t.exec_params("SELECT id FROM players WHERE lower(name) = lower($1)", name);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<int64_t>();
+}
+
+nlohmann::json Players::Me(pqxx::work& w, int64_t player) {
+    auto p = w.exec_params1(
+        "SELECT p.name, p.rating, p.rated_matches, p.password_hash IS NOT NULL, p.created_at::text, "
+        "coalesce(a.balance, 0) FROM players p LEFT JOIN accounts a ON a.kind = 'wallet' AND a.owner = p.id WHERE p.id = $1",
+        player);
+    nlohmann::json history = nlohmann::json::array();
+    for (const auto& r : w.exec_params(
+             "SELECT m.id, m.tournament_id, t.name, t.format, m.state, m.result, m.claimed_score, m.replayed_score, "
+             "m.payout, m.entry_fee, m.joined_at::text, m.submitted_at::text FROM matches m JOIN tournaments t ON t.id = "
+             "m.tournament_id WHERE m.player_id = $1 ORDER BY m.id DESC LIMIT 50",
+             player)) {
+        history.push_back({{"match", r[0].as<int64_t>()},
+                           {"tournament", r[1].as<int64_t>()},
+                           {"tournamentName", r[2].as<std::string>()},
+                           {"format", r[3].as<std::string>()},
+                           {"state", r[4].as<std::string>()},
+                           {"result", r[5].is_null() ? nlohmann::json() : nlohmann::json(r[5].as<std::string>())},
+                           {"score", r[6].is_null() ? nlohmann::json() : nlohmann::json(r[6].as<int>())},
+                           {"verifiedScore", r[7].is_null() ? nlohmann::json() : nlohmann::json(r[7].as<int>())},
+                           {"payout", r[8].is_null() ? nlohmann::json() : nlohmann::json(r[8].as<int64_t>())},
+                           {"entryFee", r[9].as<int64_t>()},
+                           {"joinedAt", r[10].as<std::string>()},
+                           {"submittedAt", r[11].is_null() ? nlohmann::json() : nlohmann::json(r[11].as<std::string>())}});
+    }
+    return {{"id", player},
+            {"name", p[0].as<std::string>()},
+            {"rating", std::lround(p[1].as<double>())},
+            {"ratedMatches", p[2].as<int>()},
+            {"hasPassword", p[3].as<bool>()},
+            {"createdAt", p[4].as<std::string>()},
+            {"balance", p[5].as<int64_t>()},
+            {"history", history}};
+}
+
+}  // namespace tess::server

@@ -1,0 +1,164 @@
+#include "server/verify/Worker.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "server/tournament/LogCodec.h"
+#include "server/tournament/Settlement.h"
+
+namespace tess::server {
+
+namespace {
+
+class JobNotices final : public pqxx::notification_receiver {
+public:
+    explicit JobNotices(pqxx::connection_base& c) : pqxx::notification_receiver(c, "tessaroo_jobs") {}
+    void operator()(const std::string&, int) override {}
+};
+
+std::string DefaultId() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string(host) + ":" + std::to_string(::getpid());
+}
+
+}  // namespace
+
+Worker::Worker(Database& db, WorkerSettings settings) : db_(db), settings_(std::move(settings)) {
+    if (settings_.id.empty()) settings_.id = DefaultId();
+}
+
+bool Worker::RunOne() {
+    auto claim = db_.InTransaction([&](pqxx::work& w) -> std::optional<Claim> {
+        auto r = w.exec_params(
+            "UPDATE jobs SET state = 'running', lease_holder = $1, lease_expires = now() + make_interval(secs => $2), "
+            "attempts = attempts + 1 WHERE id = (SELECT id FROM jobs WHERE state = 'queued' OR (state = 'running' AND "
+            "lease_expires < now()) ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, match_id, attempts",
+            settings_.id, static_cast<int64_t>(settings_.lease.count()));
+        if (r.empty()) return std::nullopt;
+        return Claim{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<int>()};
+    });
+    if (!claim) return false;
+    try {
+        Finish(*claim);
+    } catch (const DatabaseUnavailable&) {
+        throw;  // the lease runs out and the job is taken again
+    } catch (const std::exception& e) {
+        GiveBack(*claim, e.what());
+    }
+    return true;
+}
+
+void Worker::GiveBack(const Claim& claim, const std::string& error) {
+    std::cerr << "tessaroo-server worker: job " << claim.job << " failed: " << error << '\n';
+    db_.InTransaction([&](pqxx::work& w) {
+        w.exec_params0("UPDATE jobs SET state = 'queued', lease_holder = NULL, lease_expires = NULL, last_error = $3 "
+                       "WHERE id = $1 AND lease_holder = $2 AND state = 'running'",
+                       claim.job, settings_.id, error.substr(0, 500));
+    });
+}
+
+void Worker::Finish(const Claim& claim) {
+    struct Loaded {
+        FairPlay::Facts facts;
+        std::string gz;
+    };
+    auto loaded = db_.InTransaction([&](pqxx::work& w) {
+        auto r = w.exec_params1(
+            "SELECT m.seed, m.rules::text, m.claimed_score, m.running_scores::text, "
+            "extract(epoch FROM m.submitted_at - m.issued_at)::float8, l.log_gz FROM matches m JOIN match_logs l ON l.match_id = m.id "
+            "WHERE m.id = $1",
+            claim.match);
+        Loaded l;
+        l.facts.matchId = claim.match;
+        l.facts.seed = r[0].as<uint64_t>();
+        l.facts.rules = nlohmann::json::parse(r[1].as<std::string>());
+        l.facts.claimedScore = r[2].as<int64_t>();
+        // {1,2,3} as text: the array literal is read back as numbers.
+        std::string scores = r[3].as<std::string>();
+        for (auto& ch : scores)
+            if (ch == '{') ch = '[';
+            else if (ch == '}') ch = ']';
+        l.facts.runningScores = nlohmann::json::parse(scores).get<std::vector<int64_t>>();
+        l.facts.elapsedSeconds = r[4].as<double>();
+        l.gz = pqxx::binarystring(r[5]).str();
+        return l;
+    });
+
+    nlohmann::json output;
+    std::string failure;
+    std::string log;
+    if (LogCodec::Expand(loaded.gz, settings_.maxLogBytes, log) != LogCodec::Outcome::Ok) {
+        failure = "the stored log does not expand";
+    } else {
+        SandboxSpec spec;
+        spec.binary = settings_.verifier;
+        spec.args = {"--verify", "{input}"};
+        spec.inputFileName = "match.jsonl";
+        spec.inputFileContent = std::move(log);
+        spec.limits = settings_.limits;
+        spec.runAsUser = settings_.runAsUser;
+        const auto result = RunSandboxed(spec);
+        if (!result.started) {
+            // Our failure, not the log's: the job goes back to the queue (flagged once it failed too often).
+            if (claim.attempts < settings_.maxAttempts) return GiveBack(claim, "the verifier did not start: " + result.error);
+            failure = "the verifier did not start: " + result.error;
+        } else {
+            if (!result.networkIsolated && !warnedNetwork_) {
+                warnedNetwork_ = true;
+                std::cerr << "tessaroo-server worker: the verifier runs without a network namespace of its own here\n";
+            }
+            const auto line = result.out.substr(0, result.out.find('\n'));
+            output = nlohmann::json::parse(line, nullptr, false);
+            if (result.timedOut) failure = "the verifier ran past its time limit";
+            else if (result.cpuLimitHit) failure = "the verifier ran past its CPU limit";
+            else if (result.signal) failure = "the verifier was ended by signal " + std::to_string(result.signal);
+            else if (output.is_discarded()) failure = "the verifier gave no answer: " + result.err.substr(0, 300);
+            if (!failure.empty()) output = nullptr;
+        }
+    }
+    auto verdict = FairPlay::Judge(loaded.facts, output, failure, FairPlay::Limits{});
+    verdict.evidence["worker"] = settings_.id;
+    verdict.evidence["attempt"] = claim.attempts;
+
+    db_.InTransaction([&](pqxx::work& w) {
+        // Only the lease holder records the verdict: a worker whose lease ran out and was taken over
+        // leaves it to the new holder.
+        auto job = w.exec_params("SELECT 1 FROM jobs WHERE id = $1 AND state = 'running' AND lease_holder = $2 FOR UPDATE", claim.job,
+                                 settings_.id);
+        if (job.empty()) return;
+        Settlement::ApplyVerdict(w, claim.match, verdict.replayedScore, verdict.flags, verdict.evidence, "worker:" + settings_.id);
+        w.exec_params0("UPDATE jobs SET state = 'done', finished_at = now(), lease_expires = NULL WHERE id = $1", claim.job);
+    });
+}
+
+void Worker::Run(const std::atomic<bool>& stop) {
+    std::unique_ptr<pqxx::connection> listener;
+    std::unique_ptr<JobNotices> notices;
+    auto lastSweep = std::chrono::steady_clock::now() - settings_.sweepEvery;
+    while (!stop) {
+        try {
+            if (!listener) {
+                listener = db_.Connect();
+                notices = std::make_unique<JobNotices>(*listener);
+            }
+            while (!stop && RunOne()) {
+            }
+            if (std::chrono::steady_clock::now() - lastSweep >= settings_.sweepEvery) {
+                lastSweep = std::chrono::steady_clock::now();
+                Settlement::Sweep(db_, "worker:" + settings_.id);
+            }
+            if (!stop) listener->await_notification(1, 0);
+        } catch (const std::exception& e) {
+            // The database went away: start again once it is back.
+            std::cerr << "tessaroo-server worker: " << e.what() << "; retrying\n";
+            notices.reset();
+            listener.reset();
+            for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+}  // namespace tess::server
