@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  postgresql-15 postgresql-client-15 libpqxx-dev libboost-dev libsodium-dev zlib1g-dev
+  postgresql-15 postgresql-client-15 libpqxx-dev libboost-dev libsodium-dev zlib1g-dev curl
 )
 if [ "$mode" = web ]; then
   # dpkg-dev unpacks `apt-get source`; tcl generates SQLite's single-file build; python3
