@@ -33,7 +33,7 @@ FairPlay::Verdict FairPlay::Judge(const Facts& f, const nlohmann::json& out, con
         Flag(v, "match_id", "the log's header names another match", {{"log", matchId != out.end() ? *matchId : nlohmann::json()},
                                                                     {"ticket", std::to_string(f.matchId)}});
     const auto seed = out.find("seed");
-    if (seed == out.end() || !seed->is_number_unsigned() || seed->get<uint64_t>() != f.seed)
+    if (seed == out.end() || !seed->is_number_integer() || (seed->is_number_unsigned() ? seed->get<uint64_t>() != f.seed : seed->get<int64_t>() < 0 || static_cast<uint64_t>(seed->get<int64_t>()) != f.seed))
         Flag(v, "seed", "the log plays another seed", {{"log", seed != out.end() ? *seed : nlohmann::json()}, {"ticket", f.seed}});
     const auto rules = out.find("rules");
     nlohmann::json differing = nlohmann::json::object();
