@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+#include "server/http/HttpRequest.h"
+#include "server/http/HttpResponse.h"
+
+namespace tess::server {
+
+// Answers the requests under /v1. It runs on an I/O thread and may block (database calls); an exception
+// it throws becomes a 500.
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+}  // namespace tess::server

@@ -1,0 +1,62 @@
+#include "server/http/Router.h"
+
+#include "server/http/ErrorResponse.h"
+#include "server/http/ResponseCheck.h"
+
+namespace tess::server {
+
+namespace {
+Reply ErrorReply(const protocol::ErrorCode& code, std::string_view message) {
+    return Reply{ErrorResponse(code, message)};
+}
+}  // namespace
+
+Router::Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir) : api_(std::move(api)) {
+    if (siteDir) site_.emplace(*siteDir);
+}
+
+bool Router::IsApiPath(std::string_view path) {
+    return path == "/v1" || path.starts_with("/v1/");
+}
+
+Reply Router::Route(const HttpRequest& request) const {
+    if (IsApiPath(request.path)) return Api(request);
+    if (!site_) return ErrorReply(protocol::errors::NotFound, "not found");
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply reply = ErrorReply(protocol::errors::MethodNotAllowed, "method not allowed");
+        reply.response.headers.emplace_back("Allow", "GET, HEAD");
+        return reply;
+    }
+    return Site(request);
+}
+
+Reply Router::Api(const HttpRequest& request) const {
+    Reply reply;
+    try {
+        if (!api_) return ErrorReply(protocol::errors::NotFound, "not found");
+        reply.response = api_(request);
+    } catch (...) {
+        // Nothing of the request or the exception goes out: either may hold what the client must not see.
+        return ErrorReply(protocol::errors::Internal, "internal error");
+    }
+    if (!Sendable(reply.response)) return ErrorReply(protocol::errors::Internal, "internal error");
+    return reply;
+}
+
+Reply Router::Site(const HttpRequest& request) const {
+    StaticSite::Lookup lookup = site_->Open(request.path);
+    if (lookup.outcome == StaticSite::Outcome::NotFound)
+        return ErrorReply(protocol::errors::NotFound, "not found");
+    if (lookup.outcome == StaticSite::Outcome::TooLarge) {
+        return ErrorReply(protocol::errors::Internal, "file too large to serve");
+    }
+    Reply reply;
+    reply.response.contentType = std::string(lookup.contentType);
+    // The files carry no version in their names yet: every use revalidates, so a new build shows at once.
+    reply.response.headers.emplace_back("Cache-Control", "no-cache");
+    reply.file = std::move(lookup.file);
+    reply.fileSize = lookup.size;
+    return reply;
+}
+
+}  // namespace tess::server

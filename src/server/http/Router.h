@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "server/http/HttpHandler.h"
+#include "server/http/Reply.h"
+#include "server/http/StaticSite.h"
+
+namespace tess::server {
+
+// Decides who answers a request: the API for /v1 and below, the site folder for other GET and HEAD
+// requests, a JSON 404 or 405 otherwise.
+class Router {
+public:
+    Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir);
+
+    static bool IsApiPath(std::string_view path);
+
+    // Never throws: the handler's exceptions become a 500 that tells the client nothing.
+    Reply Route(const HttpRequest& request) const;
+
+private:
+    Reply Api(const HttpRequest& request) const;
+    Reply Site(const HttpRequest& request) const;
+
+    HttpHandler api_;
+    std::optional<StaticSite> site_;
+};
+
+}  // namespace tess::server
