@@ -1,6 +1,9 @@
 #include "server/verify/Worker.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <iostream>
 #include <thread>
@@ -28,6 +31,26 @@ std::string DefaultId() {
 
 Worker::Worker(Database& db, WorkerSettings settings) : db_(db), settings_(std::move(settings)) {
     if (settings_.id.empty()) settings_.id = DefaultId();
+    // Run as root, the verifier runs as the sandbox's user, who may not reach the build or install folder
+    // (a checkout under /root): the worker keeps a copy of its own that this user can run.
+    if (::geteuid() == 0 && !settings_.runAsUser.empty()) {
+        char folder[] = "/tmp/tessaroo-verifier-XXXXXX";
+        std::error_code ec;
+        if (::mkdtemp(folder)) {
+            const auto copy = std::filesystem::path(folder) / "tessaroo";
+            if (std::filesystem::copy_file(settings_.verifier, copy, ec) && ::chmod(folder, 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0) {
+                verifierCopy_ = folder;
+                settings_.verifier = copy.string();
+            } else {
+                std::filesystem::remove_all(folder, ec);
+            }
+        }
+    }
+}
+
+Worker::~Worker() {
+    std::error_code ec;
+    if (!verifierCopy_.empty()) std::filesystem::remove_all(verifierCopy_, ec);
 }
 
 bool Worker::RunOne() {

@@ -27,6 +27,9 @@ struct WorkerSettings {
 class Worker {
 public:
     Worker(Database& db, WorkerSettings settings);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
     // Claims and finishes one job; false when none was claimable.
     bool RunOne();
     // Until `stop`: jobs as they come (woken by the submission's notification, or every second).
@@ -43,6 +46,7 @@ private:
 
     Database& db_;
     WorkerSettings settings_;
+    std::string verifierCopy_;  // a folder of ours holding the verifier (see the constructor)
     bool warnedNetwork_ = false;
 };
 
