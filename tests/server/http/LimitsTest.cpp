@@ -65,6 +65,8 @@ TEST(HttpLimits, MalformedRequestsAre400AndClose) {
         "POST /v1/x HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
         "POST /v1/x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
         "POST /v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        "POST /v1/x HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nabc",
+        "POST /v1/x HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
         "GET /v1/%zz HTTP/1.1\r\nHost: t\r\n\r\n",
         "GET v1/x HTTP/1.1\r\nHost: t\r\n\r\n",
         "GET /v1/x HTTP/1.1\r\nX-Big: " + std::string(2000, 'b') + "\r\n\r\n",
