@@ -130,6 +130,10 @@ void Connection::OnHeader(beast::error_code ec, size_t) {
     const auto& header = parser_->get();
     logMethod_ = std::string(header.method_string());
     logPath_ = PathForLog(View(header.target()));
+    // A request body framed by a coding other than chunked has no knowable end: refused, as HTTP says.
+    if (header.count(http::field::transfer_encoding) > 0 && !header.chunked()) {
+        return RefuseRequest(http::error::bad_transfer_encoding);
+    }
     if (!parser_->is_done() && header.version() >= 11 &&
         beast::iequals(header[http::field::expect], "100-continue")) {
         asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),

@@ -41,7 +41,7 @@ public:
     int Run() {
         for (auto& client : clients_) {
             client->stream.expires_after(kDeadline);
-            client->stream.async_connect(endpoint_, [this, c = client.get()](beast::error_code ec) {
+            client->stream.async_connect(endpoint_, [this](beast::error_code ec) {
                 if (ec) return;
                 if (++connected_ == static_cast<int>(clients_.size())) {
                     for (auto& each : clients_) Next(*each);

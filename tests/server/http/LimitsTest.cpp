@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "RunningServer.h"
 #include "TestClient.h"
@@ -18,10 +17,6 @@ HttpHandler EchoApi() {
     return [](const HttpRequest& request) {
         return HttpResponse{200, "text/plain", std::to_string(request.body.size()) + ":" + request.body, {}};
     };
-}
-
-std::string ErrorCode(const Response& response) {
-    return nlohmann::json::parse(response.body())["error"]["code"].get<std::string>();
 }
 
 TEST(HttpLimits, BodyOverTheLimitIs413AndCloses) {
@@ -46,7 +41,7 @@ TEST(HttpLimits, BodyOverTheLimitIs413AndCloses) {
         if (c.chunked) request.chunked(true);
         Response response = client.Exchange(std::move(request));
         EXPECT_EQ(response.result_int(), 413);
-        EXPECT_EQ(ErrorCode(response), "too_large");
+        EXPECT_EQ(ErrorCodeOf(response), "too_large");
         EXPECT_FALSE(response.keep_alive());
         EXPECT_TRUE(client.ServerCloses());
     }
@@ -70,6 +65,8 @@ TEST(HttpLimits, MalformedRequestsAre400AndClose) {
         "POST /v1/x HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
         "POST /v1/x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
         "POST /v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        "POST /v1/x HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nabc",
+        "POST /v1/x HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
         "GET /v1/%zz HTTP/1.1\r\nHost: t\r\n\r\n",
         "GET v1/x HTTP/1.1\r\nHost: t\r\n\r\n",
         "GET /v1/x HTTP/1.1\r\nX-Big: " + std::string(2000, 'b') + "\r\n\r\n",
@@ -81,7 +78,7 @@ TEST(HttpLimits, MalformedRequestsAre400AndClose) {
         Response response = client.Receive();
         EXPECT_EQ(response.result_int(), 400);
         EXPECT_EQ(response[http::field::content_type], "application/json");
-        EXPECT_EQ(ErrorCode(response), "bad_request");
+        EXPECT_EQ(ErrorCodeOf(response), "bad_request");
         EXPECT_TRUE(client.ServerCloses());
     }
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "AccessLogSink.h"
 #include "RunningServer.h"
@@ -33,10 +32,6 @@ private:
     std::mutex mutex_;
     std::vector<HttpRequest> seen_;
 };
-
-std::string ErrorCode(const Response& response) {
-    return nlohmann::json::parse(response.body())["error"]["code"].get<std::string>();
-}
 
 TEST(HttpRouting, HandlerGetsTheDecodedRequest) {
     RecordingApi api;
@@ -100,7 +95,7 @@ TEST(HttpRouting, OnlyV1PathsReachTheHandler) {
             // No site folder: everything else is a JSON 404.
             EXPECT_EQ(response.result_int(), 404) << c.target;
             EXPECT_EQ(response[http::field::content_type], "application/json") << c.target;
-            EXPECT_EQ(ErrorCode(response), "not_found") << c.target;
+            EXPECT_EQ(ErrorCodeOf(response), "not_found") << c.target;
             EXPECT_EQ(api.Seen().size(), expectedCalls) << c.target;
         }
     }

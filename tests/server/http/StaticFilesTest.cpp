@@ -5,7 +5,6 @@
 #include <random>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "RunningServer.h"
 #include "TestClient.h"
@@ -61,10 +60,6 @@ protected:
 
     tess::test::TempFolder folder_;
 };
-
-std::string ErrorCode(const Response& response) {
-    return nlohmann::json::parse(response.body())["error"]["code"].get<std::string>();
-}
 
 TEST_F(StaticFiles, ServesTheSiteAndNothingBesideIt) {
     struct Case {
@@ -144,9 +139,9 @@ TEST_F(StaticFiles, ServesTheSiteAndNothingBesideIt) {
         } else {
             EXPECT_EQ(response[http::field::content_type], "application/json");
             if (!head) {
-                EXPECT_EQ(ErrorCode(response), c.status == 404   ? "not_found"
-                                               : c.status == 405 ? "method_not_allowed"
-                                                                 : "bad_request");
+                EXPECT_EQ(ErrorCodeOf(response), c.status == 404   ? "not_found"
+                                                 : c.status == 405 ? "method_not_allowed"
+                                                                   : "bad_request");
                 EXPECT_EQ(response.body().find("secret"), std::string::npos);
             }
         }
@@ -197,7 +192,7 @@ TEST_F(StaticFiles, WithoutASiteEverythingOutsideTheApiIs404) {
     for (std::string target : {"/", "/index.html", "/app.js"}) {
         Response response = client.Exchange(TestClient::MakeRequest(http::verb::get, target));
         EXPECT_EQ(response.result_int(), 404) << target;
-        EXPECT_EQ(ErrorCode(response), "not_found") << target;
+        EXPECT_EQ(ErrorCodeOf(response), "not_found") << target;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/system/system_error.hpp>
+#include <nlohmann/json.hpp>
 
 namespace tess::server::test {
 
@@ -17,6 +18,15 @@ void ThrowIf(boost::system::error_code ec, const char* what) {
     if (ec) throw boost::system::system_error(ec, what);
 }
 }  // namespace
+
+std::string ErrorCodeOf(const Response& response) {
+    nlohmann::json body = nlohmann::json::parse(response.body(), nullptr, false);
+    const nlohmann::json* code = body.is_object() && body.contains("error") && body["error"].is_object() &&
+                                         body["error"].contains("code")
+                                     ? &body["error"]["code"]
+                                     : nullptr;
+    return code && code->is_string() ? code->get<std::string>() : "";
+}
 
 template <class Operation>
 boost::system::error_code TestClient::Await(Operation operation) {

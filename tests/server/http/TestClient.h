@@ -18,6 +18,9 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
 // One keep-alive connection to a local server with blocking calls, each bounded by a timeout so that a
 // server that never answers fails the test instead of hanging it. Failures throw.
+// The code of a JSON error answer; "" for any other body.
+std::string ErrorCodeOf(const Response& response);
+
 class TestClient {
 public:
     static constexpr std::chrono::seconds kTimeout{5};
