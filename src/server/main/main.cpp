@@ -20,6 +20,7 @@
 #include "server/store/Database.h"
 #include "server/store/Migrations.h"
 #include "server/tournament/Crypto.h"
+#include "server/tournament/ServiceError.h"
 #include "server/tournament/Settlement.h"
 #include "server/verify/Worker.h"
 

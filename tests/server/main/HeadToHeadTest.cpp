@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "support/ServerHarness.h"
+#include "server/support/ServerHarness.h"
 
 using namespace tess::test;
 using nlohmann::json;

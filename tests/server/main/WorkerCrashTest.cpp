@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/ServerHarness.h"
+#include "server/support/ServerHarness.h"
 
 using namespace tess::test;
 using nlohmann::json;

@@ -1,4 +1,4 @@
-#include "support/ServerHarness.h"
+#include "server/support/ServerHarness.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 
 #include "server/tournament/Crypto.h"
 #include "server/tournament/LogCodec.h"
-#include "support/PgCluster.h"
+#include "server/support/PgCluster.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include "server/tournament/ServiceError.h"
 #include "server/tournament/Settlement.h"
 #include "server/tournament/Tournaments.h"
-#include "support/PgCluster.h"
+#include "server/support/PgCluster.h"
 
 using namespace tess::server;
 using nlohmann::json;
