@@ -28,7 +28,7 @@ pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::strin
 nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, const std::string& clientKey) {
     if (clientKey.empty() || clientKey.size() > 100) throw ServiceError(InvalidField, "clientKey has 1 to 100 bytes");
     // One join of a player at a time: the attempt count and the wallet are read and changed together.
-    w.exec_params0("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
+    w.exec_params("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
     auto existing = w.exec_params("SELECT id, tournament_id FROM matches WHERE player_id = $1 AND client_key = $2", player, clientKey);
     if (!existing.empty()) {
         if (existing[0][1].as<int64_t>() != tournament)
