@@ -61,6 +61,9 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
             "JOIN players p ON p.id = m.player_id, (SELECT rating FROM players WHERE id = $2) me "
             "WHERE d.tournament_id = $1 AND d.state = 'open' AND m.player_id <> $2 "
             "AND d.created_at > now() - make_interval(secs => $3) "
+            // Close ratings first: the band starts at 200 points and widens by 5 a second of waiting,
+            // so nobody waits long for want of an equal.
+            "AND abs(p.rating - me.rating) <= 200 + 5 * extract(epoch FROM now() - d.created_at) "
             "ORDER BY abs(p.rating - me.rating), d.id LIMIT 1 FOR UPDATE OF d SKIP LOCKED",
             tournament, player, t[0][8].as<int64_t>());
         if (!open.empty()) {

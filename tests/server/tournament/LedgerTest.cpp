@@ -130,11 +130,6 @@ TEST_F(LedgerTest, OpponentsArePairedByClosestRatingAndNeverWithThemselves) {
     spec.format = "head_to_head";
     const auto t = NewTournament(spec);
     const auto a = NewPlayer("Ann", 0), b = NewPlayer("Bob", 0), c = NewPlayer("Cy", 0);
-    db_->InTransaction([&](pqxx::work& w) {
-        w.exec_params0("UPDATE players SET rating = 1500 WHERE id = $1", a);
-        w.exec_params0("UPDATE players SET rating = 1800 WHERE id = $1", b);
-        w.exec_params0("UPDATE players SET rating = 1750 WHERE id = $1", c);
-    });
     const auto ma = Join(a, t, "1");
     const auto ma2 = Join(a, t, "2");  // Ann again: her own entry is no opponent
     const auto mb = Join(b, t, "1");   // Bob meets one of Ann's
@@ -146,10 +141,16 @@ TEST_F(LedgerTest, OpponentsArePairedByClosestRatingAndNeverWithThemselves) {
     EXPECT_NE(duel(mb), duel(mc));
     EXPECT_EQ(Sql("SELECT count(DISTINCT seed) FROM matches WHERE duel_id = " + duel(mb)), "1");
 
-    // With two waiting, the closer rating is chosen.
+    // Ratings far apart wait for a closer opponent; of two waiting, the closer rating is chosen.
+    db_->InTransaction([&](pqxx::work& w) {
+        w.exec_params0("UPDATE players SET rating = 1500 WHERE id = $1", a);
+        w.exec_params0("UPDATE players SET rating = 1800 WHERE id = $1", b);
+        w.exec_params0("UPDATE players SET rating = 1750 WHERE id = $1", c);
+    });
     const auto t2 = NewTournament(spec);
-    Join(a, t2, "x");
+    const auto annWaits = Join(a, t2, "x");
     const auto bobWaits = Join(b, t2, "x");
+    EXPECT_NE(duel(annWaits), duel(bobWaits));
     EXPECT_EQ(duel(Join(c, t2, "x")), duel(bobWaits));
 }
 
@@ -161,34 +162,34 @@ TEST_F(LedgerTest, DuelsPayTheWinnerSplitTiesAndRefundTheUnmatched) {
     spec.houseShareBp = 1000;
     spec.pairingWindowSeconds = 1;
     const auto t = NewTournament(spec);
-    const auto a = NewPlayer("Ann", 10), b = NewPlayer("Bob", 10);
+    const auto a = NewPlayer("Ann", 15), b = NewPlayer("Bob", 10);
     const auto ma = Join(a, t, "1"), mb = Join(b, t, "1");
     Verified(ma, 300);
-    EXPECT_EQ(Balance(a), 5) << "nothing is paid until both are decided";
+    EXPECT_EQ(Balance(a), 10) << "nothing is paid until both are decided";
     Verified(mb, 300);
     // Pot 10, house 1, the prize of 9 split: 4 each and the odd coin to the house.
-    EXPECT_EQ(Balance(a), 9);
+    EXPECT_EQ(Balance(a), 14);
     EXPECT_EQ(Balance(b), 9);
     EXPECT_EQ(Sql("SELECT sum(e.amount) FROM entries e JOIN accounts x ON x.id = e.account_id WHERE x.kind = 'house'"), "2");
     EXPECT_EQ(Sql("SELECT result FROM matches WHERE id = " + std::to_string(ma)), "tie");
     // Settling again pays nothing more.
     db_->InTransaction([&](pqxx::work& w) { Settlement::Resolve(w, ma, "worker:again"); });
-    EXPECT_EQ(Balance(a), 9);
+    EXPECT_EQ(Balance(a), 14);
 
     // A forfeit loses to a verified score.
     const auto ma2 = Join(a, t, "2"), mb2 = Join(b, t, "2");
     db_->InTransaction([&](pqxx::work& w) { Matches::Abandon(w, a, ma2); });
     Verified(mb2, 10);
-    EXPECT_EQ(Balance(a), 4);
+    EXPECT_EQ(Balance(a), 9);
     EXPECT_EQ(Balance(b), 4 + 9);
 
     // Nobody comes within the window: refunded by the sweep.
     const auto lonely = Join(a, t, "3");
-    EXPECT_EQ(Balance(a), 0);
+    EXPECT_EQ(Balance(a), 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const auto counts = Settlement::Sweep(*db_, "worker:test");
     EXPECT_EQ(counts.refunded, 1);
-    EXPECT_EQ(Balance(a), 4);
+    EXPECT_EQ(Balance(a), 9);
     EXPECT_EQ(Sql("SELECT result FROM matches WHERE id = " + std::to_string(lonely)), "refunded");
     EXPECT_EQ(Settlement::Sweep(*db_, "worker:test").refunded, 0);
     EXPECT_EQ(Sql("SELECT coalesce(sum(balance), 0) FROM accounts WHERE kind = 'hold'"), "0");
