@@ -24,6 +24,7 @@
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
+#include "app/GameVersion.h"
 #include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
@@ -176,6 +177,7 @@ Game::Game(Options options) : options_(std::move(options)) {
         options_.seed = replay_->GetHeader().seed;
         options_.dev = replay_->GetHeader().dev;
         options_.fps = replay_->GetHeader().fps;
+        options_.matchId = replay_->GetHeader().matchId;
     }
     // One seed for the engine and the local tournament, fixed up front so a recording can name it.
     seed_ = options_.seed.value_or(static_cast<uint64_t>(
@@ -279,6 +281,8 @@ void Game::SetUpServices() {
         header.seed = seed_;
         header.dev = options_.dev;
         header.fps = options_.fps;
+        header.game = std::string(GameVersion::Current());
+        header.matchId = options_.matchId;
         // A rules file is read once, with the limits of any rules file, and the matches of this run play
         // that copy: the logs then hold exactly what was played, whatever happens to the file later.
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
