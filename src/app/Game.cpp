@@ -24,9 +24,11 @@
 
 #include "app/ControlServer.h"
 #include "app/FramePacer.h"
+#include "app/GameVersion.h"
 #include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
+#include "app/MatchObserver.h"
 #include "app/Verifier.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
@@ -176,6 +178,7 @@ Game::Game(Options options) : options_(std::move(options)) {
         options_.seed = replay_->GetHeader().seed;
         options_.dev = replay_->GetHeader().dev;
         options_.fps = replay_->GetHeader().fps;
+        options_.matchId = replay_->GetHeader().matchId;
     }
     // One seed for the engine and the local tournament, fixed up front so a recording can name it.
     seed_ = options_.seed.value_or(static_cast<uint64_t>(
@@ -187,6 +190,11 @@ Game::Game(Options options) : options_(std::move(options)) {
     RegisterStateSections();
     // Scene loads are where the preferences' disk work goes, unseen.
     engine_->AddStage(&checkpoints_);
+    // A replay reports the seed, rules and pointer timings of the match it verifies.
+    if (replay_) {
+        observer_ = std::make_unique<MatchObserver>(seed_);
+        engine_->AddStage(observer_.get());
+    }
     // The back key on Home leaves the game.
     AndroidBackButton::quitApplication = [this] { Finish(); };
 }
@@ -221,6 +229,7 @@ Game::~Game() {
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
     engine_->RemoveStage(&checkpoints_);
+    if (observer_) engine_->RemoveStage(observer_.get());
     events_.reset();
     engine_.reset();
     backend_.reset();
@@ -279,6 +288,8 @@ void Game::SetUpServices() {
         header.seed = seed_;
         header.dev = options_.dev;
         header.fps = options_.fps;
+        header.game = std::string(GameVersion::Current());
+        header.matchId = options_.matchId;
         // A rules file is read once, with the limits of any rules file, and the matches of this run play
         // that copy: the logs then hold exactly what was played, whatever happens to the file later.
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
@@ -435,9 +446,13 @@ void Game::StepOnce() {
             }
         }
     }
+    // The frame's input is dispatched with the setting as it is now (a behaviour may change it later).
+    const bool multiTouch = CurrentInput().multiTouchEnabled;
     inStep_ = true;
     engine_->Step(1.0 / options_.fps);
     inStep_ = false;
+    if (observer_)
+        observer_->AfterFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), multiTouch, *events_);
     if (recording_ || session_) {
         const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
         if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingApp_);

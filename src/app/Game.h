@@ -33,6 +33,7 @@ class SdlEventPump;
 class SdlWindowRenderer;
 class AutoplayBot;
 class InvariantChecker;
+class MatchObserver;
 
 // The running game: the engine with its event system, the outside services chosen from the command
 // line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
@@ -98,6 +99,9 @@ public:
     uint64_t Seed() const { return seed_; }
     // The input log of this run so far, ending on the current frame (every run but a replay keeps one).
     std::string SessionLog() const;
+    // A replay's log, and what it noted of the matches it played; null in any other run.
+    const InputLog* ReplayLog() const { return replay_.get(); }
+    const MatchObserver* Observer() const { return observer_.get(); }
     // The first invariant the run broke (with --check-invariants).
     const std::optional<std::string>& Violation() const { return violation_; }
     // Everything of the run that outlives it, stored: the end of the input log, the trace. The
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<InvariantChecker> checker_;
     std::optional<std::string> violation_;
     std::unique_ptr<InputLog> replay_;
+    std::unique_ptr<MatchObserver> observer_;  // a replay's, a stage of the engine
     std::vector<bool> pendingApp_;  // pauses (true) and resumes since the last frame, in order
     std::vector<std::string> heldKeys_;
     // Replays keep everything they write here, and a recorded run the rules it plays.

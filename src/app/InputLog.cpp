@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/GameVersion.h"
 #include "app/Options.h"
 #include "platform/sdk/RulesFile.h"
 
@@ -60,6 +61,15 @@ bool InputLog::IsKeyName(const std::string& key) {
     if (key.empty() || key.size() > MaxKeyName) return false;
     for (unsigned char c : key)
         if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool InputLog::IsMatchId(std::string_view id) {
+    if (id.empty() || id.size() > MaxMatchId) return false;
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-'))
+            return false;
     return true;
 }
 
@@ -133,6 +143,8 @@ nlohmann::json HeaderJson(const InputLog::Header& header) {
                         {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
     if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
     if (header.devRules) h["devRules"] = true;
+    if (header.game) h["game"] = *header.game;
+    if (header.matchId) h["matchId"] = *header.matchId;
     return h;
 }
 }  // namespace
@@ -370,6 +382,19 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
     if (auto devRules = j.find("devRules"); devRules != j.end()) {
         if (!devRules->is_boolean()) throw Refusal{"bad header: field \"devRules\" must be true or false"};
         h.devRules = devRules->get<bool>();
+    }
+    if (auto game = j.find("game"); game != j.end()) {
+        if (!game->is_string() || !GameVersion::IsVersion(game->get<std::string>()))
+            throw Refusal{"bad header: field \"game\" must be a version such as \"0.1.0\""};
+        h.game = game->get<std::string>();
+    }
+    if (auto matchId = j.find("matchId"); matchId != j.end()) {
+        if (!matchId->is_string() || !InputLog::IsMatchId(matchId->get<std::string>()))
+            throw Refusal{"bad header: field \"matchId\" must be 1 to 64 of A-Z, a-z, 0-9, _ and -"};
+        // A development run is no tournament match: no live run writes both.
+        if (h.dev)
+            throw Refusal{"bad header: field \"matchId\" names a tournament match, not a development run"};
+        h.matchId = matchId->get<std::string>();
     }
     if (auto prefs = j.find("prefs"); prefs != j.end()) {
         if (!prefs->is_object()) throw Refusal{"bad header: field \"prefs\" must be an object"};

@@ -21,13 +21,14 @@ class Engine;
 
 // The input log of a run (--record) and its playback (--replay). The first line is a header with what
 // the run depends on besides input: the seed, the mode, the frame rate, the rules as the matches played
-// them and the stored preferences the game reads. Then one line per frame that had input: the raw
-// events applied in that frame (pointer and touch positions in reference pixels, so a log replays
-// whatever the screen size), and the application pauses and resumes that came before it ("app": one
-// name, or a list when there were several between two frames); a line {"seed": S} for every local
-// tournament match begun, in order (logs without them seed matches from the header's seed). The last
-// line gives the frame the run ended on. Loading checks every field and range, so a replay never runs
-// on values a live run refuses.
+// them and the stored preferences the game reads; and what a tournament server checks the run against:
+// the version of the game that recorded it and the id of the server's match ticket, if any (older logs
+// have neither). Then one line per frame that had input: the raw events applied in that frame (pointer
+// and touch positions in reference pixels, so a log replays whatever the screen size), and the
+// application pauses and resumes that came before it ("app": one name, or a list when there were
+// several between two frames); a line {"seed": S} for every local tournament match begun, in order
+// (logs without them seed matches from the header's seed). The last line gives the frame the run
+// ended on. Loading checks every field and range, so a replay never runs on values a live run refuses.
 class InputLog {
 public:
     struct Header {
@@ -39,6 +40,8 @@ public:
         // rules they then ignored; without this flag a replay ignores them too).
         bool devRules = false;
         std::map<std::string, nlohmann::json> prefs;  // stored values the game reads at start
+        std::optional<std::string> game;              // the recording game's version (GameVersion)
+        std::optional<std::string> matchId;           // the tournament match ticket's id (IsMatchId)
     };
     struct Frame {
         int64_t frame = 0;
@@ -103,6 +106,9 @@ public:
     // Null, with the reason in why, for anything a live run would not have produced.
     static std::optional<InputEvent> FromJson(const nlohmann::json& j, std::string* why = nullptr);
     static bool IsKeyName(const std::string& key);
+    // A match ticket's id: 1 to MaxMatchId characters of A-Z, a-z, 0-9, '_' and '-'.
+    static constexpr size_t MaxMatchId = 64;
+    static bool IsMatchId(std::string_view id);
 
 private:
     void WriteLine(const std::string& line);

@@ -4,10 +4,15 @@
 
 #include <iostream>
 
+#include "app/GameVersion.h"
+#include "app/InputLog.h"
+
 namespace tess {
 
 std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     CLI::App app{"Tessaroo, a hexagonal block puzzle"};
+    app.set_version_flag("--version", "tessaroo " + std::string(GameVersion::Current()),
+                         "Print the game's version");
     app.add_flag("--headless", o.headless, "Run without a window");
     app.add_flag("--control", o.control, "Headless control: JSON commands on stdin, answers on stdout");
     app.add_flag("--dev", o.dev, "Development mode: no tournament platform");
@@ -22,6 +27,11 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--record", o.record, "Write the input log of the run");
     app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write game events as JSON lines");
+    app.add_option("--match-id", o.matchId,
+                   "Id of the server's ticket for this tournament match (into the input log)")
+        ->check([](const std::string& id) {
+            return InputLog::IsMatchId(id) ? std::string() : "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+        });
     app.add_option("--verify", o.verify, "Replay an input log headless and print its score as JSON")
         ->check(CLI::ExistingFile);
     app.add_option("--expect-score", o.expectScore, "With --verify: exit 0 only when the replay scores this");
@@ -47,6 +57,18 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     if (o.screenshot && o.frames >= 0 && app.count("--at-frame") && o.atFrame > o.frames) {
         std::cerr << "tessaroo: --at-frame " << o.atFrame << " is beyond --frames " << o.frames
                   << ": that frame is never shown\n";
+        return UsageError;
+    }
+    // A match id names a tournament match this run records; anything else has no match of its own to name
+    // (a replay or verification plays the id its log holds).
+    if (o.matchId && (o.dev || o.replay || o.verify || o.audit || o.fuzz)) {
+        const char* other = o.dev      ? "--dev"
+                            : o.replay ? "--replay"
+                            : o.verify ? "--verify"
+                            : o.audit  ? "--audit"
+                                       : "--fuzz";
+        std::cerr << "tessaroo: --match-id names a tournament match; it cannot be used with " << other
+                  << '\n';
         return UsageError;
     }
     o.windowHeight = o.windowWidth * 16 / 9;

@@ -30,6 +30,8 @@ struct Options {
     std::optional<std::string> record;
     std::optional<std::string> replay;
     std::optional<std::string> trace;
+    // The server-issued ticket of the tournament match this run plays, written into its input logs.
+    std::optional<std::string> matchId;
     std::optional<std::string> verify;  // replay this log and print what it scores
     std::optional<int> expectScore;
     bool audit = false;
@@ -47,8 +49,8 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
 
-    // Parses argv; on --help (0) or a usage error (UsageError) prints to the console and returns the
-    // exit code to use.
+    // Parses argv; on --help or --version (0) or a usage error (UsageError) prints to the console and returns
+    // the exit code to use.
     static std::optional<int> Parse(int argc, char** argv, Options& out);
 };
 

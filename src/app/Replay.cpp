@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/Game.h"
+#include "app/GameVersion.h"
+#include "app/InputLog.h"
+#include "app/MatchObserver.h"
 #include "app/Sha256.h"
 #include "match/Data.h"
 #include "match/GameOverManager.h"
@@ -28,7 +32,19 @@ nlohmann::json ReplaySummary::ToJson() const {
             {"matches", matches},
             {"submittedScores", submittedScores},
             {"runningScoreWentDown", runningScoreWentDown},
-            {"traceSha256", traceSha256}};
+            {"traceSha256", traceSha256},
+            {"matchStartFrame", matchStartFrame ? nlohmann::json(*matchStartFrame) : nullptr},
+            {"submitFrame", submitFrame ? nlohmann::json(*submitFrame) : nullptr},
+            {"matchFrames",
+             matchStartFrame && submitFrame ? nlohmann::json(*submitFrame - *matchStartFrame) : nullptr},
+            {"dev", dev},
+            {"fps", fps},
+            {"game", game ? nlohmann::json(*game) : nullptr},
+            {"verifierGame", GameVersion::Current()},
+            {"matchId", matchId ? nlohmann::json(*matchId) : nullptr},
+            {"seed", seed},
+            {"rules", rules ? nlohmann::json(*rules) : nullptr},
+            {"pointer", {{"reaction", reaction.ToJson()}, {"press", press.ToJson()}}}};
 }
 
 ReplaySummary Replay::Summarize(const std::vector<std::string>& trace, int64_t frames) {
@@ -36,14 +52,21 @@ ReplaySummary Replay::Summarize(const std::vector<std::string>& trace, int64_t f
     s.frames = frames;
     Sha256 hash;
     int lastRunning = 0;
+    int64_t matchWillBegin = -1;  // the platform's announcement, just before GamePlay loads; -1: none yet
     for (const std::string& line : trace) {
         hash.Update(line);
         hash.Update("\n");
         const auto j = nlohmann::json::parse(line, nullptr, false);
         if (!j.is_object()) continue;
         const std::string type = j.value("type", "");
-        if (type == "scene" && j.value("name", "") == "GamePlay") {
+        const int64_t frame = j.value("frame", int64_t(0));
+        if (type == "match") {
+            matchWillBegin = frame;
+        } else if (type == "scene" && j.value("name", "") == "GamePlay") {
             ++s.matches;
+            s.matchStartFrame = matchWillBegin >= 0 ? matchWillBegin : frame;
+            matchWillBegin = -1;
+            s.submitFrame.reset();
             s.placements = s.linesCleared = 0;
             s.endReason.clear();
             s.submitted = false;
@@ -61,6 +84,7 @@ ReplaySummary Replay::Summarize(const std::vector<std::string>& trace, int64_t f
             if (s.endReason.empty()) s.endReason = j.value("reason", "");
         } else if (type == "submit") {
             s.submitted = true;
+            s.submitFrame = frame;
             s.score = j.value("score", 0);
             s.submittedScores.push_back(s.score);
         }
@@ -68,6 +92,33 @@ ReplaySummary Replay::Summarize(const std::vector<std::string>& trace, int64_t f
     if (s.endReason.empty()) s.endReason = "abandoned";
     s.traceSha256 = hash.Hex();
     return s;
+}
+
+void Replay::AddMatchFacts(ReplaySummary& s, const InputLog& log, const MatchObserver& observer) {
+    const InputLog::Header& header = log.GetHeader();
+    s.dev = header.dev;
+    s.fps = header.fps;
+    s.game = header.game;
+    s.matchId = header.matchId;
+    s.seed = header.seed;
+    s.rules.reset();
+    if (observer.MatchBegun()) {
+        s.seed = observer.Seed();
+        s.rules.emplace();
+        for (size_t i = 0; i < MatchObserver::RuleKeys().size(); ++i)
+            (*s.rules)[std::string(MatchObserver::RuleKeys()[i])] = observer.Rules()[i];
+    }
+    // What came after the submission (the results, the way back) is not the match's.
+    const int64_t end = s.submitFrame.value_or(INT64_MAX);
+    const double msPerFrame = 1000.0 / header.fps;
+    std::vector<double> ms;
+    for (const PointerTimings::Reaction& r : observer.Timings().Reactions())
+        if (r.press <= end) ms.push_back(static_cast<double>(r.press - r.spawn) * msPerFrame);
+    s.reaction = TimingStats::Of(ms);
+    ms.clear();
+    for (const PointerTimings::Press& p : observer.Timings().Presses())
+        if (p.down <= end) ms.push_back(static_cast<double>(p.up - p.down) * msPerFrame);
+    s.press = TimingStats::Of(std::move(ms));
 }
 
 void Replay::ResetProcessState() {
@@ -100,6 +151,7 @@ std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string
             error = *game.Violation();
         } else {
             summary = Summarize(Trace::Captured(), game.GetEngine().FrameCount());
+            AddMatchFacts(*summary, *game.ReplayLog(), *game.Observer());
             if (trace) *trace = Trace::Captured();
         }
         if (endProcess && game.MayEndWithoutTeardown()) game.EndProcess(endProcess(summary, error));

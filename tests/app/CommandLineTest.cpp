@@ -39,6 +39,8 @@ protected:
 TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
     const std::string data = " --data-dir " + dir.Path().string();
     const std::string missing = (dir / "no-such-folder").string();
+    dir.Write("log.jsonl", "");  // a replay plays the id its log holds
+    const std::string log = (dir / "log.jsonl").string();
     struct Case {
         std::string args;
         std::string env;
@@ -58,6 +60,18 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
         {"--dev --frames 3" + data, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", 1,
          "no window could be opened"},
         {"--headless --dev --frames 3" + data, "", 0, ""},
+        {"--version", "", 0, ""},
+        // A match ticket's id is 1 to 64 of A-Z, a-z, 0-9, _ and -, and only a tournament run has one.
+        {"--headless --frames 3 --match-id T-1_x" + data, "", 0, ""},
+        {"--headless --frames 3 --match-id " + std::string(64, 'a') + data, "", 0, ""},
+        {"--headless --frames 3 --match-id " + std::string(65, 'a') + data, "", 2, "--match-id"},
+        {"--headless --frames 3 --match-id ''" + data, "", 2, "--match-id"},
+        {"--headless --frames 3 --match-id 'a b'" + data, "", 2, "--match-id"},
+        {"--headless --frames 3 --match-id ../etc" + data, "", 2, "--match-id"},
+        {"--headless --frames 3 --match-id 'x;y'" + data, "", 2, "--match-id"},
+        {"--headless --dev --frames 3 --match-id T1" + data, "", 2, "cannot be used with --dev"},
+        {"--headless --replay " + log + " --match-id T1", "", 2, "cannot be used with --replay"},
+        {"--verify " + log + " --match-id T1", "", 2, "cannot be used with --verify"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args, c.env);

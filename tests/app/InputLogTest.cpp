@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "GameClient.h"
@@ -103,13 +104,66 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         {header + "\n" + R"({"f":5,"app":["pause",3]})", ":2: bad \"app\""},
     };
     TempDir dir;
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // What a tournament server reads: the recording game's version and the match ticket's id.
+    const std::string tournament = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":false,"fps":60,)";
+    const std::string badGame = ":1: bad header: field \"game\"", badId = ":1: bad header: field \"matchId\"";
+    for (const char* game :
+         {R"(5)", R"("")", R"("0.1.0 ")", R"("v0.1.0")", R"("0..1")", R"("0.1.")", R"(".1")",
+          R"("1.2.3.4.5")", R"("1234567890.0")", R"("0.1.0-rc1")", R"(["0.1.0"])", R"(null)"})
+        all.push_back({tournament + R"("game":)" + game + "}", badGame});
+    for (std::string id : {R"(7)", R"("")", R"("a b")", R"("../x")", R"("id;rm")", R"("caf\u00e9")",
+                           R"("a\nb")", R"(null)", R"({"id":"a"})"})
+        all.push_back({tournament + R"("matchId":)" + id + "}", badId});
+    all.push_back(
+        {tournament + R"("matchId":")" + std::string(InputLog::MaxMatchId + 1, 'a') + R"("})", badId});
+    // A development run is no tournament match.
+    all.push_back(
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"matchId":"m1"})", badId});
+    for (const Case& c : all) {
         auto file = dir.Path() / "bad.jsonl";
         std::ofstream(file) << c.text;
         std::string error;
         EXPECT_FALSE(InputLog::Load(file, error)) << c.text;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
+}
+
+// The header names the game that recorded the log and the tournament ticket it played; logs from
+// before either was written read as naming neither.
+TEST(InputLogTest, TheGameVersionAndMatchIdReadBackAndOldLogsHaveNeither) {
+    TempDir dir;
+    struct Case {
+        std::optional<std::string> game, matchId;
+    };
+    const Case cases[] = {
+        {"0.1.0", "T-2024_0001"}, {"12", std::string(InputLog::MaxMatchId, 'Z')},
+        {"1.2.3.4", "azAZ09_-"},  {std::nullopt, "x"},
+        {"0.1.0", std::nullopt},  {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.Path() / "log.jsonl";
+        {
+            InputLog log;
+            InputLog::Header h;
+            h.game = c.game;
+            h.matchId = c.matchId;
+            ASSERT_TRUE(log.OpenForWriting(file, h));
+            log.Finish(3);
+        }
+        std::string error;
+        auto back = InputLog::Load(file, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->GetHeader().game, c.game);
+        EXPECT_EQ(back->GetHeader().matchId, c.matchId);
+    }
+    std::istringstream old(R"({"tessaroo":"input-log","version":1,"seed":1,"dev":false,"fps":60})"
+                           "\n{\"end\":3}\n");
+    std::string error;
+    auto back = InputLog::Parse(old, "old", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_FALSE(back->GetHeader().game);
+    EXPECT_FALSE(back->GetHeader().matchId);
 }
 
 TEST(InputLogTest, KeysHeldDownWithoutARelease) {
