@@ -225,7 +225,7 @@ bool AutoplayBot::Tick(Game& game) {
         const Vec2 press = piece.origin;
         Drag(press, target + Vec2(0, DragStart - LiftPixels), fps);
         pendingDrop_ = std::pair{piece.id, move->landing};
-        cooldown_ = 12;
+        cooldown_ = varied_ ? 12 + static_cast<int>(random_.Below(36)) : 12;
         lastPlacementFrame_ = game.GetEngine().FrameCount();
         return true;
     }

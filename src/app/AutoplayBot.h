@@ -44,7 +44,9 @@ public:
     // A run of the bot ends within this many frames of game time at the given rate, whatever happens.
     static int64_t FrameBudget(double fps) { return static_cast<int64_t>(fps * 3600.0); }
 
-    explicit AutoplayBot(uint64_t seed) : random_(seed) {}
+    // A varied bot (--autoplay-seed) also thinks a while of its own before each placement, so bots of
+    // different seeds play the same tray differently against the clock.
+    explicit AutoplayBot(uint64_t seed, bool varied = false) : random_(seed), varied_(varied) {}
 
     // One decision per frame: queues pointer input on the game. Returns false once the bot is done
     // (the match was played and the game is back Home).
@@ -71,6 +73,7 @@ private:
     bool PressButton(const nlohmann::json& state, const char* name);
 
     Random random_;
+    bool varied_ = false;
     Gesture gesture_;
     int cooldown_ = 0;
     bool playedMatch_ = false;

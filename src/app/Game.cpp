@@ -567,7 +567,7 @@ int Game::RunHeadless() {
     bool shot = false;
     std::unique_ptr<AutoplayBot> bot;
     if (options_.autoplay) {
-        bot = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+        bot = std::make_unique<AutoplayBot>(options_.autoplaySeed.value_or(seed_ ^ 0x9e3779b97f4a7c15ULL), options_.autoplaySeed.has_value());
         // Until the bot is done, but never without end.
         if (options_.frames < 0) frames = AutoplayBot::FrameBudget(options_.fps);
     }
@@ -612,7 +612,7 @@ bool Game::OpenWindow() {
                                      [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
     pump_ = std::make_unique<SdlEventPump>([win] { return win->Height(); }, [win] { return win->Width(); },
                                            [win] { return win->PixelsPerPoint(); });
-    if (options_.autoplay) windowBot_ = std::make_unique<AutoplayBot>(seed_ ^ 0x9e3779b97f4a7c15ULL);
+    if (options_.autoplay) windowBot_ = std::make_unique<AutoplayBot>(options_.autoplaySeed.value_or(seed_ ^ 0x9e3779b97f4a7c15ULL), options_.autoplaySeed.has_value());
     return true;
 }
 

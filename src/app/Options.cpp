@@ -17,6 +17,7 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_flag("--control", o.control, "Headless control: JSON commands on stdin, answers on stdout");
     app.add_flag("--dev", o.dev, "Development mode: no tournament platform");
     app.add_flag("--autoplay", o.autoplay, "A bot plays through the real pointer path");
+    app.add_option("--autoplay-seed", o.autoplaySeed, "Seed of the bot's own choices (default: from --seed)");
     app.add_flag("-v,--verbose", o.verbose, "Log info lines too");
     app.add_option("--screenshot", o.screenshot, "Render off-screen and write a PNG (with --at-frame)");
     app.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(CLI::NonNegativeNumber);

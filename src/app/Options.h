@@ -20,6 +20,8 @@ struct Options {
     bool control = false;
     bool dev = false;
     bool autoplay = false;
+    // The bot's own generator (its choices among equal moves); derived from --seed when not given.
+    std::optional<uint64_t> autoplaySeed;
     bool verbose = false;
     std::optional<std::string> screenshot;
     int64_t atFrame = 30;

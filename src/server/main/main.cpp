@@ -203,12 +203,16 @@ int main(int argc, char** argv) {
     worker->add_option("--lease-seconds", leaseSeconds, "a job's lease; another worker takes it after")->capture_default_str();
     worker->add_option("--max-attempts", ws.maxAttempts, "a job failing this often is flagged")->capture_default_str();
     worker->add_flag("--once", once, "verify what is queued, sweep once, and exit");
+    bool noHumanChecks = false;
+    worker->add_flag("--no-human-checks", noHumanChecks,
+                     "do not flag pointer timing that is not a person's (for bots' tournaments and tests)");
     worker->callback([&] {
         if (ws.verifier.empty()) ws.verifier = DefaultVerifier();
         ws.limits.cpuSeconds = cpu;
         ws.limits.memoryBytes = memoryMb << 20;
         ws.limits.wallTimeout = std::chrono::seconds(timeoutSeconds);
         ws.lease = std::chrono::seconds(leaseSeconds);
+        ws.fairPlay.humanChecks = !noHumanChecks;
         Database* d = database(2);
         if (!d) {
             status = 1;

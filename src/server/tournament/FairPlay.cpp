@@ -85,17 +85,18 @@ FairPlay::Verdict FairPlay::Judge(const Facts& f, const nlohmann::json& out, con
     const auto pointer = out.value("pointer", nlohmann::json::object());
     const auto reaction = pointer.value("reaction", nlohmann::json::object());
     const auto press = pointer.value("press", nlohmann::json::object());
-    if (Number(reaction, "count", 0) >= limits.minSamples) {
-        if (Number(reaction, "median", 0) < limits.minMedianReactionMs)
+    v.evidence["pointer"] = pointer;
+    if (limits.humanChecks && Number(reaction, "count", 0) >= limits.minSamples) {
+        if (Number(reaction, "median", 0) < limits.minMedianReactionMs || Number(reaction, "p10", 0) < limits.minReactionP10Ms)
             Flag(v, "reaction_too_fast", "pieces were taken faster than a person reacts", reaction);
         else if (Number(reaction, "stdev", 0) < limits.minReactionStdevMs)
             Flag(v, "reaction_too_regular", "every piece was taken after the same time", reaction);
     }
-    if (Number(press, "count", 0) >= limits.minSamples) {
+    if (limits.humanChecks && Number(press, "count", 0) >= limits.minSamples) {
         if (Number(press, "median", 0) < limits.minMedianPressMs)
             Flag(v, "press_too_short", "presses were shorter than a finger's", press);
-        else if (Number(press, "stdev", 0) < limits.minPressStdevMs)
-            Flag(v, "press_too_regular", "every press lasted the same time", press);
+        else if (Number(press, "max", 0) - Number(press, "p10", 0) < limits.minPressRangeMs)
+            Flag(v, "press_too_regular", "nine presses in ten lasted the same time", press);
     }
     return v;
 }

@@ -20,12 +20,16 @@ public:
         // thinking time. Beyond game time the server allows this much for loading, the network and a retry.
         double slowerSlackSeconds = 45.0;
         double slowerSlackFraction = 0.10;
-        // Human play: at least this many presses before the timing statistics are judged.
+        // Human play, judged from this many samples on. Set from the game's bot (reactions from 83 ms,
+        // p10 133 ms; 90% of its drags exactly 300 ms) against modelled human play (reactions p10 877 ms
+        // and up, drags spread over 150-1000 ms) and published simple reaction times (200-300 ms).
+        bool humanChecks = true;
         int minSamples = 8;
-        double minMedianReactionMs = 100;   // from a piece's appearance to the press that takes it
+        double minMedianReactionMs = 200;   // from a piece's appearance to the press that takes it
+        double minReactionP10Ms = 150;
         double minReactionStdevMs = 8;      // every reaction alike is a machine's
         double minMedianPressMs = 40;       // a drag lasts
-        double minPressStdevMs = 4;
+        double minPressRangeMs = 17;        // the longest press against the 10th percentile: within a frame is a machine
     };
     struct Facts {
         int64_t matchId = 0;

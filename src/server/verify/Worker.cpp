@@ -142,7 +142,7 @@ void Worker::Finish(const Claim& claim) {
             if (!failure.empty()) output = nullptr;
         }
     }
-    auto verdict = FairPlay::Judge(loaded.facts, output, failure, FairPlay::Limits{});
+    auto verdict = FairPlay::Judge(loaded.facts, output, failure, settings_.fairPlay);
     verdict.evidence["worker"] = settings_.id;
     verdict.evidence["attempt"] = claim.attempts;
 

@@ -19,6 +19,7 @@ struct WorkerSettings {
     SandboxLimits limits;
     std::string runAsUser = "nobody";
     std::chrono::seconds sweepEvery{5};      // deadlines, refunds and closes
+    FairPlay::Limits fairPlay;
 };
 
 // A verification worker: claims a job (FOR UPDATE SKIP LOCKED, under a lease), replays its log with the

@@ -116,8 +116,8 @@ json HonestOutput() {
             {"matchId", "5"},
             {"matchFrames", 900},
             {"pointer",
-             {{"reaction", {{"count", 20}, {"median", 420}, {"stdev", 150}}},
-              {"press", {{"count", 30}, {"median", 300}, {"stdev", 90}}}}}};
+             {{"reaction", {{"count", 20}, {"median", 420}, {"p10", 260}, {"stdev", 150}}},
+              {"press", {{"count", 30}, {"median", 300}, {"p10", 150}, {"max", 900}, {"stdev", 90}}}}}};
 }
 
 FairPlay::Facts HonestFacts() {
@@ -161,7 +161,8 @@ TEST(FairPlayTest, EachDepartureIsFlaggedWithItsCode) {
         {"reaction_too_fast", [](auto&, auto& o) { o["pointer"]["reaction"]["median"] = 33; }},
         {"reaction_too_regular", [](auto&, auto& o) { o["pointer"]["reaction"]["stdev"] = 0; }},
         {"press_too_short", [](auto&, auto& o) { o["pointer"]["press"]["median"] = 16; }},
-        {"press_too_regular", [](auto&, auto& o) { o["pointer"]["press"]["stdev"] = 0; }},
+        {"reaction_too_fast", [](auto&, auto& o) { o["pointer"]["reaction"]["p10"] = 133; }},
+        {"press_too_regular", [](auto&, auto& o) { o["pointer"]["press"]["p10"] = o["pointer"]["press"]["max"] = 300; }},
         {"does_not_replay", [](auto&, auto& o) { o = json{{"error", "line 3: bad field"}}; }},
     };
     for (const auto& c : cases) {
@@ -174,6 +175,14 @@ TEST(FairPlayTest, EachDepartureIsFlaggedWithItsCode) {
         for (const auto& f : v.flags) found = found || f["code"] == c.code;
         EXPECT_TRUE(found) << c.code << " not in " << v.flags.dump();
     }
+    // The bot's own figures (a 120 s match) are a machine's; with the checks off they pass.
+    auto bot = HonestOutput();
+    bot["pointer"] = {{"reaction", {{"count", 226}, {"median", 667}, {"p10", 133}, {"stdev", 1107}}},
+                      {"press", {{"count", 233}, {"median", 300}, {"p10", 300}, {"max", 300}, {"stdev", 26}}}};
+    EXPECT_EQ(FairPlay::Judge(HonestFacts(), bot, "", limits).flags.size(), 2u);
+    auto off = limits;
+    off.humanChecks = false;
+    EXPECT_TRUE(FairPlay::Judge(HonestFacts(), bot, "", off).flags.empty());
     // Too few presses to judge timing: no timing flag.
     auto out = HonestOutput();
     out["pointer"]["reaction"] = {{"count", 3}, {"median", 10}, {"stdev", 0}};
