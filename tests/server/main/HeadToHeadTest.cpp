@@ -11,7 +11,8 @@ using nlohmann::json;
 
 namespace {
 
-const json ShortRules = {{"time", 3}};
+// Long enough for bots of different seeds to score differently.
+const json ShortRules = {{"time", 6}};
 
 // Waits until the server's clock has run at least the match's game time since the ticket.
 void WaitOutGameTime(std::chrono::steady_clock::time_point ticket, double gameSeconds) {
@@ -19,7 +20,8 @@ void WaitOutGameTime(std::chrono::steady_clock::time_point ticket, double gameSe
 }
 
 TEST(HeadToHeadTest, TheHigherVerifiedScoreTakesThePotLessTheHouseShare) {
-    ServerHarness server({.workers = 2});
+    // The bot is no person: its matches pass only with the pointer-timing checks off.
+    ServerHarness server({.workers = 2, .workerArgs = {"--no-human-checks"}});
     auto [annToken, ann] = server.Player("Ann", 1000);
     auto [bobToken, bob] = server.Player("Bob", 1000);
     const auto t = server.Admin({"create-tournament", "--name", "Duel", "--format", "head_to_head", "--fee", "100",

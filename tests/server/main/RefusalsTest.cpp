@@ -23,6 +23,7 @@ class RefusalsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new ServerHarness({.workers = 2,
+                                     .workerArgs = {"--no-human-checks"},
                                      .serveArgs = {"--max-body-bytes", "300000", "--max-log-bytes", "1000000",
                                                    "--guests-per-address", "0"}});
         const auto t = server_->Admin({"create-tournament", "--name", "Practice", "--format", "practice", "--rules", ShortRules.dump()});

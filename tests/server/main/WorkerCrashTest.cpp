@@ -16,7 +16,8 @@ using nlohmann::json;
 
 namespace {
 
-const json ShortRules = {{"time", 3}};
+// Long enough for bots of different seeds to score differently.
+const json ShortRules = {{"time", 6}};
 
 bool WaitFor(const std::function<bool()>& done, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -28,7 +29,7 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
 }
 
 TEST(WorkerCrashTest, AJobWhoseWorkerDiedIsFinishedByAnotherAndSettledOnce) {
-    ServerHarness server({.workers = 0});
+    ServerHarness server({.workers = 0, .workerArgs = {"--no-human-checks"}});
     // A verifier that takes its time, so the worker can be killed mid-job.
     const auto slow = server.Folder() / "slow-verifier.sh";
     {

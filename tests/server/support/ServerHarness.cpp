@@ -124,7 +124,8 @@ ServerHarness::ServerHarness(Options options) {
         if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the server did not come up:\n" + Logs());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    for (int i = 0; i < options.workers; ++i) StartWorker(options.workerArgs);
+    workerArgs_ = options.workerArgs;
+    for (int i = 0; i < options.workers; ++i) StartWorker();
 }
 
 ServerHarness::~ServerHarness() {
@@ -163,6 +164,7 @@ pid_t ServerHarness::Spawn(const std::vector<std::string>& args, const std::stri
 
 pid_t ServerHarness::StartWorker(const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {ServerBinary(), "worker", "--id", "test-worker-" + std::to_string(workers_.size() + 1)};
+    args.insert(args.end(), workerArgs_.begin(), workerArgs_.end());
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     workers_.push_back(Spawn(args, "worker.log"));
     return workers_.back();

@@ -46,6 +46,7 @@ public:
     // A guest with a wallet credited with `coins`: {token, player}.
     std::pair<std::string, int64_t> Player(const std::string& name, int64_t coins);
 
+    // A worker with the harness's worker arguments and these.
     pid_t StartWorker(const std::vector<std::string>& extraArgs = {});
     const std::vector<pid_t>& Workers() const { return workers_; }
     void StopWorkers();
@@ -71,6 +72,7 @@ private:
     int port_ = 0;
     pid_t serve_ = -1;
     std::vector<pid_t> workers_;
+    std::vector<std::string> workerArgs_;
     mutable int spawned_ = 0;
 };
 
