@@ -202,7 +202,9 @@ TEST_F(RefusalsTest, SubmissionsThatAreFlagged) {
             continue;
         }
         EXPECT_EQ(r["state"], "flagged") << c.what << ": " << r.dump();
-        if (*c.flag) EXPECT_NE(std::find(codes.begin(), codes.end(), c.flag), codes.end()) << c.what << ": " << r.dump();
+        if (*c.flag) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), c.flag), codes.end()) << c.what << ": " << r.dump();
+        }
     }
     // The operator sees each flag with its evidence, and decides.
     const auto flagged = server_->Admin({"flagged"});

@@ -19,8 +19,8 @@ class ServerHarness {
 public:
     struct Options {
         int workers = 1;
-        std::vector<std::string> serveArgs;
         std::vector<std::string> workerArgs;
+        std::vector<std::string> serveArgs;
     };
     explicit ServerHarness(Options options);
     ServerHarness() : ServerHarness(Options{}) {}
