@@ -153,7 +153,6 @@ TEST_F(RefusalsTest, SubmissionsThatAreFlagged) {
     add("one pointer event changed", "");
     add("another seed", "seed");
     add("other rules", "rules");
-    add("faster than real time", "faster_than_real_time");
     for (auto& c : cases) {
         const std::string what = c.what;
         auto seed = c.started.seed;
@@ -164,7 +163,6 @@ TEST_F(RefusalsTest, SubmissionsThatAreFlagged) {
         c.log = m.log;
         c.score = m.score;
         if (what == "a changed score") c.score += 10;
-        if (what == "faster than real time") c.wait = false;
         if (what == "one pointer event changed") {
             // The press on the lobby's Play button lands elsewhere: the match never starts.
             const auto at = c.log.find("\"a\":\"down\"");
@@ -175,6 +173,14 @@ TEST_F(RefusalsTest, SubmissionsThatAreFlagged) {
         }
         if (c.wait)
             std::this_thread::sleep_until(c.started.at + std::chrono::milliseconds(static_cast<int64_t>(m.matchSeconds * 1000) + 300));
+    }
+    // Submitted as soon as it is played, without waiting for the clock.
+    add("faster than real time", "faster_than_real_time");
+    {
+        auto& c = cases.back();
+        const auto m = RecordAutoplay(c.started.seed, ShortRules, c.started.match);
+        c.log = m.log;
+        c.score = m.score;
     }
     for (const auto& c : cases) {
         const auto a = server_->Post("/v1/matches/" + c.started.match + "/submit", SubmitBody(c.started.ticket, c.score, c.log), carl);
