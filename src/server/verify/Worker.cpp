@@ -54,14 +54,33 @@ Worker::~Worker() {
 }
 
 bool Worker::RunOne() {
+    // Claiming a job and reading what it needs is one round of the database. Its commit need not wait for
+    // the disk: a claim lost in a crash leaves the job queued, as it was.
     auto claim = db_.InTransaction([&](pqxx::work& w) -> std::optional<Claim> {
+        w.exec0("SET LOCAL synchronous_commit = off");
         auto r = w.exec_params(
-            "UPDATE jobs SET state = 'running', lease_holder = $1, lease_expires = now() + make_interval(secs => $2), "
+            "WITH claimed AS (UPDATE jobs SET state = 'running', lease_holder = $1, lease_expires = now() + make_interval(secs => $2), "
             "attempts = attempts + 1 WHERE id = (SELECT id FROM jobs WHERE state = 'queued' OR (state = 'running' AND "
-            "lease_expires < now()) ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, match_id, attempts",
+            "lease_expires < now()) ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, match_id, attempts) "
+            "SELECT c.id, c.match_id, c.attempts, m.seed, m.rules::text, m.claimed_score, m.running_scores::text, "
+            "extract(epoch FROM m.submitted_at - m.issued_at)::float8, l.log_gz FROM claimed c JOIN matches m ON m.id = c.match_id "
+            "JOIN match_logs l ON l.match_id = c.match_id",
             settings_.id, static_cast<int64_t>(settings_.lease.count()));
         if (r.empty()) return std::nullopt;
-        return Claim{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<int>()};
+        Claim c{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<int>(), {}, {}};
+        c.facts.matchId = c.match;
+        c.facts.seed = r[0][3].as<uint64_t>();
+        c.facts.rules = nlohmann::json::parse(r[0][4].as<std::string>());
+        c.facts.claimedScore = r[0][5].as<int64_t>();
+        // {1,2,3} as text: the array literal is read back as numbers.
+        std::string scores = r[0][6].as<std::string>();
+        for (auto& ch : scores)
+            if (ch == '{') ch = '[';
+            else if (ch == '}') ch = ']';
+        c.facts.runningScores = nlohmann::json::parse(scores).get<std::vector<int64_t>>();
+        c.facts.elapsedSeconds = r[0][7].as<double>();
+        c.gz = pqxx::binarystring(r[0][8]).str();
+        return c;
     });
     if (!claim) return false;
     try {
@@ -84,36 +103,10 @@ void Worker::GiveBack(const Claim& claim, const std::string& error) {
 }
 
 void Worker::Finish(const Claim& claim) {
-    struct Loaded {
-        FairPlay::Facts facts;
-        std::string gz;
-    };
-    auto loaded = db_.InTransaction([&](pqxx::work& w) {
-        auto r = w.exec_params1(
-            "SELECT m.seed, m.rules::text, m.claimed_score, m.running_scores::text, "
-            "extract(epoch FROM m.submitted_at - m.issued_at)::float8, l.log_gz FROM matches m JOIN match_logs l ON l.match_id = m.id "
-            "WHERE m.id = $1",
-            claim.match);
-        Loaded l;
-        l.facts.matchId = claim.match;
-        l.facts.seed = r[0].as<uint64_t>();
-        l.facts.rules = nlohmann::json::parse(r[1].as<std::string>());
-        l.facts.claimedScore = r[2].as<int64_t>();
-        // {1,2,3} as text: the array literal is read back as numbers.
-        std::string scores = r[3].as<std::string>();
-        for (auto& ch : scores)
-            if (ch == '{') ch = '[';
-            else if (ch == '}') ch = ']';
-        l.facts.runningScores = nlohmann::json::parse(scores).get<std::vector<int64_t>>();
-        l.facts.elapsedSeconds = r[4].as<double>();
-        l.gz = pqxx::binarystring(r[5]).str();
-        return l;
-    });
-
     nlohmann::json output;
     std::string failure;
     std::string log;
-    if (LogCodec::Expand(loaded.gz, settings_.maxLogBytes, log) != LogCodec::Outcome::Ok) {
+    if (LogCodec::Expand(claim.gz, settings_.maxLogBytes, log) != LogCodec::Outcome::Ok) {
         failure = "the stored log does not expand";
     } else {
         SandboxSpec spec;
@@ -142,11 +135,16 @@ void Worker::Finish(const Claim& claim) {
             if (!failure.empty()) output = nullptr;
         }
     }
-    auto verdict = FairPlay::Judge(loaded.facts, output, failure, settings_.fairPlay);
+    auto verdict = FairPlay::Judge(claim.facts, output, failure, settings_.fairPlay);
     verdict.evidence["worker"] = settings_.id;
     verdict.evidence["attempt"] = claim.attempts;
 
     db_.InTransaction([&](pqxx::work& w) {
+        // Nor does the verdict's commit wait for the disk: the log says it after the commit that stored
+        // the submission, and any later commit that waits (a join paid with the winnings) brings it
+        // along. A verdict lost in a crash of the database leaves the job running until its lease ends,
+        // and it is verified again to the same verdict.
+        w.exec0("SET LOCAL synchronous_commit = off");
         // Only the lease holder records the verdict: a worker whose lease ran out and was taken over
         // leaves it to the new holder.
         auto job = w.exec_params("SELECT 1 FROM jobs WHERE id = $1 AND state = 'running' AND lease_holder = $2 FOR UPDATE", claim.job,

@@ -41,6 +41,8 @@ private:
     struct Claim {
         int64_t job = 0, match = 0;
         int attempts = 0;
+        FairPlay::Facts facts;
+        std::string gz;  // the stored log
     };
     void Finish(const Claim& claim);
     void GiveBack(const Claim& claim, const std::string& error);
