@@ -38,7 +38,7 @@ struct SandboxResult {
     bool cpuLimitHit = false;
     std::string out, err;
     double wallSeconds = 0;
-    double cpuSeconds = 0;  // user + system time of the child and the children it waited for
+    double cpuSeconds = 0;  // user + system time of every process of the run that was reaped
     long maxRssKb = 0;
     // It ran in a network namespace of its own: no interface but a loopback that is down.
     bool networkIsolated = false;
@@ -48,10 +48,10 @@ struct SandboxResult {
 };
 
 // Runs an untrusted program in a child process: its own process group (and PID namespace where one can
-// be made, the program not being its init), a private folder as working
-// directory, HOME, TMPDIR and XDG_DATA_HOME (removed afterwards), an environment of PATH and LANG only,
-// stdin from /dev/null, no other inherited descriptors, no network, the limits above, no new
-// privileges, and another user when the caller is root. Safe to call from several threads at once.
+// be made, the program not being its init), a private folder as working directory, HOME, TMPDIR and
+// XDG_DATA_HOME (removed afterwards), an environment of PATH and LANG only, stdin from /dev/null, no
+// other inherited descriptors, no network, the limits above, no new privileges, and another user when
+// the caller is root. Safe to call from several threads at once.
 SandboxResult RunSandboxed(const SandboxSpec& spec);
 
 }  // namespace tess::server
