@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     worker->add_option("--id", ws.id, "this worker's name in leases and the audit log (default host:pid)");
     worker->add_option("--sandbox-user", ws.runAsUser, "when run as root, verifiers run as this user")->capture_default_str();
     worker->add_option("--cpu-seconds", cpu, "CPU limit per verification")->capture_default_str();
-    worker->add_option("--memory-mb", memoryMb, "address-space limit per verification")->capture_default_str();
+    worker->add_option("--memory-mb", memoryMb, "address-space limit per verification (0: none)")->capture_default_str();
     worker->add_option("--timeout-seconds", timeoutSeconds, "wall-clock limit per verification")->capture_default_str();
     worker->add_option("--lease-seconds", leaseSeconds, "a job's lease; another worker takes it after")->capture_default_str();
     worker->add_option("--max-attempts", ws.maxAttempts, "a job failing this often is flagged")->capture_default_str();

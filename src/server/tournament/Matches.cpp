@@ -157,6 +157,8 @@ Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, c
         if (m[2].as<int64_t>() == s.score && sha.str() == s.logSha) return {Result(w, player, match), std::nullopt};
         throw ServiceError(TicketUsed, "this ticket was used for another submission");
     }
+    // The sweep may have forfeited it already: the player hears why all the same.
+    if (state == "expired" && !m[4].is_null() && m[4].as<bool>()) throw ServiceError(DeadlinePassed, "the match's deadline has passed");
     if (state != "playing") throw ServiceError(WrongState, "the match is " + state + " and takes no submission");
     if (m[4].as<bool>()) {
         Settlement::Forfeit(w, match, "expired", PlayerActor(player), "submitted after its deadline");

@@ -552,7 +552,8 @@ SandboxResult Run(const SandboxSpec& spec, const RunAs& runAs, const std::filesy
                          uidMap.c_str(),
                          gidMap.c_str(),
                          Limit(cpu, cpu + 1),
-                         Limit(spec.limits.memoryBytes, spec.limits.memoryBytes),
+                         spec.limits.memoryBytes ? Limit(spec.limits.memoryBytes, spec.limits.memoryBytes)
+                                                 : Limit(RLIM_INFINITY, RLIM_INFINITY),
                          Limit(spec.limits.fileBytes, spec.limits.fileBytes),
                          Limit(0, 0),
                          Limit(kMaxProcesses, kMaxProcesses)};

@@ -12,7 +12,7 @@ namespace tess::server {
 // at least one); the hard limit a second above it kills a program that ignores SIGXCPU.
 struct SandboxLimits {
     double cpuSeconds = 20;
-    size_t memoryBytes = 512u << 20;               // address space
+    size_t memoryBytes = 512u << 20;               // address space; 0: no limit (a sanitized verifier maps terabytes)
     size_t fileBytes = 64u << 20;                  // largest file it may write
     std::chrono::milliseconds wallTimeout{30000};  // then its whole process group is killed (SIGKILL)
     size_t maxOutputBytes = 1u << 20;  // kept of stdout and of stderr each; the rest is read and dropped

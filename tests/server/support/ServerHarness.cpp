@@ -166,6 +166,10 @@ pid_t ServerHarness::Spawn(const std::vector<std::string>& args, const std::stri
 
 pid_t ServerHarness::StartWorker(const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {ServerBinary(), "worker", "--id", "test-worker-" + std::to_string(workers_.size() + 1)};
+#ifdef TESS_SANITIZED
+    // AddressSanitizer reserves terabytes of address space: a sanitized verifier runs without that limit.
+    args.insert(args.end(), {"--memory-mb", "0"});
+#endif
     args.insert(args.end(), workerArgs_.begin(), workerArgs_.end());
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     workers_.push_back(Spawn(args, "worker.log"));
