@@ -13,8 +13,8 @@
 namespace tess {
 
 int Audit::Main(const Options& options, std::ostream& out) {
-    const auto folder = DataFolder::Resolve(options.dataDir ? std::optional<std::filesystem::path>(*options.dataDir)
-                                                            : std::nullopt);
+    const auto folder = DataFolder::Resolve(
+        options.dataDir ? std::optional<std::filesystem::path>(*options.dataDir) : std::nullopt);
     const auto file = folder / MatchRecordStore::FileName;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
@@ -37,9 +37,12 @@ int Audit::Main(const Options& options, std::ostream& out) {
                 flags.push_back("running score went down");
                 break;
             }
-        if (record->abandoned) flags.push_back("abandoned: " + *record->abandoned);
-        else if (!record->endedAt) flags.push_back("unfinished");
-        else if (!record->inputLog) flags.push_back("no input log");
+        if (record->abandoned)
+            flags.push_back("abandoned: " + *record->abandoned);
+        else if (!record->endedAt)
+            flags.push_back("unfinished");
+        else if (!record->inputLog)
+            flags.push_back("no input log");
         if (record->inputLog) {
             std::string error;
             auto summary = Replay::RunText(*record->inputLog, error);
@@ -55,14 +58,15 @@ int Audit::Main(const Options& options, std::ostream& out) {
                 if (summary->runningScoreWentDown) flags.push_back("running score went down in the replay");
             }
         }
-        if (record->finalScore && !record->runningScores.empty() && *record->finalScore != record->runningScores.back() &&
-            !record->abandoned)
+        if (record->finalScore && !record->runningScores.empty() &&
+            *record->finalScore != record->runningScores.back() && !record->abandoned)
             flags.push_back("final score is not the last running score");
         const bool ok = flags.empty();
         anyFailed = anyFailed || !ok;
         out << nlohmann::json{{"match", record->id},
                               {"seed", record->seed},
-                              {"submittedScore", record->finalScore ? nlohmann::json(*record->finalScore) : nullptr},
+                              {"submittedScore",
+                               record->finalScore ? nlohmann::json(*record->finalScore) : nullptr},
                               {"replayedScore", replayed},
                               {"flags", flags},
                               {"ok", ok}}

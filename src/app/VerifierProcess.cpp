@@ -47,7 +47,8 @@ public:
             return true;
         }
         const auto j = nlohmann::json::parse(outputText_.substr(0, outputText_.find('\n')), nullptr, false);
-        if (j.is_object() && j.value("submitted", false) && j.contains("score") && j["score"].is_number_integer())
+        if (j.is_object() && j.value("submitted", false) && j.contains("score") &&
+            j["score"].is_number_integer())
             score_ = j["score"].get<int>();
         return true;
     }

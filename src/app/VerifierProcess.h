@@ -11,8 +11,8 @@ namespace tess {
 // running game cannot host a second one.
 class VerifierProcess {
 public:
-    // Starts replaying a log in a process of `binary` and returns at once; the replay's answer is the score it submits, nothing when it fails or submits
-    // nothing. Null when no process could be started.
+    // Starts replaying a log in a process of `binary` and returns at once; the replay's answer is the score
+    // it submits, nothing when it fails or submits nothing. Null when no process could be started.
     static std::unique_ptr<PendingReplay> Start(const std::string& binary, const std::string& log);
 };
 

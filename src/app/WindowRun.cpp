@@ -1,9 +1,9 @@
 #include "app/WindowRun.h"
 
+#include <time.h>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
-#include <time.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -50,10 +50,13 @@ WindowRun::WindowRun(Game& game) : game_(game) {
     SdlWindowRenderer* win = game_.Window();
     pump_ = std::make_unique<SdlEventPump>([win] { return win->Height(); }, [win] { return win->Width(); },
                                            [win] { return win->PixelsPerPoint(); });
-    if (game_.GetOptions().autoplay) bot_.emplace(AutoplayBot::ForRun(game_.GetOptions().autoplaySeed, game_.Seed()));
+    if (game_.GetOptions().autoplay)
+        bot_.emplace(AutoplayBot::ForRun(game_.GetOptions().autoplaySeed, game_.Seed()));
 }
 
-WindowRun::~WindowRun() { game_.CloseWindow(); }
+WindowRun::~WindowRun() {
+    game_.CloseWindow();
+}
 
 bool WindowRun::Frame(int steps) {
     if (game_.Finished() || !pump_) return false;
@@ -75,8 +78,8 @@ bool WindowRun::Frame(int steps) {
     counted.calls += calls;
     if (calls.all != 0) {
         ++counted.framesWithCalls;
-        std::cout << "heap-calls frame " << engine.FrameCount() << " scene " << scene << " calls " << calls.all
-                  << " sdl " << calls.sdl << '\n';
+        std::cout << "heap-calls frame " << engine.FrameCount() << " scene " << scene << " calls "
+                  << calls.all << " sdl " << calls.sdl << '\n';
     }
     return more;
 }

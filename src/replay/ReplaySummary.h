@@ -16,8 +16,8 @@ namespace tess {
 // its play. A log may hold several matches; the figures are those of the last one (a match begins
 // where GamePlay loads).
 struct ReplaySummary {
-    int score = 0;             // the submitted score, or the last running score when none was submitted
-    std::string endReason;     // "No Time Left", "No Moves Left", "End Game" (pause panel) or "abandoned"
+    int score = 0;          // the submitted score, or the last running score when none was submitted
+    std::string endReason;  // "No Time Left", "No Moves Left", "End Game" (pause panel) or "abandoned"
     bool submitted = false;
     int64_t frames = 0;
     int placements = 0;

@@ -23,7 +23,8 @@ void TraceDigest::AddLine(std::string_view line) {
 }
 
 void TraceDigest::Update(std::string_view bytes) {
-    crypto_hash_sha256_update(state_.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    crypto_hash_sha256_update(state_.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
 }
 
 std::string TraceDigest::Hex() {

@@ -57,7 +57,8 @@ TEST(ProcessStateTest, TwoMatchesThenAReplayOfTheFirstTellTheFirstStoryByteForBy
     std::vector<std::string> replayed;
     ASSERT_TRUE(Replay::RunText(first.log, error, &replayed)) << error;
     ASSERT_EQ(replayed.size(), first.trace.size());
-    for (size_t i = 0; i < replayed.size(); ++i) ASSERT_EQ(replayed[i], first.trace[i]) << "trace line " << i + 1;
+    for (size_t i = 0; i < replayed.size(); ++i)
+        ASSERT_EQ(replayed[i], first.trace[i]) << "trace line " << i + 1;
 }
 
 }  // namespace
