@@ -17,6 +17,7 @@
 
 #include "HeapCount.h"
 #include "app/Game.h"
+#include "app/RunLoop.h"
 #include "board/Board.h"
 #include "board/ItemGroupView.h"
 #include "board/ItemView.h"
@@ -138,7 +139,7 @@ const Recorded& RecordedMatch() {
             o.dataDir = (Folder() / "record").string();
             o.record = r.log.string();
             Game game(o);
-            game.Run();
+            RunLoop::Run(game);
         }
         Trace::ResetForTests();
         Trace::Capture(true);
@@ -149,7 +150,7 @@ const Recorded& RecordedMatch() {
             o.headless = true;
             o.replay = r.log.string();
             Game game(o);
-            game.Run();
+            RunLoop::Run(game);
         }
         for (const std::string& line : Trace::Captured()) {
             auto j = nlohmann::json::parse(line, nullptr, false);

@@ -22,7 +22,8 @@
 #include "HeapCount.h"
 
 #include "app/Game.h"
-#include "app/InputLog.h"
+#include "app/RunLoop.h"
+#include "replay/InputLog.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
@@ -54,7 +55,7 @@ const fs::path& RecordedMatch() {
         o.dataDir = (Folder() / "data").string();
         o.record = (Folder() / "match.jsonl").string();
         Game game(o);
-        game.Run();
+        RunLoop::Run(game);
         return Folder() / "match.jsonl";
     }();
     return log;
@@ -96,7 +97,7 @@ void BM_ReplayWholeMatch(benchmark::State& state) {
         o.headless = true;
         o.replay = log.string();
         Game game(o);
-        game.Run();
+        RunLoop::Run(game);
         gameSeconds = game.GetEngine().Time();
         times.End();
     }

@@ -15,13 +15,13 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcli11-dev libcurl4-openssl-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth python3
   postgresql-15 postgresql-client-15 libpqxx-dev libboost-dev libsodium-dev zlib1g-dev curl
 )
 if [ "$mode" = web ]; then
   # dpkg-dev unpacks `apt-get source`; tcl generates SQLite's single-file build; python3
-  # serves the page.
-  packages+=(emscripten chromium dpkg-dev xz-utils tcl python3)
+  # (also the layers check's) serves the page.
+  packages+=(emscripten chromium dpkg-dev xz-utils tcl)
   # The browser test's driver comes from npm; Debian's npm is only needed where no npm is on
   # PATH (some machines carry a Node.js that bundles its own).
   if ! command -v npm >/dev/null 2>&1; then

@@ -47,6 +47,10 @@ public:
     // A varied bot (--autoplay-seed) also thinks a while of its own before each placement, so bots of
     // different seeds play the same tray differently against the clock.
     explicit AutoplayBot(uint64_t seed, bool varied = false) : random_(seed), varied_(varied) {}
+    // The bot of an --autoplay run: its own seed when given (varied play), else one from the game's.
+    static AutoplayBot ForRun(const std::optional<uint64_t>& autoplaySeed, uint64_t gameSeed) {
+        return AutoplayBot(autoplaySeed.value_or(gameSeed ^ 0x9e3779b97f4a7c15ULL), autoplaySeed.has_value());
+    }
 
     // One decision per frame: queues pointer input on the game. Returns false once the bot is done
     // (the match was played and the game is back Home).

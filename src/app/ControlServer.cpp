@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/Game.h"
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "platform/core/Engine.h"
 #include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"

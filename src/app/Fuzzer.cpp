@@ -10,6 +10,7 @@
 #include "app/InvariantChecker.h"
 #include "app/Options.h"
 #include "app/Replay.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 
@@ -193,7 +194,7 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
                                            {"shuffles", clog ? 0 : random.Range(0, 3)}}
                                 .dump();
 
-    Replay::ResetProcessState();
+    ServiceContext::ResetStatics();
     // The promotion buttons go through xdg-open, which BROWSER points at a command that does nothing.
     ::setenv("BROWSER", "true", 1);
     std::string log;
@@ -245,7 +246,7 @@ Fuzzer::Result Fuzzer::RunSession(uint64_t seed, bool dev, int matches, const st
             result.failure = *diff;
         }
     }
-    Replay::ResetProcessState();
+    ServiceContext::ResetStatics();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return result;

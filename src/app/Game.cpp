@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 #include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -19,20 +20,14 @@
 #include <unistd.h>
 #include <filesystem>
 #include <iostream>
-#include <thread>
-#include <time.h>
 
-#include "app/ControlServer.h"
-#include "app/FramePacer.h"
-#include "app/GameVersion.h"
+#include "replay/GameVersion.h"
 #include "art/ArtCache.h"
-#include "art/ArtLibrary.h"
 #include "app/InvariantChecker.h"
 #include "app/MatchObserver.h"
-#include "app/Verifier.h"
+#include "app/VerifierProcess.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
-#include "platform/audio/SdlMixerAudio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"
@@ -70,11 +65,9 @@
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
 #include "platform/ui/Canvas.h"
-#include "app/AutoplayBot.h"
 #include "visual/AndroidBackButton.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/SdlEventPump.h"
 #include "scenes/GameScenes.h"
 
 namespace tess {
@@ -98,33 +91,6 @@ void OnStopSignal(int signal) {
         ::dup2(null, 0);
         ::close(null);
     }
-}
-
-const char* SignalName(int signal) {
-    switch (signal) {
-        case SIGTERM: return "SIGTERM";
-        case SIGINT: return "SIGINT";
-        case SIGHUP: return "SIGHUP";
-        default: return "a signal";
-    }
-}
-
-// $XDG_CACHE_HOME/tessaroo, else ~/.cache/tessaroo; nullopt without either.
-std::optional<std::filesystem::path> UserCacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "tessaroo";
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/') return std::filesystem::path(home) / ".cache" / "tessaroo";
-    return std::nullopt;
-}
-
-// Replaces the silent backend a window starts with by the audio device, handing the music over.
-void OpenAudioDevice() {
-    auto* silent = dynamic_cast<NullAudio*>(&AudioBackend::Current());
-    if (!silent) return;
-    std::unique_ptr<AudioBackend> device = SdlMixerAudio::OpenOrSilent();
-    silent->HandOver(*device);
-    AudioBackend::Install(std::move(device));
 }
 
 }  // namespace
@@ -195,8 +161,8 @@ Game::Game(Options options) : options_(std::move(options)) {
         observer_ = std::make_unique<MatchObserver>(seed_);
         engine_->AddStage(observer_.get());
     }
-    // The back key on Home leaves the game.
-    AndroidBackButton::quitApplication = [this] { Finish(); };
+    // The back key on Home leaves the game (until the game goes: then what was there before).
+    previousQuit_ = std::exchange(AndroidBackButton::quitApplication, [this] { Finish(); });
 }
 
 void Game::Conclude() {
@@ -225,7 +191,7 @@ void Game::EndProcess(int code) {
 Game::~Game() {
     Conclude();
     SystemBrowser::SetLaunching(false);
-    AndroidBackButton::ResetForTests();
+    AndroidBackButton::quitApplication = std::move(previousQuit_);
     // Scenes first (their behaviours may still talk to services), then the services.
     canvas_.reset();
     engine_->RemoveStage(&checkpoints_);
@@ -330,7 +296,7 @@ void Game::SetUpServices() {
         if (session_) local.matchLog = [this] { return SessionLog(); };
         if (!replay_ && !options_.verifierBinary.empty())
             local.verifier = [binary = options_.verifierBinary](const std::string& log) {
-                return Verifier::StartInSubprocess(binary, log);
+                return VerifierProcess::Start(binary, log);
             };
         local.rulesFile = rulesFile;
         auto platform = std::make_unique<LocalTournamentPlatform>(local);
@@ -540,61 +506,6 @@ bool Game::Screenshot(const std::string& path) {
     return ok;
 }
 
-int Game::Run() {
-    engine_->LoadSceneNow(0);
-    int code = 0;
-    if (options_.control) {
-        ControlServer server(*this);
-        code = server.Serve(std::cin, std::cout);
-    } else {
-        code = options_.headless ? RunHeadless() : RunWindow();
-    }
-    if (const int signal = StopSignal()) {
-        // Replays of submitted matches are not waited for: they run again at the next start.
-        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
-            local->StopVerifications();
-        // What must be kept is stored as the game object goes (recording, trace, preferences).
-        Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
-                   std::to_string(engine_->FrameCount()));
-        return 128 + signal;
-    }
-    return violation_ ? 3 : code;
-}
-
-int Game::RunHeadless() {
-    int64_t frames = options_.frames;
-    if (frames < 0) frames = replay_ ? replay_->LastFrame() : options_.screenshot ? options_.atFrame : 600;
-    bool shot = false;
-    std::unique_ptr<AutoplayBot> bot;
-    if (options_.autoplay) {
-        bot = std::make_unique<AutoplayBot>(options_.autoplaySeed.value_or(seed_ ^ 0x9e3779b97f4a7c15ULL), options_.autoplaySeed.has_value());
-        // Until the bot is done, but never without end.
-        if (options_.frames < 0) frames = AutoplayBot::FrameBudget(options_.fps);
-    }
-    bool botDone = false;
-    while (engine_->FrameCount() < frames && !finished_ && !StopSignal()) {
-        if (bot && !bot->Tick(*this)) {
-            botDone = true;
-            break;
-        }
-        StepOnce();
-        if (options_.screenshot && !shot && engine_->FrameCount() >= options_.atFrame) {
-            if (!Screenshot(*options_.screenshot)) return 1;
-            shot = true;
-        }
-    }
-    // The end of a replay: what came after its last frame (a pause, a resume) is applied too.
-    if (replay_ && !finished_ && !StopSignal() && engine_->FrameCount() == replay_->LastFrame()) StepOnce();
-    if (options_.screenshot && !shot && !Screenshot(*options_.screenshot)) return 1;
-    std::cout << "tessaroo: " << engine_->FrameCount() << " frames, scene " << engine_->ActiveSceneName()
-              << ", high score " << Data::HighScore() << '\n';
-    if (bot && !botDone && options_.frames < 0 && !finished_ && !StopSignal()) {
-        Log::Error("autoplay did not finish its match within " + std::to_string(frames) + " frames; stopped");
-        return 1;
-    }
-    return 0;
-}
-
 bool Game::OpenWindow() {
     auto window = std::make_unique<SdlWindowRenderer>(options_.windowWidth, options_.windowHeight);
     if (!window->Ok()) {
@@ -603,115 +514,18 @@ bool Game::OpenWindow() {
     }
     // Only a player at a window gets a browser started for them.
     SystemBrowser::SetLaunching(true);
-    SdlWindowRenderer* win = window_ = window.get();
+    window_ = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
     engine_->AddStage(canvas_.get());
     CanvasRenderer* canvas = canvas_.get();
     CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
                                      [canvas](Vec2 r) { return canvas->GetScreen().ReferenceToScreen(r); }});
-    pump_ = std::make_unique<SdlEventPump>([win] { return win->Height(); }, [win] { return win->Width(); },
-                                           [win] { return win->PixelsPerPoint(); });
-    if (options_.autoplay) windowBot_ = std::make_unique<AutoplayBot>(options_.autoplaySeed.value_or(seed_ ^ 0x9e3779b97f4a7c15ULL), options_.autoplaySeed.has_value());
     return true;
-}
-
-bool Game::WindowFrame(int steps) {
-    if (finished_ || !pump_) return false;
-    if (windowBot_ && !windowBot_->Tick(*this)) return false;  // its match is over, as in a headless run
-    if (!options_.reportHeapCalls || !HeapCounter::Available()) return PumpAndStep(steps);
-    // The frame as the player gets it (input, game steps, drawing, presenting); the bot's own work,
-    // standing in for the player's finger, is left out.
-    const int64_t before = engine_->FrameCount();
-    HeapCounter::Watch(true);
-    const HeapCalls start = HeapCounter::SoFar();
-    const bool more = PumpAndStep(steps);
-    const HeapCalls calls = HeapCounter::SoFar() - start;
-    HeapCounter::Watch(false);
-    if (engine_->FrameCount() == before) return more;  // nothing was drawn: only the input was read
-    const std::string& scene = engine_->ActiveSceneName();
-    FrameHeapCalls& counted = drawnHeapCalls_[scene];
-    ++counted.frames;
-    counted.calls += calls;
-    if (calls.all != 0) {
-        ++counted.framesWithCalls;
-        std::cout << "heap-calls frame " << engine_->FrameCount() << " scene " << scene << " calls " << calls.all
-                  << " sdl " << calls.sdl << '\n';
-    }
-    return more;
-}
-
-bool Game::PumpAndStep(int steps) {
-    if (!pump_->Pump(CurrentInput(), [this](bool paused) { SetApplicationPaused(paused); })) return false;
-    // The first frame is on screen: now the audio device.
-    if (!audioOpened_ && engine_->FrameCount() >= 1) {
-        OpenAudioDevice();
-        audioOpened_ = true;
-    }
-    for (; steps > 0 && !finished_; --steps) {
-        StepOnce();
-        if (options_.reportFirstFrame && engine_->FrameCount() == 1) {
-            // Read by bench/window_startup.sh: the same clock the launcher took before the exec.
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::cout << "first-frame " << int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec << std::endl;
-        }
-        // In a window the screenshot is what the window itself shows.
-        if (options_.screenshot && engine_->FrameCount() == options_.atFrame && !backend_->WritePng(*options_.screenshot))
-            Log::Error("could not write the screenshot " + *options_.screenshot);
-        if (options_.frames >= 0 && engine_->FrameCount() >= options_.frames) return false;
-    }
-    return !finished_;
-}
-
-void Game::ReportDrawnHeapCalls() {
-    if (!options_.reportHeapCalls) return;
-    if (!HeapCounter::Available()) {
-        std::cout << "heap-calls not counted in this build" << std::endl;
-        return;
-    }
-    for (const auto& [scene, f] : drawnHeapCalls_)
-        std::cout << "heap-calls scene " << scene << " frames " << f.frames << " frames-with-calls "
-                  << f.framesWithCalls << " calls " << f.calls.all << " sdl " << f.calls.sdl << '\n';
-    std::cout.flush();
 }
 
 void Game::CloseWindow() {
     if (canvas_) engine_->RemoveStage(canvas_.get());
-    pump_.reset();
-    windowBot_.reset();
-}
-
-int Game::RunWindow() {
-    // Without a display SDL falls back to drawing nowhere; a window nobody can see is no window.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-        Log::Error("no window could be opened (no display); run with --headless to play without one");
-        return 1;
-    }
-#ifdef __GLIBC__
-    // Pictures, textures and the driver's buffers come and go in blocks of hundreds of kilobytes as
-    // screens change. Above this size they get pages of their own, handed back when freed; glibc would
-    // otherwise raise the limit after the first such block and keep later ones in the heap for good
-    // (about 4 MB more at the peak, even when set only after the first frame).
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
-    // Art drawn once is read back in later runs (and after its texture was dropped in this one).
-    ArtCache::SetFolder(UserCacheFolder());
-    // The first screen's art is drawn while the window and its renderer are being made, so the first
-    // frame does not wait for it.
-    std::thread prepareArt([] { ArtLibrary::Prepare({ArtId::LogoTessaroo, ArtId::BackgroundGradient}); });
-    const bool opened = OpenWindow();
-    prepareArt.join();
-    if (!opened) return 1;
-    FramePacer pacer(FramePacer::Clock::now(), options_.fps);
-    while (!StopSignal() && WindowFrame(pacer.Steps(engine_->targetFrameRate))) {
-        const auto now = FramePacer::Clock::now();
-        const auto next = pacer.Next(now, engine_->targetFrameRate);
-        if (next > now) std::this_thread::sleep_until(next);
-    }
-    ReportDrawnHeapCalls();
-    CloseWindow();
-    return 0;
 }
 
 }  // namespace tess

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <memory>
 #include <string>
@@ -11,12 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "app/Options.h"
-#include "app/PrivateFolder.h"
+#include "replay/PrivateFolder.h"
 #include "app/StateReport.h"
 #include "platform/core/EngineStage.h"
-#include "platform/core/HeapCounter.h"
 #include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
@@ -29,15 +27,14 @@ class Engine;
 class EventSystem;
 class RenderBackend;
 class CanvasRenderer;
-class SdlEventPump;
 class SdlWindowRenderer;
-class AutoplayBot;
 class InvariantChecker;
 class MatchObserver;
 
 // The running game: the engine with its event system, the outside services chosen from the command
-// line, the scenes, and the loop that drives them (a paced window loop, a headless run, or the control
-// protocol).
+// line and the scenes. The loops that drive it (RunLoop: a paced window, a headless run, the control
+// protocol; a replay, the verifier, the audit, the fuzzer) are built on it and never the other way
+// round.
 class Game {
 public:
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,18 +51,12 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Runs until the end of the run; the exit code of the process. A stop signal ends it after the
-    // frame in progress, with everything stored, as 128 + the signal's number.
-    int Run();
-
-    // The window loop one frame at a time, for hosts that own the loop (a browser page runs frames from
-    // its animation-frame callback), after loading the first scene. OpenWindow opens the window (false
-    // when none can be made); WindowFrame pumps the input and takes `steps` fixed steps of game time
-    // (what the host's pacing says is due), and returns false once the run is over; CloseWindow takes
-    // the window's drawing stage away again.
+    // The window the game is drawn in (false, with none, when no window can be made). It stays until
+    // the game goes, as the textures made for it live as long as the scenes; CloseWindow only stops
+    // drawing into it. A loop that runs it (WindowRun) pumps its input.
     bool OpenWindow();
-    bool WindowFrame(int steps);
     void CloseWindow();
+    SdlWindowRenderer* Window() { return window_; }
     // SIGTERM, SIGINT and SIGHUP ask the game to stop (a second one stops it at once); SIGPIPE is
     // ignored, so a client that went away shows as a failed write. The process's main() installs this.
     static void InstallStopSignals();
@@ -85,6 +76,8 @@ public:
     bool PushPointer(InputAction action, Vec2 reference);
     bool PushKey(InputAction action, const std::string& key);
     nlohmann::json State();
+    // The input the next frame dispatches (pointer positions in screen pixels).
+    Input& CurrentInput();
     // Draws the current frame off-screen at the reference size and writes a PNG; false unless the
     // file on disk reads back whole.
     bool Screenshot(const std::string& path);
@@ -120,12 +113,6 @@ private:
     std::filesystem::path SnapshotRules(const TournamentPlatform::Rules& rules);
     void RegisterScenes();
     void RegisterStateSections();
-    int RunWindow();
-    bool PumpAndStep(int steps);
-    // Prints the --report-heap-calls summary: one line per scene of the window frames shown in it.
-    void ReportDrawnHeapCalls();
-    int RunHeadless();
-    Input& CurrentInput();
 
     // First in, last out: the services and engine-layer state of this game, current while it lives.
     ServiceContext services_;
@@ -135,16 +122,6 @@ private:
     std::unique_ptr<RenderBackend> backend_;
     std::unique_ptr<CanvasRenderer> canvas_;
     SdlWindowRenderer* window_ = nullptr;  // backend_, when it is a window
-    std::unique_ptr<SdlEventPump> pump_;
-    std::unique_ptr<AutoplayBot> windowBot_;
-    bool audioOpened_ = false;
-    // --report-heap-calls: the window frames of each scene, and the heap calls they made.
-    struct FrameHeapCalls {
-        int64_t frames = 0;
-        int64_t framesWithCalls = 0;
-        HeapCalls calls;
-    };
-    std::map<std::string, FrameHeapCalls, std::less<>> drawnHeapCalls_;
     StateReport report_;
     bool finished_ = false;
     bool inStep_ = false;
@@ -161,6 +138,7 @@ private:
     // Replays keep everything they write here, and a recorded run the rules it plays.
     std::unique_ptr<PrivateFolder> sandbox_;
     bool concluded_ = false;
+    std::function<void()> previousQuit_;
     int snapshots_ = 0;
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }

@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-#include "app/GameVersion.h"
-#include "app/InputLog.h"
+#include "replay/GameVersion.h"
+#include "replay/InputLog.h"
 
 namespace tess {
 

@@ -4,15 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "replay/LogLimits.h"
+
 namespace tess {
 
 // The command line of the game.
 struct Options {
     // The frame rates a run accepts, from the command line or a replay log.
-    static constexpr double MinFps = 1.0;
-    static constexpr double MaxFps = 1000.0;
+    static constexpr double MinFps = LogLimits::MinFps;
+    static constexpr double MaxFps = LogLimits::MaxFps;
     // The most frames a replay log or one control step may ask for.
-    static constexpr int64_t MaxFrames = 10'000'000;
+    static constexpr int64_t MaxFrames = LogLimits::MaxFrames;
     // The exit code of a command line that cannot be run as given.
     static constexpr int UsageError = 2;
 

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <ostream>
-#include <string>
-
-#include "platform/sdk/LocalTournamentPlatform.h"
 
 namespace tess {
 
@@ -20,18 +15,6 @@ public:
     // 1 when it does not or the log cannot be replayed. A process that does nothing else (ownsProcess)
     // ends once the line is out, without taking the replayed game apart.
     static int Main(const Options& options, std::ostream& out, bool ownsProcess = false);
-
-    // Starts replaying a log in a separate process of `binary` (a running game cannot host a second one)
-    // and returns at once; the replay's answer is the score it submits, nothing when it fails or submits
-    // nothing. Null when no process could be started.
-    static std::unique_ptr<PendingReplay> StartInSubprocess(const std::string& binary, const std::string& log);
-};
-
-// --audit [--data-dir DIR]: every stored tournament match replayed, one JSON line each
-// (match, seed, submittedScore, replayedScore, flags). Exit code 1 when any match has a flag.
-class Audit {
-public:
-    static int Main(const Options& options, std::ostream& out);
 };
 
 }  // namespace tess

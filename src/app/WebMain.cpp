@@ -16,7 +16,8 @@
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
-#include "app/InputLog.h"
+#include "app/WindowRun.h"
+#include "replay/InputLog.h"
 #include "app/Options.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
@@ -32,6 +33,7 @@ constexpr const char* kInputLog = "/tmp/tessaroo-input.jsonl";
 struct Page {
     tess::Options options;
     std::unique_ptr<tess::Game> game;
+    std::unique_ptr<tess::WindowRun> window;
     std::unique_ptr<tess::ControlServer> control;
     bool over = false;
     bool firstFrameShown = false;  // the game asked to quit (the back key on Home): the last frame stays up
@@ -55,7 +57,8 @@ void Frame(double now) {
         try {
             page.game = std::make_unique<tess::Game>(page.options);
             page.game->GetEngine().LoadSceneNow(0);
-            if (!page.game->OpenWindow()) page.over = true;
+            page.window = std::make_unique<tess::WindowRun>(*page.game);
+            if (!page.window->Opened()) page.over = true;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tessaroo: %s\n", e.what());
             page.over = true;
@@ -69,7 +72,7 @@ void Frame(double now) {
     const double start = emscripten_get_now();
     const int due = tess::BrowserPage::DueFrames(now - page.last, 1.0 / page.options.fps, page.carry);
     page.last = now;
-    if (!page.game->WindowFrame(due)) page.over = true;
+    if (!page.window->Frame(due)) page.over = true;
     if (due > 0 && !page.firstFrameShown) {
         page.firstFrameShown = true;
         EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });

@@ -6,11 +6,13 @@
 #include <exception>
 #include <iostream>
 
+#include "app/Audit.h"
 #include "app/Fuzzer.h"
 #include "app/Game.h"
 #include "app/InvariantChecker.h"
 #include "app/Options.h"
 #include "app/Replay.h"
+#include "app/RunLoop.h"
 #include "app/Verifier.h"
 #include "platform/core/Trace.h"
 
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
         int code = 0;
         {
             tess::Game game(options);
-            code = game.Run();
+            code = tess::RunLoop::Run(game);
             // A replay's scenes are thousands of objects: freeing them one by one only delays the exit.
             if (game.MayEndWithoutTeardown()) game.EndProcess(code);
             if (options.checkInvariants && !options.replay && !game.Violation()) {

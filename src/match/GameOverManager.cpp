@@ -11,6 +11,7 @@
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -89,5 +90,10 @@ void GameOverManager::OnSubmitScoreClick() {
     Trace::Emit(stored ? "submit" : "submitPending", {{"score", score}, {"platform", platform.Kind()}});
     if (!toPlatform) engine().LoadScene(static_cast<int>(Scenes::Home));
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&GameOverManager::ResetForTests);
+}  // namespace
 
 }  // namespace tess

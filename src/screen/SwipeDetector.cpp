@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/Input.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -67,5 +68,10 @@ float SwipeDetector::HorizontalMovementDistance() const {
 void SwipeDetector::SendSwipe(SwipeDirection direction) {
     OnSwipe().Invoke({fingerDownPosition, fingerUpPosition, direction});
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&SwipeDetector::ResetForTests);
+}  // namespace
 
 }  // namespace tess

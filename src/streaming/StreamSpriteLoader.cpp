@@ -16,6 +16,7 @@
 #include "platform/io/ImageDecoder.h"
 #include "platform/io/WebRequest.h"
 #include "streaming/ImageHeader.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -240,5 +241,10 @@ Routine StreamSpriteLoader::Load(std::vector<std::string> paths, BatchCallback o
     }
     if (onLoaded) onLoaded(std::move(sprites));
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&StreamSpriteLoader::ResetForTests);
+}  // namespace
 
 }  // namespace tess

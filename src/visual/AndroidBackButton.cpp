@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/ui/Input.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -38,5 +39,10 @@ void AndroidBackButton::Press() {
     else
         LogQuit();
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&AndroidBackButton::ResetForTests);
+}  // namespace
 
 }  // namespace tess

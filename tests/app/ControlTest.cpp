@@ -8,7 +8,7 @@
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "platform/ui/Input.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"

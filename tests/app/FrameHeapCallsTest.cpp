@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "platform/core/Vec2.h"
 #include "support/TempFolder.h"
 

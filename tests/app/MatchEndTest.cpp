@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "GameClient.h"
+#include "app/RunLoop.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/ui/EventSystem.h"
@@ -140,7 +141,7 @@ std::pair<std::string, std::string> PlayAndReplay(const std::filesystem::path& d
     {
         Game game(o);
         if (mapping) EventSystem::Current()->input().SetScreenMapping(*mapping);
-        EXPECT_EQ(game.Run(), 0);
+        EXPECT_EQ(RunLoop::Run(game), 0);
         if (frames < 0) {
             EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
         }
@@ -153,7 +154,7 @@ std::pair<std::string, std::string> PlayAndReplay(const std::filesystem::path& d
     r.trace = (dir / "replayed.jsonl").string();
     {
         Game game(r);
-        EXPECT_EQ(game.Run(), 0);
+        EXPECT_EQ(RunLoop::Run(game), 0);
     }
     return {ReadAll(*o.trace), ReadAll(*r.trace)};
 }

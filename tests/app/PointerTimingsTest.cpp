@@ -7,7 +7,7 @@
 
 #include "GameClient.h"
 #include "app/Replay.h"
-#include "app/TimingStats.h"
+#include "replay/TimingStats.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/ui/Input.h"

@@ -11,7 +11,7 @@
 
 #include "ChildProcess.h"
 #include "GameClient.h"
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/sdk/RulesFile.h"

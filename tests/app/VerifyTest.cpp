@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 
 #include "GameClient.h"
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 #include "app/Replay.h"
-#include "app/Sha256.h"
+#include "replay/TraceDigest.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"
@@ -101,7 +101,7 @@ TEST_F(RecordedMatch, VerifyPrintsTheRecordedScoreAndTheTraceFingerprint) {
     EXPECT_GT(j["placements"].get<int>(), 0);
     EXPECT_GT(j["frames"].get<int>(), 25 * 60);
     // The fingerprint is that of the trace file the recorded run wrote.
-    EXPECT_EQ(j["traceSha256"], Sha256::Of(ReadAll(Trace())));
+    EXPECT_EQ(j["traceSha256"], TraceDigest::Sha256Hex(ReadAll(Trace())));
 
     EXPECT_EQ(Tessaroo("--verify " + Log().string() + " --expect-score " + std::to_string(score + 10)).code, 1);
 }
@@ -254,22 +254,6 @@ TEST(SubmitTest, TheSubmissionIsTracedOnlyOnceThePlatformHasTheScore) {
     EXPECT_GT(platform->submittedScores[0], 0);
     EXPECT_FALSE(platform->tracedBeforeStore);
     EXPECT_EQ(c.TraceCount("submit"), 1);
-}
-
-TEST(Sha256Test, KnownDigests) {
-    const std::pair<std::string, const char*> cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& [input, digest] : cases) EXPECT_EQ(Sha256::Of(input), digest) << input.size();
-    // Fed in pieces that straddle the 64-byte blocks, the digest is the same.
-    Sha256 pieces;
-    const std::string text(200, 'x');
-    for (size_t at = 0; at < text.size(); at += 7) pieces.Update(std::string_view(text).substr(at, 7));
-    EXPECT_EQ(pieces.Hex(), Sha256::Of(text));
 }
 
 TEST(InputLogTest, MatchSeedsAndAnInMemoryLogReadBack) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -64,5 +65,10 @@ void Trace::ResetForTests() {
     s.capture = false;
     s.lines.clear();
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Trace::ResetForTests);
+}  // namespace
 
 }  // namespace tess

@@ -51,4 +51,9 @@ Clock::TimePoint Clock::FromUtc(int year, int month, int day, int hour, int minu
     return TimePoint(date) + hours(hour) + minutes(minute) + seconds(second);
 }
 
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Clock::ResetForTests);
+}  // namespace
+
 }  // namespace tess

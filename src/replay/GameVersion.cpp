@@ -1,7 +1,7 @@
-#include "app/GameVersion.h"
+#include "replay/GameVersion.h"
 
 #ifndef TESS_GAME_VERSION
-#error "TESS_GAME_VERSION must name the project's version (set by src/app/CMakeLists.txt)"
+#error "TESS_GAME_VERSION must name the project's version (set by src/replay/CMakeLists.txt)"
 #endif
 
 namespace tess {

@@ -123,7 +123,7 @@ private:
     // frame and per event, in flat lists, so its memory is a small fraction of the frames unpacked.
     void Store(const Frame& f);
     struct StoredFrame {
-        int32_t frame;        // at most Options::MaxFrames
+        int32_t frame;        // at most LogLimits::MaxFrames
         uint32_t firstEvent;  // into events_; a frame's events run to the next frame's first
         uint32_t firstApp;    // into app_, likewise
     };

@@ -1,4 +1,4 @@
-#include "app/InputLog.h"
+#include "replay/InputLog.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/GameVersion.h"
-#include "app/Options.h"
+#include "replay/GameVersion.h"
+#include "replay/LogLimits.h"
 #include "platform/sdk/RulesFile.h"
 
 #include "platform/core/Log.h"
@@ -352,9 +352,9 @@ bool IsInt(const nlohmann::json& v) {
 int64_t FrameNumber(const nlohmann::json& line, const char* key, int64_t lowest) {
     auto v = line.find(key);
     if (v == line.end() || !v->is_number_integer() || (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX)) ||
-        v->get<int64_t>() < lowest || v->get<int64_t>() > Options::MaxFrames)
+        v->get<int64_t>() < lowest || v->get<int64_t>() > LogLimits::MaxFrames)
         throw Refusal{"field \"" + std::string(key) + "\" must be a frame number from " + std::to_string(lowest) +
-                      " to " + std::to_string(Options::MaxFrames)};
+                      " to " + std::to_string(LogLimits::MaxFrames)};
     return v->get<int64_t>();
 }
 
@@ -370,8 +370,8 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
     if (dev == j.end() || !dev->is_boolean()) throw Refusal{"bad header: field \"dev\" must be true or false"};
     h.dev = dev->get<bool>();
     auto fps = j.find("fps");
-    if (fps == j.end() || !fps->is_number() || !(fps->get<double>() >= Options::MinFps) ||
-        !(fps->get<double>() <= Options::MaxFps))
+    if (fps == j.end() || !fps->is_number() || !(fps->get<double>() >= LogLimits::MinFps) ||
+        !(fps->get<double>() <= LogLimits::MaxFps))
         throw Refusal{"bad header: field \"fps\" must be a number from 1 to 1000"};
     h.fps = fps->get<double>();
     if (auto rules = j.find("rules"); rules != j.end()) {
@@ -618,7 +618,7 @@ bool InputLog::ReadFrameLine(std::string_view line, Frame& out) {
         } while (r.Lit(","));
         if (!r.Lit("],")) return false;
     }
-    return r.Lit("\"f\":") && r.Count(Options::MaxFrames, out.frame) && out.frame >= 1 && r.Lit("}") && r.p == r.end;
+    return r.Lit("\"f\":") && r.Count(LogLimits::MaxFrames, out.frame) && out.frame >= 1 && r.Lit("}") && r.p == r.end;
 }
 
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {

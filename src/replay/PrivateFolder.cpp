@@ -1,4 +1,4 @@
-#include "app/PrivateFolder.h"
+#include "replay/PrivateFolder.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/TimingStats.h"
+#include "replay/TimingStats.h"
 
 #include <algorithm>
 #include <cmath>

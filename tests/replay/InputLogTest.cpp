@@ -7,12 +7,14 @@
 #include <optional>
 #include <sstream>
 
-#include "GameClient.h"
-#include "app/InputLog.h"
-#include "app/Options.h"
+#include "replay/InputLog.h"
+#include "replay/LogLimits.h"
+#include "support/TempFolder.h"
 
 namespace tess::test {
 namespace {
+
+using TempDir = TempFolder;
 
 TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     TempDir dir;
@@ -285,7 +287,7 @@ TEST(InputLogTest, FrameLinesAreWrittenExactlyAsJsonWritesThem) {
     std::string reused;
     for (const auto& app : apps)
         for (const auto& events : frames)
-            for (int64_t frame : {int64_t(1), int64_t(65), Options::MaxFrames}) {
+            for (int64_t frame : {int64_t(1), int64_t(65), LogLimits::MaxFrames}) {
                 const std::string expected = JsonFrameLine(frame, events, app);
                 EXPECT_EQ(InputLog::FrameLine(frame, events, app), expected);
                 reused.clear();
