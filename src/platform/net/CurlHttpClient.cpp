@@ -190,6 +190,8 @@ void CurlHttpClient::Shared::Run() {
             Finish(*t, code);
             active.erase(t->id);
         }
+        // A transfer that just ended leaves room for a queued one: start it now rather than after a rest.
+        if (!queued.empty() && static_cast<int>(active.size()) < options.maxParallel) continue;
         // Sleeps until a socket is ready, a timeout of libcurl's is due, or Send/Cancel/stop wakes it.
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
