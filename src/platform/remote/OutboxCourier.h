@@ -29,6 +29,9 @@ public:
     OutboxCourier(Outbox& outbox, RemoteApi& api, RetrySchedule schedule, Listener listener)
         : outbox_(outbox), api_(api), schedule_(schedule), listener_(std::move(listener)) {}
 
+    // The time answers are heard at: set before the client delivers them, so a wait starts when the
+    // failure is known.
+    void SetClock(double now) { now_ = now; }
     // Sends the next entry when it is due and none is on its way.
     void Update(double now);
     // Everything is due now (a start, the Retry button, a new token).

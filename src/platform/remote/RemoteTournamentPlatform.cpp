@@ -605,9 +605,10 @@ void RemoteTournamentPlatform::Leave() {
 }
 
 void RemoteTournamentPlatform::Update() {
+    const double now = Now();
+    courier_.SetClock(now);
     client_->Poll();
     retired_.clear();
-    const double now = Now();
     courier_.Update(now);
     if (resultPollAt_ >= 0 && !resultPollInFlight_ && now >= resultPollAt_) PollResult();
 }
