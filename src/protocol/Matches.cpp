@@ -16,12 +16,16 @@ bool IsFinalStatus(const std::string& status) {
     return false;
 }
 
-void to_json(nlohmann::json& j, const JoinRequest& m) { j = {{"clientKey", m.clientKey}}; }
-void from_json(const nlohmann::json& j, JoinRequest& m) { j.at("clientKey").get_to(m.clientKey); }
+void to_json(nlohmann::json& j, const JoinRequest& m) {
+    j = {{"clientKey", m.clientKey}};
+}
+void from_json(const nlohmann::json& j, JoinRequest& m) {
+    j.at("clientKey").get_to(m.clientKey);
+}
 
 void to_json(nlohmann::json& j, const Ticket& m) {
-    j = {{"match", m.match},       {"ticket", m.ticket},     {"seed", m.seed},
-         {"rules", m.rules},       {"issuedAt", m.issuedAt}, {"deadline", m.deadline}};
+    j = {{"match", m.match}, {"ticket", m.ticket},     {"seed", m.seed},
+         {"rules", m.rules}, {"issuedAt", m.issuedAt}, {"deadline", m.deadline}};
 }
 void from_json(const nlohmann::json& j, Ticket& m) {
     j.at("match").get_to(m.match);
@@ -33,8 +37,12 @@ void from_json(const nlohmann::json& j, Ticket& m) {
     m.deadline = j.value("deadline", int64_t{0});
 }
 
-void to_json(nlohmann::json& j, const ScoreReport& m) { j = {{"score", m.score}}; }
-void from_json(const nlohmann::json& j, ScoreReport& m) { j.at("score").get_to(m.score); }
+void to_json(nlohmann::json& j, const ScoreReport& m) {
+    j = {{"score", m.score}};
+}
+void from_json(const nlohmann::json& j, ScoreReport& m) {
+    j.at("score").get_to(m.score);
+}
 
 void to_json(nlohmann::json& j, const SubmitRequest& m) {
     j = {{"ticket", m.ticket}, {"score", m.score}, {"log", m.log}};
@@ -45,7 +53,9 @@ void from_json(const nlohmann::json& j, SubmitRequest& m) {
     j.at("log").get_to(m.log);
 }
 
-void to_json(nlohmann::json& j, const Flag& m) { j = {{"code", m.code}, {"message", m.message}}; }
+void to_json(nlohmann::json& j, const Flag& m) {
+    j = {{"code", m.code}, {"message", m.message}};
+}
 void from_json(const nlohmann::json& j, Flag& m) {
     j.at("code").get_to(m.code);
     m.message = j.value("message", "");

@@ -4,10 +4,16 @@
 
 namespace tess::protocol {
 
-void to_json(nlohmann::json& j, const GuestRequest& m) { j = {{"name", m.name}}; }
-void from_json(const nlohmann::json& j, GuestRequest& m) { j.at("name").get_to(m.name); }
+void to_json(nlohmann::json& j, const GuestRequest& m) {
+    j = {{"name", m.name}};
+}
+void from_json(const nlohmann::json& j, GuestRequest& m) {
+    j.at("name").get_to(m.name);
+}
 
-void to_json(nlohmann::json& j, const SignInRequest& m) { j = {{"name", m.name}, {"password", m.password}}; }
+void to_json(nlohmann::json& j, const SignInRequest& m) {
+    j = {{"name", m.name}, {"password", m.password}};
+}
 void from_json(const nlohmann::json& j, SignInRequest& m) {
     j.at("name").get_to(m.name);
     j.at("password").get_to(m.password);

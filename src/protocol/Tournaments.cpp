@@ -58,7 +58,10 @@ void from_json(const nlohmann::json& j, LeaderboardRow& m) {
 }
 
 void to_json(nlohmann::json& j, const Leaderboard& m) {
-    j = {{"tournament", m.tournament}, {"top", m.top}, {"me", Nullable(m.me)}, {"rankedPlayers", m.rankedPlayers}};
+    j = {{"tournament", m.tournament},
+         {"top", m.top},
+         {"me", Nullable(m.me)},
+         {"rankedPlayers", m.rankedPlayers}};
 }
 void from_json(const nlohmann::json& j, Leaderboard& m) {
     j.at("tournament").get_to(m.tournament);

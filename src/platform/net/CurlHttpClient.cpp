@@ -68,17 +68,23 @@ HttpFault FaultOf(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return HttpFault::Unreachable;
-        case CURLE_OPERATION_TIMEDOUT: return HttpFault::Timeout;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFault::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFault::Timeout;
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-        case CURLE_PARTIAL_FILE: return HttpFault::ConnectionClosed;
-        default: return HttpFault::Other;
+        case CURLE_PARTIAL_FILE:
+            return HttpFault::ConnectionClosed;
+        default:
+            return HttpFault::Other;
     }
 }
 
-long Millis(double seconds) { return static_cast<long>(std::max(1.0, seconds * 1000.0)); }
+long Millis(double seconds) {
+    return static_cast<long>(std::max(1.0, seconds * 1000.0));
+}
 
 std::unique_ptr<Transfer> Prepare(HttpClient::RequestId id, HttpRequest request, size_t maxBytes) {
     auto t = std::make_unique<Transfer>();

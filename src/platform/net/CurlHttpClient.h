@@ -16,7 +16,7 @@ class CurlHttpClient final : public HttpClient {
 public:
     struct Options {
         size_t maxBodyBytes = size_t(16) * 1024 * 1024;  // a larger answer fails the request
-        int maxParallel = 4;                              // transfers running at once; the rest wait
+        int maxParallel = 4;                             // transfers running at once; the rest wait
     };
 
     CurlHttpClient() : CurlHttpClient(Options{}) {}

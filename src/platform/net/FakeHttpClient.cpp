@@ -49,7 +49,9 @@ HttpClient::RequestId FakeHttpClient::Send(HttpRequest request, Callback callbac
     return id;
 }
 
-void FakeHttpClient::Cancel(RequestId id) { open_.erase(id); }
+void FakeHttpClient::Cancel(RequestId id) {
+    open_.erase(id);
+}
 
 void FakeHttpClient::Poll() {
     ++frame_;

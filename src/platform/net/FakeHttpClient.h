@@ -27,7 +27,8 @@ public:
 
     // Canned replies.
     static Reply Json(long status, const nlohmann::json& body, int delayFrames = 0);
-    static Reply Error(long status, const std::string& code, const std::string& message = "", int delayFrames = 0);
+    static Reply Error(long status, const std::string& code, const std::string& message = "",
+                       int delayFrames = 0);
     static Reply Fault(HttpFault fault, int delayFrames = 0);
     static Reply Hang();
 

@@ -26,7 +26,7 @@ enum class HttpFault {
 };
 
 struct HttpResponse {
-    long status = 0;  // 0 when there was no answer
+    long status = 0;                             // 0 when there was no answer
     std::map<std::string, std::string> headers;  // lower-case names
     std::string body;
     HttpFault fault = HttpFault::None;

@@ -21,8 +21,8 @@ struct ApiFault {
     };
     Kind kind = Kind::BadAnswer;
     long status = 0;
-    std::string code;           // the server's error code, when it gave one
-    std::string serverMessage;  // the server's own words, when it gave them
+    std::string code;              // the server's error code, when it gave one
+    std::string serverMessage;     // the server's own words, when it gave them
     double retryAfterSeconds = 0;  // from Retry-After (429, 503), else 0
 
     static ApiFault FromResponse(const HttpResponse& response);

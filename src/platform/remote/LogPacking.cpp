@@ -54,7 +54,8 @@ std::string LogPacking::Pack(std::string_view log) {
     const std::string gz = Gzip(log);
     const int variant = sodium_base64_VARIANT_ORIGINAL;
     std::string out(sodium_base64_ENCODED_LEN(gz.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(gz.data()), gz.size(), variant);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(gz.data()), gz.size(),
+                      variant);
     out.resize(out.size() - 1);  // the terminating NUL
     return out;
 }

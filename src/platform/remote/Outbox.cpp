@@ -79,15 +79,20 @@ private:
 
 std::string Text(sqlite3_stmt* s, int column) {
     const auto* p = sqlite3_column_text(s, column);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, column)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(s, column)))
              : std::string();
 }
 
-int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t Now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 }  // namespace
 
-std::filesystem::path Outbox::FileIn(const std::filesystem::path& dataFolder) { return dataFolder / "outbox.db"; }
+std::filesystem::path Outbox::FileIn(const std::filesystem::path& dataFolder) {
+    return dataFolder / "outbox.db";
+}
 
 std::unique_ptr<Outbox> Outbox::Open(const std::filesystem::path& file) {
     SqliteFile::Opened opened = SqliteFile::Open(file, Schema(), BusyTimeoutMs);
@@ -99,7 +104,9 @@ std::unique_ptr<Outbox> Outbox::Open(const std::filesystem::path& file) {
     return std::make_unique<Outbox>(std::move(memory.db), false);
 }
 
-bool Outbox::Exec(const char* sql) { return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Outbox::Exec(const char* sql) {
+    return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 bool Outbox::BeginMatch(int64_t match, const std::string& ticket) {
     Statement s(db_.get(), "INSERT OR REPLACE INTO in_play(match_id, ticket, started_at) VALUES(?1, ?2, ?3)");
@@ -112,12 +119,13 @@ bool Outbox::Submit(int64_t match, const std::string& ticket, int64_t score, con
                      "INSERT OR REPLACE INTO outbox(kind, match_id, ticket, score, log, queued_at)"
                      " VALUES('submit', ?1, ?2, ?3, ?4, ?5)");
     Statement done(db_.get(), "DELETE FROM in_play WHERE match_id = ?1");
-    const bool ok = insert.Bind(1, match).Bind(2, ticket).Bind(3, score).Bind(4, packedLog).Bind(5, Now()).Done() &&
-                    done.Bind(1, match).Done();
+    const bool ok =
+        insert.Bind(1, match).Bind(2, ticket).Bind(3, score).Bind(4, packedLog).Bind(5, Now()).Done() &&
+        done.Bind(1, match).Done();
     if (ok && Exec("COMMIT")) return true;
     Exec("ROLLBACK");
-    Log::Error("Outbox: the final score of match " + std::to_string(match) + " could not be stored: " +
-               sqlite3_errmsg(db_.get()));
+    Log::Error("Outbox: the final score of match " + std::to_string(match) +
+               " could not be stored: " + sqlite3_errmsg(db_.get()));
     return false;
 }
 

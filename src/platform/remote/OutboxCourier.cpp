@@ -48,7 +48,8 @@ void OutboxCourier::Answered(const Outbox::Entry& entry, std::optional<protocol:
     if (fault->kind == ApiFault::Kind::Unauthorized) {
         // Sending again with the same token changes nothing: wait for a sign-in.
         paused_ = true;
-        Log::Warning(std::string("Match ") + std::to_string(entry.match) + ": " + what + " waits for a sign-in");
+        Log::Warning(std::string("Match ") + std::to_string(entry.match) + ": " + what +
+                     " waits for a sign-in");
         if (listener_.deferred) listener_.deferred(entry, *fault, 0);
         return;
     }
@@ -65,8 +66,8 @@ void OutboxCourier::Answered(const Outbox::Entry& entry, std::optional<protocol:
     // again would be refused the same way.
     outbox_.Remove(entry.id);
     failures_ = 0;
-    Log::Warning(std::string("Match ") + std::to_string(entry.match) + ": " + what + " refused (" + fault->code +
-                 "): " + fault->serverMessage);
+    Log::Warning(std::string("Match ") + std::to_string(entry.match) + ": " + what + " refused (" +
+                 fault->code + "): " + fault->serverMessage);
     if (listener_.refused) listener_.refused(entry, *fault);
 }
 

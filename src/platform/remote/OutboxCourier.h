@@ -44,7 +44,8 @@ public:
 
 private:
     void Send(const Outbox::Entry& entry, double now);
-    void Answered(const Outbox::Entry& entry, std::optional<protocol::MatchResult> result, const ApiFault* fault);
+    void Answered(const Outbox::Entry& entry, std::optional<protocol::MatchResult> result,
+                  const ApiFault* fault);
 
     Outbox& outbox_;
     RemoteApi& api_;

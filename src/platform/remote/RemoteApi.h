@@ -35,16 +35,17 @@ public:
     HttpClient::RequestId Call(const std::string& method, const std::string& path, const nlohmann::json& body,
                                std::function<void(std::optional<Answer>, const ApiFault*)> done,
                                bool longRequest = false) {
-        return Raw(method, path, body, longRequest,
-                   [done = std::move(done)](long status, const nlohmann::json& answer, const ApiFault* fault) {
-                       if (fault) return done(std::nullopt, fault);
-                       auto decoded = protocol::Decode<Answer>(answer);
-                       if (!decoded) {
-                           const ApiFault bad = ApiFault::BadShape(status);
-                           return done(std::nullopt, &bad);
-                       }
-                       done(std::move(decoded), nullptr);
-                   });
+        return Raw(
+            method, path, body, longRequest,
+            [done = std::move(done)](long status, const nlohmann::json& answer, const ApiFault* fault) {
+                if (fault) return done(std::nullopt, fault);
+                auto decoded = protocol::Decode<Answer>(answer);
+                if (!decoded) {
+                    const ApiFault bad = ApiFault::BadShape(status);
+                    return done(std::nullopt, &bad);
+                }
+                done(std::move(decoded), nullptr);
+            });
     }
 
     using RawDone = std::function<void(long status, const nlohmann::json& answer, const ApiFault* fault)>;

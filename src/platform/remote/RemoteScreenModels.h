@@ -62,8 +62,8 @@ struct RemoteResultsModel {
     std::string format;
     int64_t finalScore = 0;
     SubmissionPhase phase = SubmissionPhase::Sending;
-    std::string headline;  // the phase or the outcome in a few words
-    std::optional<protocol::MatchResult> result;  // the server's last word on the match
+    std::string headline;                              // the phase or the outcome in a few words
+    std::optional<protocol::MatchResult> result;       // the server's last word on the match
     std::optional<protocol::Leaderboard> leaderboard;  // a leaderboard's rank and top, once decided
     std::optional<FaultNotice> fault;
 };

@@ -41,18 +41,21 @@ std::string RandomKey() {
 
 }  // namespace
 
-RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions options, std::unique_ptr<HttpClient> client)
+RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions options,
+                                                   std::unique_ptr<HttpClient> client)
     : options_(std::move(options)),
       client_(std::move(client)),
       api_(*client_, options_.serverUrl, options_.timeouts),
-      outbox_(Outbox::Open(options_.dataFolder.empty() ? std::filesystem::path() : Outbox::FileIn(options_.dataFolder))),
+      outbox_(Outbox::Open(options_.dataFolder.empty() ? std::filesystem::path()
+                                                       : Outbox::FileIn(options_.dataFolder))),
       courier_(*outbox_, api_, options_.retries,
                {[this](const Outbox::Entry& e, const protocol::MatchResult& r) { Delivered(e, r); },
                 [this](const Outbox::Entry& e, const ApiFault& f, double in) { Deferred(e, f, in); },
                 [this](const Outbox::Entry& e, const ApiFault& f) { Refused(e, f); }}) {
     api_.SetToken(Prefs().GetString(TokenKey));
     for (const int64_t match : outbox_->AbandonLeftovers())
-        Log::Warning("Match " + std::to_string(match) + " was left mid-play by the last run; reporting it abandoned");
+        Log::Warning("Match " + std::to_string(match) +
+                     " was left mid-play by the last run; reporting it abandoned");
     RefreshOutboxSize();
     if (outboxSize_ > 0) Log::Info(std::to_string(outboxSize_) + " match reports wait to be sent");
     courier_.SendNow();
@@ -76,12 +79,18 @@ void RemoteTournamentPlatform::SetScreens(std::unique_ptr<RemotePlatformScreens>
 
 std::string_view RemoteTournamentPlatform::ScreenName(Screen screen) {
     switch (screen) {
-        case Screen::None: return "none";
-        case Screen::SignIn: return "sign_in";
-        case Screen::Lobby: return "lobby";
-        case Screen::Joining: return "joining";
-        case Screen::Results: return "results";
-        case Screen::Leaderboard: return "leaderboard";
+        case Screen::None:
+            return "none";
+        case Screen::SignIn:
+            return "sign_in";
+        case Screen::Lobby:
+            return "lobby";
+        case Screen::Joining:
+            return "joining";
+        case Screen::Results:
+            return "results";
+        case Screen::Leaderboard:
+            return "leaderboard";
     }
     return "none";
 }
@@ -98,12 +107,24 @@ void RemoteTournamentPlatform::Show(Screen screen) {
 void RemoteTournamentPlatform::ShowCurrent() {
     if (!screens_) return;
     switch (screen_) {
-        case Screen::None: screens_->Hide(); break;
-        case Screen::SignIn: screens_->ShowSignIn(signIn_); break;
-        case Screen::Lobby: screens_->ShowLobby(lobby_); break;
-        case Screen::Joining: screens_->ShowJoining(joining_); break;
-        case Screen::Results: screens_->ShowResults(results_); break;
-        case Screen::Leaderboard: screens_->ShowLeaderboard(leaderboard_); break;
+        case Screen::None:
+            screens_->Hide();
+            break;
+        case Screen::SignIn:
+            screens_->ShowSignIn(signIn_);
+            break;
+        case Screen::Lobby:
+            screens_->ShowLobby(lobby_);
+            break;
+        case Screen::Joining:
+            screens_->ShowJoining(joining_);
+            break;
+        case Screen::Results:
+            screens_->ShowResults(results_);
+            break;
+        case Screen::Leaderboard:
+            screens_->ShowLeaderboard(leaderboard_);
+            break;
     }
 }
 
@@ -329,7 +350,8 @@ void RemoteTournamentPlatform::ConfirmJoin() {
         return;
     }
     if (!joining_.canAfford) {
-        joining_.fault = FaultNotice{"Not enough " + joining_.currency + " in your wallet for this entry fee.", false, {}};
+        joining_.fault =
+            FaultNotice{"Not enough " + joining_.currency + " in your wallet for this entry fee.", false, {}};
         return ShowCurrent();
     }
     Join();
@@ -356,7 +378,8 @@ void RemoteTournamentPlatform::Join() {
             matchId_ = joined->match;
             tournament_ = joining_.tournament;
             ticket_.reset();
-            Log::Info("Joined tournament " + std::to_string(tournament) + " as match " + std::to_string(joined->match));
+            Log::Info("Joined tournament " + std::to_string(tournament) + " as match " +
+                      std::to_string(joined->match));
             StartTicket();
         }));
 }
@@ -365,18 +388,18 @@ void RemoteTournamentPlatform::StartTicket() {
     joining_.busy = true;
     joining_.fault.reset();
     ShowCurrent();
-    screenRequests_.push_back(api_.Call<protocol::Ticket>(
-        "POST", protocol::Paths::Start(*matchId_), nlohmann::json::object(),
-        [this](std::optional<protocol::Ticket> ticket, const ApiFault* fault) {
-            if (fault) {
-                if (HandleUnauthorized(*fault)) return;
-                joining_.busy = false;
-                joining_.fault = Notice(*fault);
-                retry_ = [this] { StartTicket(); };
-                return ShowCurrent();
-            }
-            BeginMatch(*ticket);
-        }));
+    screenRequests_.push_back(
+        api_.Call<protocol::Ticket>("POST", protocol::Paths::Start(*matchId_), nlohmann::json::object(),
+                                    [this](std::optional<protocol::Ticket> ticket, const ApiFault* fault) {
+                                        if (fault) {
+                                            if (HandleUnauthorized(*fault)) return;
+                                            joining_.busy = false;
+                                            joining_.fault = Notice(*fault);
+                                            retry_ = [this] { StartTicket(); };
+                                            return ShowCurrent();
+                                        }
+                                        BeginMatch(*ticket);
+                                    }));
 }
 
 // --- The match -------------------------------------------------------------------------------------------
@@ -394,7 +417,8 @@ void RemoteTournamentPlatform::BeginMatch(const protocol::Ticket& ticket) {
     unsentRunning_.reset();
     resultPollAt_ = -1;
     results_ = {};
-    if (options_.onMatchTicket) options_.onMatchTicket({std::to_string(ticket.match), ticket.seed, ticket.rules});
+    if (options_.onMatchTicket)
+        options_.onMatchTicket({std::to_string(ticket.match), ticket.seed, ticket.rules});
     inProgress_ = true;
     Show(Screen::None);
     Log::Info("Match " + std::to_string(ticket.match) + " begins with seed " + std::to_string(ticket.seed));
@@ -447,7 +471,8 @@ void RemoteTournamentPlatform::SubmitFinalScore(int score) {
     inProgress_ = false;
     unsentRunning_.reset();
     const std::string log = options_.matchLog ? options_.matchLog() : std::string();
-    if (log.empty()) Log::Warning("Match " + std::to_string(ticket_->match) + " is submitted without an input log");
+    if (log.empty())
+        Log::Warning("Match " + std::to_string(ticket_->match) + " is submitted without an input log");
     // Stored before anything is sent: from here the match survives a crash or a dead network.
     if (!outbox_->Submit(ticket_->match, ticket_->ticket, score, LogPacking::Pack(log)))
         Log::Error("Match " + std::to_string(ticket_->match) + " could not be kept for sending");
@@ -487,11 +512,13 @@ void RemoteTournamentPlatform::Deferred(const Outbox::Entry& entry, const ApiFau
     results_.headline = "Waiting to send";
     if (fault.kind == ApiFault::Kind::Unauthorized) {
         results_.fault = FaultNotice{
-            "Your session has ended. Sign in to send this match: it is kept on this device until then.", true, {}};
+            "Your session has ended. Sign in to send this match: it is kept on this device until then.",
+            true,
+            {}};
         retry_ = [this] { ToSignIn(std::nullopt); };
     } else {
-        results_.fault = FaultNotice{fault.PlainMessage() + " Your match is kept on this device and will be sent.",
-                                     true, retryIn};
+        results_.fault = FaultNotice{
+            fault.PlainMessage() + " Your match is kept on this device and will be sent.", true, retryIn};
         retry_ = [this] { courier_.SendNow(); };
     }
     if (screen_ == Screen::Results) ShowCurrent();
@@ -574,7 +601,8 @@ void RemoteTournamentPlatform::PlayAgain() {
 
 void RemoteTournamentPlatform::Retry() {
     if (!retry_) {
-        Log::Warning("Retry ignored: nothing to retry on the " + std::string(ScreenName(screen_)) + " screen");
+        Log::Warning("Retry ignored: nothing to retry on the " + std::string(ScreenName(screen_)) +
+                     " screen");
         return;
     }
     auto again = retry_;  // it may replace itself
@@ -590,8 +618,11 @@ void RemoteTournamentPlatform::Back() {
             LoadLobby();
             break;
         case Screen::Lobby:
-        case Screen::SignIn: Leave(); break;
-        case Screen::None: break;
+        case Screen::SignIn:
+            Leave();
+            break;
+        case Screen::None:
+            break;
     }
 }
 
@@ -616,23 +647,35 @@ void RemoteTournamentPlatform::Update() {
 nlohmann::json RemoteTournamentPlatform::ControlState() const {
     const std::optional<FaultNotice>* fault = nullptr;
     switch (screen_) {
-        case Screen::SignIn: fault = &signIn_.fault; break;
-        case Screen::Lobby: fault = &lobby_.fault; break;
-        case Screen::Joining: fault = &joining_.fault; break;
-        case Screen::Results: fault = &results_.fault; break;
-        case Screen::Leaderboard: fault = &leaderboard_.fault; break;
-        case Screen::None: break;
+        case Screen::SignIn:
+            fault = &signIn_.fault;
+            break;
+        case Screen::Lobby:
+            fault = &lobby_.fault;
+            break;
+        case Screen::Joining:
+            fault = &joining_.fault;
+            break;
+        case Screen::Results:
+            fault = &results_.fault;
+            break;
+        case Screen::Leaderboard:
+            fault = &leaderboard_.fault;
+            break;
+        case Screen::None:
+            break;
     }
-    nlohmann::json j = {{"kind", "remote"},
-                        {"screen", ScreenName(screen_)},
-                        {"signedIn", api_.HasToken()},
-                        {"player", lobby_.playerName.empty() ? nlohmann::json() : nlohmann::json(lobby_.playerName)},
-                        {"balance", lobby_.playerName.empty() ? nlohmann::json() : nlohmann::json(lobby_.balance)},
-                        {"matchId", ticket_ ? nlohmann::json(ticket_->match) : nlohmann::json()},
-                        {"inProgress", inProgress_},
-                        {"outbox", outboxSize_},
-                        {"lastResult", lastResult_ ? nlohmann::json(*lastResult_) : nlohmann::json()},
-                        {"fault", fault && *fault ? nlohmann::json((*fault)->message) : nlohmann::json()}};
+    nlohmann::json j = {
+        {"kind", "remote"},
+        {"screen", ScreenName(screen_)},
+        {"signedIn", api_.HasToken()},
+        {"player", lobby_.playerName.empty() ? nlohmann::json() : nlohmann::json(lobby_.playerName)},
+        {"balance", lobby_.playerName.empty() ? nlohmann::json() : nlohmann::json(lobby_.balance)},
+        {"matchId", ticket_ ? nlohmann::json(ticket_->match) : nlohmann::json()},
+        {"inProgress", inProgress_},
+        {"outbox", outboxSize_},
+        {"lastResult", lastResult_ ? nlohmann::json(*lastResult_) : nlohmann::json()},
+        {"fault", fault && *fault ? nlohmann::json((*fault)->message) : nlohmann::json()}};
     if (results_.match != 0) {
         j["submission"] = {{"match", results_.match},
                            {"phase", PhaseName(results_.phase)},

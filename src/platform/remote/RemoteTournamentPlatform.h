@@ -45,7 +45,7 @@ struct RemoteTournamentOptions {
     std::function<double()> now;
     RemoteApi::Timeouts timeouts;
     RetrySchedule retries{1, 60};
-    double resultPollSeconds = 2;     // first wait between looks at a submitted match, growing to 15 s
+    double resultPollSeconds = 2;  // first wait between looks at a submitted match, growing to 15 s
     int leaderboardRows = 10;
 };
 
@@ -74,16 +74,16 @@ public:
     void SetScreens(std::unique_ptr<RemotePlatformScreens> screens);
 
     // Buttons; each is ignored (with a warning) on a screen that does not have it.
-    void CreateGuest(const std::string& name);                           // sign-in
-    void SignIn(const std::string& name, const std::string& password);   // sign-in
-    void SelectTournament(int64_t tournament);                           // lobby: shows the cost
-    void OpenLeaderboard(int64_t tournament);                            // lobby, results
-    void Refresh();                                                      // lobby, leaderboard
-    void ConfirmJoin();                                                  // joining: pays and plays
-    void PlayAgain();                                                    // results: the same tournament
-    void Retry();                                                        // where a fault offers it
-    void Back();                                                         // the back key
-    void Leave();                                                        // closes the screens
+    void CreateGuest(const std::string& name);                          // sign-in
+    void SignIn(const std::string& name, const std::string& password);  // sign-in
+    void SelectTournament(int64_t tournament);                          // lobby: shows the cost
+    void OpenLeaderboard(int64_t tournament);                           // lobby, results
+    void Refresh();                                                     // lobby, leaderboard
+    void ConfirmJoin();                                                 // joining: pays and plays
+    void PlayAgain();                                                   // results: the same tournament
+    void Retry();                                                       // where a fault offers it
+    void Back();                                                        // the back key
+    void Leave();                                                       // closes the screens
 
     Screen CurrentScreen() const { return screen_; }
     static std::string_view ScreenName(Screen screen);

@@ -58,7 +58,8 @@ TEST(CurlHttpClientTest, MethodsBodiesAndHeadersGoThereAndBack) {
         std::string method;
         std::string body;
     };
-    const std::vector<Case> cases = {{"GET", ""}, {"POST", R"({"name":"Ann"})"}, {"DELETE", ""}, {"POST", ""}};
+    const std::vector<Case> cases = {
+        {"GET", ""}, {"POST", R"({"name":"Ann"})"}, {"DELETE", ""}, {"POST", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method + " " + c.body);
         HttpRequest r = Get(server.Url("/echo"));
@@ -127,7 +128,8 @@ TEST(CurlHttpClientTest, QueuedRequestsBeyondTheParallelLimitAllGetTheirAnswers)
         r.body = std::to_string(i);
         client.Send(r, [&](const HttpResponse& a) { bodies.push_back(a.body); });
     }
-    ASSERT_TRUE(PollUntil(client, [&] { return bodies.size() == expected.size(); })) << bodies.size() << " answered";
+    ASSERT_TRUE(PollUntil(client, [&] { return bodies.size() == expected.size(); }))
+        << bodies.size() << " answered";
     EXPECT_EQ(bodies, expected);
 }
 
@@ -142,7 +144,8 @@ TEST(CurlHttpClientTest, FaultsAreToldApart) {
     };
     const std::vector<Case> cases = {
         {"whole-request timeout", Get(server.Url("/hang"), 0.3), HttpFault::Timeout},
-        {"nothing listens", Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"), HttpFault::Unreachable},
+        {"nothing listens", Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"),
+         HttpFault::Unreachable},
         {"closed without an answer", Get(server.Url("/close")), HttpFault::ConnectionClosed},
         {"answer too large", Get(server.Url("/big")), HttpFault::Other},
         {"a scheme other than http", Get("file:///etc/hostname"), HttpFault::Other},
@@ -187,7 +190,9 @@ TEST(CurlHttpClientTest, TheConnectTimeoutAppliesWhenNoConnectionIsAccepted) {
     r.connectTimeoutSeconds = 0.3;
     std::optional<HttpResponse> got;
     client.Send(r, [&](const HttpResponse& answer) { got = answer; });
-    EXPECT_TRUE(PollUntil(client, [&] { return got.has_value(); }, 10)) << "the 30 s request timeout was waited";
+    EXPECT_TRUE(PollUntil(
+        client, [&] { return got.has_value(); }, 10))
+        << "the 30 s request timeout was waited";
     if (got) {
         EXPECT_EQ(got->fault, HttpFault::Timeout) << got->error;
     }
@@ -199,7 +204,8 @@ TEST(CurlHttpClientTest, ACancelledRequestStopsAndNeverCallsBack) {
     LoopbackServer server;
     CurlHttpClient client({.maxParallel = 1});
     bool hungCalled = false;
-    const auto id = client.Send(Get(server.Url("/hang"), 60), [&](const HttpResponse&) { hungCalled = true; });
+    const auto id =
+        client.Send(Get(server.Url("/hang"), 60), [&](const HttpResponse&) { hungCalled = true; });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (server.Requests() < 1 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -102,8 +102,8 @@ void LoopbackServer::Serve(int fd) {
         ++requests_;
 
         auto answer = [&](int status, const std::string& text, const std::string& extra = "") {
-            SendAll(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(text.size()) +
-                            "\r\n" + extra + "\r\n" + text);
+            SendAll(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
+                            std::to_string(text.size()) + "\r\n" + extra + "\r\n" + text);
         };
         if (path == "/echo") {
             answer(200, method + ":" + body, "X-Seen: Yes\r\n");

@@ -19,8 +19,10 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int Requests() const { return requests_; }        // whole requests read
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int Requests() const { return requests_; }              // whole requests read
     int ClosedByClient() const { return closedByClient_; }  // connections the client hung up on first
 
     int slowMillis = 1500;

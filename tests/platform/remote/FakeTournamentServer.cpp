@@ -8,12 +8,33 @@ using nlohmann::json;
 
 FakeTournamentServer::FakeTournamentServer() {
     tournaments = json::array({
-        {{"id", 1}, {"name", "Daily duel"}, {"format", "head_to_head"}, {"entryFee", 100}, {"prize", 180},
-         {"rules", {{"time", 30}}}, {"state", "open"}, {"secondsLeft", 3600}, {"players", 4}},
-        {{"id", 2}, {"name", "Practice"}, {"format", "practice"}, {"entryFee", 0}, {"prize", 0},
-         {"rules", json::object()}, {"state", "open"}, {"secondsLeft", nullptr}, {"players", 1}},
-        {{"id", 3}, {"name", "Daily challenge"}, {"format", "leaderboard"}, {"entryFee", 50}, {"prize", 900},
-         {"rules", json::object()}, {"state", "open"}, {"secondsLeft", 7200}, {"players", 9}},
+        {{"id", 1},
+         {"name", "Daily duel"},
+         {"format", "head_to_head"},
+         {"entryFee", 100},
+         {"prize", 180},
+         {"rules", {{"time", 30}}},
+         {"state", "open"},
+         {"secondsLeft", 3600},
+         {"players", 4}},
+        {{"id", 2},
+         {"name", "Practice"},
+         {"format", "practice"},
+         {"entryFee", 0},
+         {"prize", 0},
+         {"rules", json::object()},
+         {"state", "open"},
+         {"secondsLeft", nullptr},
+         {"players", 1}},
+        {{"id", 3},
+         {"name", "Daily challenge"},
+         {"format", "leaderboard"},
+         {"entryFee", 50},
+         {"prize", 900},
+         {"rules", json::object()},
+         {"state", "open"},
+         {"secondsLeft", 7200},
+         {"players", 9}},
     });
     leaderboard = {{"tournament", tournaments[2]},
                    {"top", json::array({{{"rank", 1}, {"name", "Zed"}, {"score", 5000}, {"player", 9}}})},
@@ -25,8 +46,8 @@ FakeHttpClient::Handler FakeTournamentServer::Handler() {
     return [this](const HttpRequest& r) { return Serve(r); };
 }
 
-void FakeTournamentServer::Queue(const std::string& method, const std::string& path, FakeHttpClient::Reply reply,
-                                 int times) {
+void FakeTournamentServer::Queue(const std::string& method, const std::string& path,
+                                 FakeHttpClient::Reply reply, int times) {
     for (int i = 0; i < times; ++i) queued_[method + " " + path].push_back(reply);
 }
 
@@ -81,13 +102,15 @@ FakeHttpClient::Reply FakeTournamentServer::Own(const HttpRequest& r, const std:
     if (r.method == "POST" && path == "/v1/sessions") {
         for (const auto& [id, p] : players_)
             if (p.name == body.value("name", "") && p.password == body.value("password", "")) {
-                const std::string token = "token-" + std::to_string(id) + "-" + std::to_string(tokens_.size());
+                const std::string token =
+                    "token-" + std::to_string(id) + "-" + std::to_string(tokens_.size());
                 tokens_[token] = id;
                 return F::Json(200, {{"player", id}, {"name", p.name}, {"token", token}});
             }
         return F::Error(401, "unauthorized", "wrong name or password");
     }
-    if (r.method == "GET" && path == "/v1/tournaments") return F::Json(200, {{"currency", "coins"}, {"tournaments", tournaments}});
+    if (r.method == "GET" && path == "/v1/tournaments")
+        return F::Json(200, {{"currency", "coins"}, {"tournaments", tournaments}});
     const auto tok = tokens_.find(Token(r));
     if (tok == tokens_.end()) return F::Error(401, "unauthorized", "unknown token");
     Player& player = players_.at(tok->second);
@@ -96,13 +119,27 @@ FakeHttpClient::Reply FakeTournamentServer::Own(const HttpRequest& r, const std:
         json history = json::array();
         for (auto it = player.matches.rbegin(); it != player.matches.rend(); ++it) {
             const auto& m = matches_.at(*it);
-            history.push_back({{"match", m["match"]}, {"tournament", m["tournament"]}, {"tournamentName", m["tournamentName"]},
-                               {"format", m["format"]}, {"state", m["state"]}, {"result", m["result"]},
-                               {"score", m["score"]}, {"verifiedScore", m["verifiedScore"]}, {"payout", m["payout"]},
-                               {"entryFee", m["entryFee"]}, {"joinedAt", "2027-01-01T00:00:00Z"}, {"submittedAt", nullptr}});
+            history.push_back({{"match", m["match"]},
+                               {"tournament", m["tournament"]},
+                               {"tournamentName", m["tournamentName"]},
+                               {"format", m["format"]},
+                               {"state", m["state"]},
+                               {"result", m["result"]},
+                               {"score", m["score"]},
+                               {"verifiedScore", m["verifiedScore"]},
+                               {"payout", m["payout"]},
+                               {"entryFee", m["entryFee"]},
+                               {"joinedAt", "2027-01-01T00:00:00Z"},
+                               {"submittedAt", nullptr}});
         }
-        return F::Json(200, {{"id", player.id}, {"name", player.name}, {"balance", player.balance}, {"currency", "coins"},
-                             {"rating", 1500}, {"ratedMatches", 0}, {"hasPassword", true}, {"history", history}});
+        return F::Json(200, {{"id", player.id},
+                             {"name", player.name},
+                             {"balance", player.balance},
+                             {"currency", "coins"},
+                             {"rating", 1500},
+                             {"ratedMatches", 0},
+                             {"hasPassword", true},
+                             {"history", history}});
     }
     // /v1/tournaments/{id}/... and /v1/matches/{id}/...
     auto part = [&](const std::string& prefix) -> std::pair<int64_t, std::string> {
@@ -117,16 +154,19 @@ FakeHttpClient::Reply FakeTournamentServer::Own(const HttpRequest& r, const std:
         if (what == "leaderboard" && r.method == "GET") return F::Json(200, leaderboard);
         if (what == "join" && r.method == "POST") {
             const std::string key = body.at("clientKey");
-            if (auto it = joinsByKey_.find(key); it != joinsByKey_.end()) return F::Json(200, matches_.at(it->second));
+            if (auto it = joinsByKey_.find(key); it != joinsByKey_.end())
+                return F::Json(200, matches_.at(it->second));
             const int64_t fee = t["entryFee"];
-            if (player.balance < fee) return F::Error(409, "insufficient_funds", "not enough coins in the wallet");
+            if (player.balance < fee)
+                return F::Error(409, "insufficient_funds", "not enough coins in the wallet");
             player.balance -= fee;
             const int64_t match = nextMatch_++;
             joinsByKey_[key] = match;
             player.matches.push_back(match);
-            json doc = {{"match", match}, {"tournament", id}, {"tournamentName", t["name"]}, {"format", t["format"]},
-                        {"state", "joined"}, {"status", "joined"}, {"result", nullptr}, {"score", nullptr},
-                        {"verifiedScore", nullptr}, {"payout", nullptr}, {"entryFee", fee}, {"flags", json::array()}};
+            json doc = {{"match", match},        {"tournament", id},  {"tournamentName", t["name"]},
+                        {"format", t["format"]}, {"state", "joined"}, {"status", "joined"},
+                        {"result", nullptr},     {"score", nullptr},  {"verifiedScore", nullptr},
+                        {"payout", nullptr},     {"entryFee", fee},   {"flags", json::array()}};
             if (t["format"] == "head_to_head") {
                 doc["duel"] = 7;
                 doc["duelState"] = "waiting";
@@ -145,8 +185,12 @@ FakeHttpClient::Reply FakeTournamentServer::Own(const HttpRequest& r, const std:
         if (what == "start" && r.method == "POST") {
             if (m["state"] == "joined") m["state"] = m["status"] = "playing";
             const json t = Tournament(m["tournament"]);
-            return F::Json(200, {{"match", id}, {"ticket", "ticket-" + std::to_string(id)}, {"seed", SeedOf(id)},
-                                 {"rules", t["rules"]}, {"issuedAt", 1000}, {"deadline", 5000}});
+            return F::Json(200, {{"match", id},
+                                 {"ticket", "ticket-" + std::to_string(id)},
+                                 {"seed", SeedOf(id)},
+                                 {"rules", t["rules"]},
+                                 {"issuedAt", 1000},
+                                 {"deadline", 5000}});
         }
         if (what == "score" && r.method == "POST") {
             if (m["state"] != "playing") return F::Error(409, "wrong_state", "already submitted");
@@ -154,7 +198,8 @@ FakeHttpClient::Reply FakeTournamentServer::Own(const HttpRequest& r, const std:
             return F::Json(200, {{"ok", true}});
         }
         if (what == "submit" && r.method == "POST") {
-            if (body.value("ticket", "") != "ticket-" + std::to_string(id)) return F::Error(403, "forbidden", "ticket");
+            if (body.value("ticket", "") != "ticket-" + std::to_string(id))
+                return F::Error(403, "forbidden", "ticket");
             submissions.push_back(body);
             m["state"] = "submitted";
             m["status"] = "verifying";

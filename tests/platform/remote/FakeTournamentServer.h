@@ -24,9 +24,12 @@ public:
     FakeHttpClient::Handler Handler();
 
     // The next requests "METHOD /path" get these replies, in order, instead of the server's own.
-    void Queue(const std::string& method, const std::string& path, FakeHttpClient::Reply reply, int times = 1);
+    void Queue(const std::string& method, const std::string& path, FakeHttpClient::Reply reply,
+               int times = 1);
     // The next requests "METHOD /path" are carried out, but their answers are lost on the way back.
-    void LoseAnswer(const std::string& method, const std::string& path, int times = 1) { lost_[method + " " + path] += times; }
+    void LoseAnswer(const std::string& method, const std::string& path, int times = 1) {
+        lost_[method + " " + path] += times;
+    }
     // Every answer of the server's own comes this many frames late.
     int delayFrames = 0;
 
@@ -37,7 +40,7 @@ public:
     bool HasMatch(int64_t id) const { return matches_.count(id) != 0; }
 
     nlohmann::json tournaments = nlohmann::json::array();
-    nlohmann::json leaderboard;  // answered for every leaderboard
+    nlohmann::json leaderboard;               // answered for every leaderboard
     std::vector<nlohmann::json> submissions;  // bodies of every submit that reached the server
     std::vector<int64_t> abandoned;
     std::vector<int64_t> runningScores;

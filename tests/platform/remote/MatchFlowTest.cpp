@@ -201,11 +201,16 @@ TEST_F(RemotePlatformTest, EveryOutcomeHasItsWords) {
         std::string headline;
     };
     const std::vector<Case> cases = {
-        {"lost", {{"opponent", {{"name", "Bob"}, {"score", 2000}, {"state", "verified"}}}}, "You lost against Bob (2000)"},
-        {"tie", {{"opponent", {{"name", "Cy"}, {"score", 10}, {"state", "verified"}}}}, "A tie against Cy (10)"},
+        {"lost",
+         {{"opponent", {{"name", "Bob"}, {"score", 2000}, {"state", "verified"}}}},
+         "You lost against Bob (2000)"},
+        {"tie",
+         {{"opponent", {{"name", "Cy"}, {"score", 10}, {"state", "verified"}}}},
+         "A tie against Cy (10)"},
         {"refunded", json::object(), "No opponent came: your entry fee is refunded"},
         {"forfeit", json::object(), "Forfeit: this match does not count"},
-        {"flagged", {{"flags", {{{"code", "score_mismatch"}, {"message", "the replay scored 900"}}}}},
+        {"flagged",
+         {{"flags", {{{"code", "score_mismatch"}, {"message", "the replay scored 900"}}}}},
          "Flagged for review: the replay scored 900"},
     };
     SignedIn("Ann", 10000);
@@ -219,7 +224,7 @@ TEST_F(RemotePlatformTest, EveryOutcomeHasItsWords) {
         m["status"] = c.status;
         if (c.status != std::string("flagged")) m["result"] = c.status;
         m.update(c.change);
-        Wait(3);  // the look goes out
+        Wait(3);   // the look goes out
         Frames();  // its answer comes in
         EXPECT_EQ(shown->results.phase, SubmissionPhase::Outcome);
         EXPECT_EQ(shown->results.headline, c.headline);

@@ -100,7 +100,8 @@ TEST_F(RemotePlatformTest, EveryPassingFaultKeepsTheMatchAndRetryButtonSendsAtOn
         Frames();
         EXPECT_EQ(shown->results.phase, SubmissionPhase::WaitingToSend);
         ASSERT_TRUE(shown->results.fault);
-        EXPECT_NE(shown->results.fault->message.find(c.says), std::string::npos) << shown->results.fault->message;
+        EXPECT_NE(shown->results.fault->message.find(c.says), std::string::npos)
+            << shown->results.fault->message;
         EXPECT_TRUE(shown->results.fault->canRetry);
         EXPECT_EQ(platform->OutboxSize(), 1u);
         EXPECT_EQ(platform->ControlState()["outbox"], 1);

@@ -32,7 +32,8 @@ TEST(RemotePlatformOnARealServerTest, AGuestPlaysAPracticeMatchAndSeesItVerified
     // The game's bot is no person: its matches pass only with the pointer-timing checks off.
     ServerHarness server({.workers = 1, .workerArgs = {"--no-human-checks"}});
     const json rules = {{"time", 6}};
-    const auto t = server.Admin({"create-tournament", "--name", "Practice", "--format", "practice", "--rules", rules.dump()});
+    const auto t = server.Admin(
+        {"create-tournament", "--name", "Practice", "--format", "practice", "--rules", rules.dump()});
     ASSERT_TRUE(t.contains("id")) << t.dump() << server.Logs();
     const int64_t tournament = t["id"];
 
@@ -56,7 +57,8 @@ TEST(RemotePlatformOnARealServerTest, AGuestPlaysAPracticeMatchAndSeesItVerified
     ASSERT_EQ(shown->screen, "sign_in");
 
     platform.CreateGuest("Remote Ann");
-    ASSERT_TRUE(Play(platform, [&] { return shown->screen == "lobby" && !shown->lobby.loading; }, 20))
+    ASSERT_TRUE(Play(
+        platform, [&] { return shown->screen == "lobby" && !shown->lobby.loading; }, 20))
         << platform.ControlState().dump() << server.Logs();
     ASSERT_FALSE(shown->lobby.fault) << shown->lobby.fault->message;
     EXPECT_EQ(shown->lobby.playerName, "Remote Ann");
@@ -66,7 +68,8 @@ TEST(RemotePlatformOnARealServerTest, AGuestPlaysAPracticeMatchAndSeesItVerified
 
     platform.SelectTournament(tournament);
     platform.ConfirmJoin();
-    ASSERT_TRUE(Play(platform, [&] { return platform.MatchInProgress(); }, 20))
+    ASSERT_TRUE(Play(
+        platform, [&] { return platform.MatchInProgress(); }, 20))
         << platform.ControlState().dump() << server.Logs();
     const auto ticketAt = Clock::now();
     ASSERT_TRUE(ticket);
@@ -77,14 +80,17 @@ TEST(RemotePlatformOnARealServerTest, AGuestPlaysAPracticeMatchAndSeesItVerified
     // The game plays the ticket (in a process of its own here) with the ticket's match id in its log.
     const auto match = RecordAutoplay(ticket->seed, ticket->rules, ticket->matchId);
     // The server refuses a match played faster than its own clock ran: frames go on meanwhile.
-    const auto playedBy = ticketAt + std::chrono::milliseconds(static_cast<int64_t>(match.matchSeconds * 1000) + 300);
-    Play(platform, [&] { return Clock::now() >= playedBy; }, match.matchSeconds + 5);
+    const auto playedBy =
+        ticketAt + std::chrono::milliseconds(static_cast<int64_t>(match.matchSeconds * 1000) + 300);
+    Play(
+        platform, [&] { return Clock::now() >= playedBy; }, match.matchSeconds + 5);
     log = match.log;
     platform.SubmitFinalScore(static_cast<int>(match.score));
     EXPECT_EQ(shown->screen, "results");
     EXPECT_EQ(platform.ControlState()["outbox"], 1);
 
-    ASSERT_TRUE(Play(platform, [&] { return shown->results.phase == SubmissionPhase::Outcome; }, 90))
+    ASSERT_TRUE(Play(
+        platform, [&] { return shown->results.phase == SubmissionPhase::Outcome; }, 90))
         << platform.ControlState().dump() << server.Logs();
     ASSERT_TRUE(shown->results.result);
     EXPECT_EQ(shown->results.result->status, "practice") << json(*shown->results.result).dump();

@@ -108,7 +108,9 @@ protected:
         Frames(4);
         ASSERT_TRUE(platform->MatchInProgress()) << platform->ControlState().dump();
     }
-    std::string SubmitPath() const { return "/v1/matches/" + std::to_string(*platform->CurrentMatch()) + "/submit"; }
+    std::string SubmitPath() const {
+        return "/v1/matches/" + std::to_string(*platform->CurrentMatch()) + "/submit";
+    }
 
     TestContext context;
     TempFolder folder;
