@@ -14,7 +14,9 @@ constexpr int GzipWindow = 15 + 16;  // zlib's window bits plus 16: a gzip heade
 
 std::string Gzip(std::string_view text) {
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // The default level: packing runs in the frame that submits, and zlib's best compression takes four
+    // times as long (8.5 ms against 2.1 ms for a whole match's 259 KB log) for a fifth fewer bytes.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
