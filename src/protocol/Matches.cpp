@@ -30,6 +30,9 @@ void to_json(nlohmann::json& j, const Ticket& m) {
 void from_json(const nlohmann::json& j, Ticket& m) {
     j.at("match").get_to(m.match);
     j.at("ticket").get_to(m.ticket);
+    // nlohmann reads a negative number into an unsigned one by wrapping it: a seed must be one already.
+    if (!j.at("seed").is_number_unsigned())
+        throw nlohmann::json::type_error::create(302, "seed is not a whole number of 0 or more", &j);
     j.at("seed").get_to(m.seed);
     m.rules = j.value("rules", nlohmann::json::object());
     if (!m.rules.is_object()) throw nlohmann::json::type_error::create(302, "rules is not an object", &j);
