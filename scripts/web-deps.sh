@@ -105,7 +105,8 @@ cp "$sq/sqlite3.h" "$sq/sqlite3ext.h" "$prefix/include/"
 
 # libsodium (the trace's SHA-256): portable C only, no threads, no assembly.
 na="$(unpack libsodium)"
-run bash -c "cd '$na' && emconfigure ./configure --prefix='$prefix' --disable-shared --enable-static \
+# Debian's source is the upstream tree without a generated configure script.
+run bash -c "cd '$na' && { [ -x configure ] || autoreconf -fi >/dev/null 2>&1; } && emconfigure ./configure --prefix='$prefix' --disable-shared --enable-static \
   --without-pthreads --disable-ssp --disable-asm --disable-pie >/dev/null && emmake make -j$jobs install"
 
 # The header-only libraries come from the desktop's Debian packages as they are.
