@@ -33,7 +33,6 @@ tess_web_import(PkgConfig::SDL2_TTF libSDL2_ttf.a libfreetype.a)
 tess_web_import(PkgConfig::SDL2_IMAGE libSDL2_image.a)
 tess_web_import(PkgConfig::SDL2_MIXER libSDL2_mixer.a)
 tess_web_import(SQLite::SQLite3 libsqlite3.a)
-tess_web_import(PkgConfig::SODIUM libsodium.a)
 tess_web_import(nlohmann_json::nlohmann_json)
 tess_web_import(CLI11::CLI11)
 # Web requests go through the browser's fetch; there is no libcurl and no worker thread.

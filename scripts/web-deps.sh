@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the web build links against (SDL2, FreeType, SDL2_ttf, SDL2_image,
-# SDL2_mixer, SQLite, libsodium) for WebAssembly from Debian's own source packages, at the versions the
+# SDL2_mixer, SQLite) for WebAssembly from Debian's own source packages, at the versions the
 # desktop build uses. The result is cached under build/web-deps/ (or $TESS_WEB_DEPS_DIR, e.g. a
 # folder that outlives fresh clones), in a folder named after the library versions and the compiler,
 # so a second run only prints where it is.
@@ -19,7 +19,6 @@ sources=(
   "$(src_of libsdl2-image-dev)"
   "$(src_of libsdl2-mixer-dev)"
   "$(src_of libsqlite3-dev)"
-  "$(src_of libsodium-dev)"
 )
 emver="$(emcc --version | head -n1)"
 key="$(printf '%s\n' "${sources[@]}" "$emver" | cat - "$0" | sha256sum | cut -c1-16)"
@@ -102,12 +101,6 @@ run emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WA
   -c "$sq/sqlite3.c" -o "$sq/sqlite3.o"
 run emar rcs "$prefix/lib/libsqlite3.a" "$sq/sqlite3.o"
 cp "$sq/sqlite3.h" "$sq/sqlite3ext.h" "$prefix/include/"
-
-# libsodium (the trace's SHA-256): portable C only, no threads, no assembly.
-na="$(unpack libsodium)"
-# Debian's source is the upstream tree without a generated configure script.
-run bash -c "cd '$na' && { [ -x configure ] || autoreconf -fi >/dev/null 2>&1; } && emconfigure ./configure --prefix='$prefix' --disable-shared --enable-static \
-  --without-pthreads --disable-ssp --disable-asm --disable-pie >/dev/null && emmake make -j$jobs install"
 
 # The header-only libraries come from the desktop's Debian packages as they are.
 mkdir -p "$prefix/include"

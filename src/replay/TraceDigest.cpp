@@ -2,6 +2,24 @@
 
 #include <stdexcept>
 
+#ifdef __EMSCRIPTEN__
+struct crypto_hash_sha256_state {};
+
+namespace tess {
+
+// The page replays and verifies nothing: it keeps no digest and names none.
+TraceDigest::TraceDigest() = default;
+TraceDigest::~TraceDigest() = default;
+TraceDigest::TraceDigest(TraceDigest&&) noexcept = default;
+TraceDigest& TraceDigest::operator=(TraceDigest&&) noexcept = default;
+void TraceDigest::AddLine(std::string_view) {}
+void TraceDigest::Update(std::string_view) {}
+std::string TraceDigest::Hex() { return {}; }
+std::string TraceDigest::Sha256Hex(std::string_view) { return {}; }
+}  // namespace tess
+#else
+}  // namespace tess
+
 #include <sodium.h>
 
 namespace tess {
@@ -42,3 +60,4 @@ std::string TraceDigest::Sha256Hex(std::string_view bytes) {
 }
 
 }  // namespace tess
+#endif
