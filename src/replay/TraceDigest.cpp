@@ -18,8 +18,6 @@ std::string TraceDigest::Hex() { return {}; }
 std::string TraceDigest::Sha256Hex(std::string_view) { return {}; }
 }  // namespace tess
 #else
-}  // namespace tess
-
 #include <sodium.h>
 
 namespace tess {
