@@ -36,6 +36,7 @@ std::string Coordinates(Vec2 p) {
 void Board::Awake() {
     Data::Init();
     engine().targetFrameRate = 60;
+    runningPlacements_.reserve(8);  // more at once than a tray's worth is rare; no heap call per drop
     if (auto* tray = engine().FindObjectOfType<ItemViewManager>()) itemViewManager = tray;
     if (auto* layout = gameObject().GetComponent<HexagonGrid>()) grid = layout;
     SoundManager::PlaySound(SoundEvent::GameStart);
@@ -391,7 +392,8 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
     const std::vector<SpotView*>& destSpots = placement->cells;
     const Handle<ItemGroupView> piece(itemGroup);
     const int pieceId = itemGroup->pieceId;
-    ++placementsRunning_;
+    const int sequence = ++placementsStarted_;
+    runningPlacements_.push_back(sequence);
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -441,7 +443,8 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
         nlohmann::json cleared = nlohmann::json::array();
         for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
         for (const auto& [diagonal, isClockwise] : clearedDiagonals)
-            cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
+            cleared.push_back(
+                {{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
         Trace::Emit("placement", {{"cells", cells},
                                   {"piece", pieceId},
                                   {"lines", std::move(cleared)},
@@ -464,7 +467,7 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
         engine().Destroy(&placed->gameObject());
     }
     GiveBack(std::move(placement));
-    --placementsRunning_;
+    std::erase(runningPlacements_, sequence);
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
@@ -505,16 +508,24 @@ void Board::CheckAndHandleGameOver() {
 }
 
 bool Board::Settled() const {
-    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+    return runningPlacements_.empty() && (!itemViewManager || itemViewManager->IsFull());
+}
+
+bool Board::PlacementRunningSince(int started) const {
+    return !runningPlacements_.empty() && runningPlacements_.back() > started;
 }
 
 Routine Board::CheckAndHandleGameOverProcessing() {
+    const int started = placementsStarted_;  // the drop's own placement, if any, is counted already
     co_await WaitForSeconds(1.0);
-    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
-    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
-    // its own, due after it ends: that one judges. A tray still filling is waited for.
-    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
-    if (placementsRunning_ > 0) co_return;
+    // Only the settled board counts. A placement that began after this check was dropped later, and its
+    // drop started a check of its own, due after it: that one judges. The drop's own placement (its
+    // frame-stepped flight outlasts the second at a low frame rate) and a tray still filling are waited
+    // for.
+    while (!Settled()) {
+        if (PlacementRunningSince(started)) co_return;
+        co_await NextFrame();
+    }
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (Announcer* banner = engine().FindObjectOfType<Announcer>()) banner->ShowWarning("No Moves Left", 10);

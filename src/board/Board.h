@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -106,7 +106,10 @@ private:
     void CheckAndHandleGameOver();
     Routine CheckAndHandleGameOverProcessing();
 
-    int placementsRunning_ = 0;
+    // Each placement is numbered when it starts; the numbers of those still running, oldest first.
+    int placementsStarted_ = 0;
+    std::vector<int> runningPlacements_;
+    bool PlacementRunningSince(int started) const;
     std::vector<std::unique_ptr<Placement>> sparePlacements_;
     std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
     std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete
