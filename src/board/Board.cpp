@@ -19,6 +19,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
+#include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Announcer.h"
 
 namespace tess {
@@ -233,7 +234,11 @@ void Board::HandleDropItem(ItemGroupView* itemGroup) {
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot)) {
+    // A tournament scores nothing after its clock has run out: a drag still held then (the overlay
+    // stops new presses only) lands back in the tray.
+    const bool tooLate = Data::ClockRanOut() && TournamentPlatform::Current().MatchInProgress();
+    if (tooLate && Trace::Enabled()) Trace::Emit("lateDrop", {{"piece", itemGroup->pieceId}});
+    if (!tooLate && CanDropItemGroup(itemGroup, spot)) {
         // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
         // up, trashed or shuffled.
         itemGroup->Retire(ItemGroupView::Fate::Placed);

@@ -26,6 +26,7 @@ struct State {
     int columns = 7;
     bool gamePaused = false;
     bool gameStarted = false;
+    bool clockRanOut = false;
     int collectionStreak = 0;
 };
 
@@ -68,6 +69,7 @@ void Data::Init() {
     s.bombsLeft = GameParam::Bombs();
     s.gamePaused = false;
     s.gameStarted = false;
+    s.clockRanOut = false;
     s.collectionStreak = 0;
     // Column by column: during a match these are the first draws of the platform's sequence.
     for (int i = 0; i < s.columns; ++i)
@@ -160,6 +162,12 @@ bool Data::GameStarted() {
 }
 void Data::SetGameStarted(bool started) {
     S().gameStarted = started;
+}
+bool Data::ClockRanOut() {
+    return S().clockRanOut;
+}
+void Data::SetClockRanOut(bool ranOut) {
+    S().clockRanOut = ranOut;
 }
 int Data::CollectionStreak() {
     return S().collectionStreak;
