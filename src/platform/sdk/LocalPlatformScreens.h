@@ -38,6 +38,8 @@ class LocalPlatformScreens {
 public:
     virtual ~LocalPlatformScreens() = default;
     virtual void ShowLobby(const LobbyModel& model) = 0;
+    // The lobby shown changes (a replay's verdict came in): its best and its history change in place.
+    virtual void UpdateLobby(const LobbyModel& model) = 0;
     virtual void ShowResults(const ResultsModel& model) = 0;
     // The results shown change (a replay's verdict came in): the labels change in place, the buttons stay
     // as they are, so a press already under way still lands.

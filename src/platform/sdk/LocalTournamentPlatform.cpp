@@ -130,6 +130,17 @@ void LocalTournamentPlatform::Conclude(const Verification& verification, std::op
     } else {
         FlagMatch(match, "the match's input log does not replay");
     }
+    ShowVerdict();
+}
+
+void LocalTournamentPlatform::ShowVerdict() {
+    // The screen up shows the match's new state (and a best it no longer holds) in place.
+    if (!screens_) return;
+    if (screen_ == ScreenState::Lobby) screens_->UpdateLobby(MakeLobby());
+    if (screen_ == ScreenState::Results && lastResults_) {
+        lastResults_ = MakeResults(lastResults_->finalScore);
+        screens_->UpdateResults(*lastResults_);
+    }
 }
 
 void LocalTournamentPlatform::FlagMatch(int64_t match, const std::string& reason) {
@@ -139,12 +150,12 @@ void LocalTournamentPlatform::FlagMatch(int64_t match, const std::string& reason
         store_->Flag(match, reason);
         return;
     }
-    // The match whose results were (or still are) shown: they show the verdict too.
+    // The match whose results were (or still are) shown: they show the verdict too (ShowVerdict puts
+    // them on the screen).
     const bool first = !flagged_;
     Flag(reason);
     if (!first || !lastResults_) return;
     lastResults_ = MakeResults(lastResults_->finalScore);
-    if (screens_ && screen_ == ScreenState::Results) screens_->UpdateResults(*lastResults_);
 }
 
 void LocalTournamentPlatform::AbandonCurrent(const std::string& reason) {
@@ -191,7 +202,7 @@ void LocalTournamentPlatform::ShowCurrentScreen() {
 LobbyModel LocalTournamentPlatform::MakeLobby() {
     LobbyModel model;
     model.rules = rules_;
-    model.recentResults = store_->RecentResults(options_.recentResults);
+    model.recentResults = History(options_.recentResults);
     model.bestScore = store_->BestScore();
     return model;
 }
@@ -376,7 +387,7 @@ ResultsModel LocalTournamentPlatform::MakeResults(int score) {
     results.flagged = flagged_;
     results.flagReason = flagReason_;
     results.rules = rules_;
-    results.recentResults = store_->RecentResults(options_.recentResults);
+    results.recentResults = History(options_.recentResults);
     results.bestScore = store_->BestScore();
     return results;
 }
@@ -394,7 +405,16 @@ std::string_view LocalTournamentPlatform::Screen() const {
 }
 
 std::vector<MatchResult> LocalTournamentPlatform::RecentResults(int count) {
-    return store_->RecentResults(count);
+    return History(count);
+}
+
+std::vector<MatchResult> LocalTournamentPlatform::History(int count) {
+    std::vector<MatchResult> results = store_->RecentResults(count);
+    // Without a replay (a browser page) no verdict ever comes: a submitted match is ranked as submitted.
+    if (!options_.verifier)
+        for (MatchResult& r : results)
+            if (r.state == MatchResult::State::AwaitingVerdict) r.state = MatchResult::State::Ranked;
+    return results;
 }
 
 std::optional<int> LocalTournamentPlatform::BestScore() {

@@ -124,6 +124,8 @@ private:
     Rules LoadRules() const;
     LobbyModel MakeLobby();
     void Flag(const std::string& reason);
+    std::vector<MatchResult> History(int count);
+    void ShowVerdict();
     void AbandonCurrent(const std::string& reason);
     void ShowCurrentScreen();
     // Reports the submissions whose final scores have reached the file since they were submitted.

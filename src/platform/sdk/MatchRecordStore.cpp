@@ -87,7 +87,8 @@ constexpr const char* AbandonSql =
     " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
 constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
 constexpr const char* RecentSql =
-    "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at FROM matches"
+    "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at, abandoned,"
+    " input_log IS NOT NULL AND replayed_score IS NULL FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
 constexpr const char* BestSql =
     "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
@@ -577,6 +578,12 @@ std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
         r.flagReason = ColumnText(s, 4);
         r.startedAt = ColumnText(s, 5);
         r.endedAt = ColumnText(s, 6);
+        const bool abandoned = sqlite3_column_type(s, 7) != SQLITE_NULL;
+        if (abandoned) r.abandoned = ColumnText(s, 7);
+        r.state = abandoned                       ? MatchResult::State::Abandoned
+                  : r.flagged                     ? MatchResult::State::Flagged
+                  : sqlite3_column_int(s, 8) != 0 ? MatchResult::State::AwaitingVerdict
+                                                  : MatchResult::State::Ranked;
         results.push_back(std::move(r));
     }
     if (rc != SQLITE_DONE) LogFailure("list recent matches");

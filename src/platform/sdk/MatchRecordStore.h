@@ -17,6 +17,11 @@ namespace tess {
 
 // One finished match as the lobby and results screens list it.
 struct MatchResult {
+    // Ranked: its score counts. AwaitingVerdict: submitted, counted as submitted until its replay
+    // answers. Flagged: not ranked (a replay or a running score disagreed). Abandoned: it never got a
+    // final score (flagged too, with `abandoned` saying why).
+    enum class State { Ranked, AwaitingVerdict, Flagged, Abandoned };
+
     int64_t id = 0;
     uint64_t seed = 0;
     int finalScore = 0;
@@ -24,6 +29,8 @@ struct MatchResult {
     std::string flagReason;
     std::string startedAt;
     std::string endedAt;
+    State state = State::Ranked;
+    std::string abandoned;
 };
 
 // Everything recorded about one match.
