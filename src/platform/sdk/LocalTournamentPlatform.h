@@ -89,6 +89,8 @@ public:
     void SubmitFinalScore(int score) override;
     bool SubmissionStored() const override { return submissionStored_; }
     std::string Kind() const override { return "local"; }
+    bool RanksMatches() const override { return true; }
+    std::optional<int> BestRankedScore() override { return BestScore(); }
     // Collects the verdict of the replay under way and starts the next one.
     void Update() override;
     // Stops every replay now (the game was told to stop); their matches are replayed at the next start.
