@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/SqliteFile.h"
+#include "platform/sdk/OwnerLock.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ namespace {
 
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 // Opened before the first frame: a short wait rides out another copy of the game committing. Writes come
 // inside frames and never wait: a lock held elsewhere only means the write is kept for later.
 constexpr int BusyTimeoutMs = 250;
@@ -39,7 +40,8 @@ constexpr const char* CreateSchema =
     "  input_log TEXT,"
     "  replayed_score INTEGER,"
     "  abandoned TEXT,"
-    "  log_base INTEGER REFERENCES matches(id));"
+    "  log_base INTEGER REFERENCES matches(id),"
+    "  owner TEXT);"
     "CREATE TABLE IF NOT EXISTS running_scores("
     "  match_id INTEGER NOT NULL REFERENCES matches(id),"
     "  sequence INTEGER NOT NULL,"
@@ -48,34 +50,50 @@ constexpr const char* CreateSchema =
     "CREATE INDEX IF NOT EXISTS matches_ranked ON matches(final_score)"
     "  WHERE ended_at IS NOT NULL AND flagged = 0;"
     "PRAGMA application_id = 1414349140;"  // ApplicationId
-    "PRAGMA user_version = 3;"             // SchemaVersion
+    "PRAGMA user_version = 4;"             // SchemaVersion
     "COMMIT;";
-static_assert(ApplicationId == 1414349140 && SchemaVersion == 3, "keep CreateSchema in step");
+static_assert(ApplicationId == 1414349140 && SchemaVersion == 4, "keep CreateSchema in step");
 
 // Version 1 files lack the input log, the replayed score and the abandonment reason; version 2 files
-// keep every match's whole log rather than what it adds to the log of an earlier match of the run.
+// keep every match's whole log rather than what it adds to the log of an earlier match of the run;
+// version 3 files do not say which copy of the game plays an unfinished match.
 constexpr const char* MigrateFrom1 =
     "BEGIN IMMEDIATE;"
     "ALTER TABLE matches ADD COLUMN input_log TEXT;"
     "ALTER TABLE matches ADD COLUMN replayed_score INTEGER;"
     "ALTER TABLE matches ADD COLUMN abandoned TEXT;"
     "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
-    "PRAGMA user_version = 3;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
     "COMMIT;";
 constexpr const char* MigrateFrom2 =
     "BEGIN IMMEDIATE;"
     "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
-    "PRAGMA user_version = 3;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
+    "COMMIT;";
+constexpr const char* MigrateFrom3 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
     "COMMIT;";
 
-constexpr const char* InsertMatchSql = "INSERT INTO matches(seed, rules, started_at) VALUES(?1, ?2, ?3)";
+constexpr const char* InsertMatchSql =
+    "INSERT INTO matches(seed, rules, started_at, owner) VALUES(?1, ?2, ?3, ?4)";
 constexpr const char* InsertRunningSql =
     "INSERT OR REPLACE INTO running_scores(match_id, sequence, score) VALUES(?1, ?2, ?3)";
 constexpr const char* FlagSql =
     "UPDATE matches SET flagged = 1, flag_reason = COALESCE(flag_reason, ?2) WHERE id = ?1";
 constexpr const char* FinishSql =
     "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log),"
-    " log_base = CASE WHEN ?4 IS NULL THEN log_base ELSE ?5 END WHERE id = ?1";
+    " log_base = CASE WHEN ?4 IS NULL THEN log_base ELSE ?5 END,"
+    // A match taken for abandoned while its copy still played it (its submission proves otherwise):
+    // the abandonment and the flag it brought go; any other flag stays.
+    " flagged = CASE WHEN abandoned IS NOT NULL AND flag_reason = 'abandoned: ' || abandoned THEN 0"
+    "           ELSE flagged END,"
+    " flag_reason = CASE WHEN abandoned IS NOT NULL AND flag_reason = 'abandoned: ' || abandoned THEN NULL"
+    "               ELSE flag_reason END,"
+    " abandoned = NULL WHERE id = ?1";
 constexpr const char* LoadLogSql = "SELECT input_log, log_base FROM matches WHERE id = ?1";
 constexpr const char* ReplayedSql = "UPDATE matches SET replayed_score = ?2 WHERE id = ?1";
 // A match that never got its final score: it counts with its last running score, flagged and never ranked.
@@ -101,7 +119,7 @@ constexpr const char* LoadMatchSql =
     " abandoned, log_base FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
-constexpr const char* UnfinishedSql = "SELECT id FROM matches WHERE ended_at IS NULL ORDER BY id";
+constexpr const char* UnfinishedSql = "SELECT id, owner FROM matches WHERE ended_at IS NULL ORDER BY id";
 constexpr const char* AwaitingReplaySql =
     "SELECT id, final_score FROM matches WHERE ended_at IS NOT NULL AND abandoned IS NULL AND flagged = 0"
     " AND final_score IS NOT NULL AND input_log IS NOT NULL AND replayed_score IS NULL ORDER BY id";
@@ -225,7 +243,7 @@ SqliteSchema MatchRecordStore::Schema(Statements* statements) {
     schema.applicationId = ApplicationId;
     schema.version = SchemaVersion;
     schema.createSql = CreateSchema;
-    schema.upgrades = {{1, MigrateFrom1}, {2, MigrateFrom2}};
+    schema.upgrades = {{1, MigrateFrom1}, {2, MigrateFrom2}, {3, MigrateFrom3}};
     if (statements) schema.prepare = [statements](sqlite3* db) { return statements->Prepare(db); };
     return schema;
 }
@@ -237,8 +255,10 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         SqliteFile::Opened opened = SqliteFile::Open(file, Schema(statements.get()), BusyTimeoutMs);
         if (opened.db) {
             sqlite3_busy_timeout(opened.db.get(), 0);
-            return std::unique_ptr<MatchRecordStore>(
+            std::unique_ptr<MatchRecordStore> store(
                 new MatchRecordStore(file, opened.db.release(), std::move(statements), false));
+            store->owner_ = OwnerLock::Take(file);
+            return store;
         }
 
         // Read-only, a full disk, an I/O error, a lock: the file is fine and stays exactly as it is. This
@@ -246,6 +266,7 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         SqliteHandle reader = SqliteFile::OpenForReading(file, Schema(nullptr));
         auto store = OpenCopyInMemory(reader.get());
         store->file_ = file;
+        store->owner_ = OwnerLock::Take(file);  // the matches it saves later name this copy too
         Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
                    (!store->returnsToFile_ ? std::string("matches are recorded for this run only")
                                              : std::string("playing on with the matches recorded so far, and "
@@ -409,7 +430,9 @@ int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
         case Op::Kind::Begin: {
             sqlite3_stmt* s = st.insertMatch;
             return step(s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
-                               BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK);
+                               BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK &&
+                               (op.owner.empty() ? sqlite3_bind_null(s, 4) : BindText(s, 4, op.owner)) ==
+                                   SQLITE_OK);
         }
         case Op::Kind::Running: {
             sqlite3_stmt* s = st.insertRunning;
@@ -469,6 +492,7 @@ int64_t MatchRecordStore::BeginMatch(uint64_t seed, const std::string& rulesJson
     op.seed = seed;
     op.text = rulesJson;
     op.time = startedAt;
+    if (owner_) op.owner = owner_->Name();
     return Write("record a new match", op) ? op.match : 0;
 }
 
@@ -518,7 +542,13 @@ std::vector<int64_t> MatchRecordStore::UnfinishedIds() {
     sqlite3_stmt* s = statements_->unfinished;
     StatementScope scope(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // A match whose copy of the game still holds its lock is under way there, not abandoned.
+        const std::string owner = ColumnText(s, 1);
+        if (!owner.empty() && OwnerLock::Held(file_, owner)) continue;
+        ids.push_back(sqlite3_column_int64(s, 0));
+        if (!owner.empty()) OwnerLock::RemoveStale(file_, owner);
+    }
     if (rc != SQLITE_DONE) LogFailure("list the unfinished matches");
     return ids;
 }

@@ -15,6 +15,8 @@ struct sqlite3_stmt;
 
 namespace tess {
 
+class OwnerLock;
+
 // One finished match as the lobby and results screens list it.
 struct MatchResult {
     // Ranked: its score counts. AwaitingVerdict: submitted, counted as submitted until its replay
@@ -52,7 +54,7 @@ struct MatchRecord {
 // The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
 // prepared once with bound parameters):
 //   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log,
-//           replayed_score, abandoned, log_base)
+//           replayed_score, abandoned, log_base, owner)
 //   running_scores(match_id, sequence, score)
 // Files of earlier layouts (without the last columns) are brought up to date when opened.
 // Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
@@ -90,7 +92,8 @@ public:
     // True when the match's whole input log can be put together (its own part and every base stored).
     bool HasInputLog(int64_t matchId);
     void SetReplayedScore(int64_t matchId, int score);
-    // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
+    // Ends an unfinished match (matchId 0: every unfinished one whose copy of the game is gone; one
+    // that another copy is playing now is left to it) as abandoned: flagged with the reason,
     // final score its last running score. Returns how many matches it ended.
     int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
     // Every recorded match, oldest first.
@@ -138,6 +141,7 @@ private:
         std::string text;  // rules, flag or abandonment reason
         std::string time;  // started_at, ended_at
         std::optional<std::string> log;
+        std::string owner;  // Begin: the lock of the copy that plays it
     };
 
     MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
@@ -155,6 +159,7 @@ private:
     bool Write(const char* what, Op& op);
     bool MoveToMemory(int code);
     void LogFailure(const char* what);
+    // Unfinished matches that no running copy of the game plays.
     std::vector<int64_t> UnfinishedIds();
     // Walks a match's log back through its bases; `parts` (when given) gets each part, newest first.
     bool WalkLog(int64_t matchId, std::vector<std::string>* parts);
@@ -166,6 +171,7 @@ private:
     bool returnsToFile_ = false;  // in memory because the file could not be written: go back once it can
     std::vector<Op> waiting_;     // the writes made in memory since, in order
     std::map<int64_t, int64_t> moved_;  // ids handed out in memory that became other ids in the file
+    std::unique_ptr<OwnerLock> owner_;  // held while this copy has the records open
 };
 
 }  // namespace tess

@@ -572,5 +572,55 @@ TEST_F(MatchIntegrityTest, AVerdictUpdatesTheLobbyOnTheScreen) {
     EXPECT_EQ(platform->CurrentScreen(), LocalTournamentPlatform::ScreenState::Lobby);
 }
 
+// Two copies of the game on one data folder: the second one's start must leave the first one's match
+// under way alone, and that match stays honest to its end.
+TEST_F(MatchIntegrityTest, ASecondCopyLeavesTheFirstCopysLiveMatchAlone) {
+    auto first = Make();
+    Enter(*first);
+    first->ReportRunningScore(40);
+    auto second = Make();  // starts while the first copy plays
+    first->ReportRunningScore(90);
+    first->SubmitFinalScore(90);
+    second.reset();
+    first.reset();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].abandoned);
+    EXPECT_FALSE(records[0].flagged) << records[0].flagReason.value_or("");
+    EXPECT_EQ(records[0].finalScore, std::optional<int>(90));
+}
+
+TEST_F(MatchIntegrityTest, ASubmissionClearsAnAbandonmentMadeByMistake) {
+    auto platform = Make();
+    Enter(*platform);
+    platform->ReportRunningScore(40);
+    // As an older copy of the game that took every unfinished match for dead would have marked it.
+    {
+        auto other = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+        other->Abandon(platform->MatchId(), "the game ended mid-match", "t1");
+    }
+    platform->ReportRunningScore(90);
+    platform->SubmitFinalScore(90);
+    EXPECT_FALSE(platform->LastResults()->flagged);
+    platform.reset();
+    const auto record = Records().at(0);
+    EXPECT_FALSE(record.abandoned);
+    EXPECT_FALSE(record.flagged) << record.flagReason.value_or("");
+    EXPECT_EQ(record.finalScore, std::optional<int>(90));
+}
+
+TEST_F(MatchIntegrityTest, AMatchWhoseCopyIsGoneIsAbandonedAtTheNextStart) {
+    {
+        auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+        const int64_t id = store->BeginMatch(5, "{}", "t0");
+        store->AddRunningScore(id, 1, 30);
+    }  // that copy is gone: its lock went with it
+    auto next = Make();
+    const auto history = next->RecentResults(5);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, MatchResult::State::Abandoned);
+    EXPECT_EQ(history[0].abandoned, "the game ended mid-match");
+}
+
 }  // namespace
 }  // namespace tess::test
