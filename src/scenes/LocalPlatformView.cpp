@@ -91,6 +91,10 @@ void LocalPlatformView::ShowLobby(const LobbyModel& model) {
                    style::Muted);
     ShowHistory(card, model.recentResults, -270, false);
 
+    // Why the last press of the play button started nothing (the records could not be written).
+    if (!model.notice.empty())
+        widgets::Label(c, "Notice", {0.5f, 0}, {960, 130}, {0, 650}, model.notice, 36, style::Warm);
+
     Button* play =
         widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
     play->onClick.Subscribe(play, [this] { platform_.EnterMatch(); });

@@ -100,5 +100,19 @@ TEST_F(MatchHistoryListTest, ADayIsReadFromTheStoredTimeOrLeftOut) {
     for (const auto& [iso, day] : cases) EXPECT_EQ(MatchHistoryList::DateText(iso), day) << iso;
 }
 
+TEST_F(MatchHistoryListTest, TheLobbySaysWhyNoMatchStarted) {
+    LocalPlatformView view(engine, platform);
+    view.ShowLobby(LobbyModel{});
+    Step();
+    EXPECT_EQ(engine.Find("Notice"), nullptr);
+    LobbyModel refused;
+    refused.notice = "Matches cannot be recorded now (database or disk is full)";
+    view.ShowLobby(refused);
+    Step();
+    GameObject* notice = engine.Find("Notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetComponent<Text>()->text, refused.notice);
+}
+
 }  // namespace
 }  // namespace tess::test

@@ -14,6 +14,7 @@ struct LobbyModel {
     TournamentPlatform::Rules rules;
     std::vector<MatchResult> recentResults;  // newest first
     std::optional<int> bestScore;            // best unflagged final score
+    std::string notice;                      // why no match could start just now; empty otherwise
 };
 
 // What the results screen shows after a submitted match.

@@ -65,8 +65,15 @@ LocalTournamentPlatform::~LocalTournamentPlatform() {
     }
     verifications_.clear();
     if (!pendingScores_.empty() && store_->SaveBeforeClosing()) ReportStoredSubmissions();
+    if (pendingScores_.empty()) return;
+    // Kept beside the records, the next start stores them.
+    const bool kept = store_->KeepForNextStart();
     for (int score : pendingScores_)
-        Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
+        if (kept)
+            Log::Warning("Final score " + std::to_string(score) +
+                         " could not be stored before closing; it is kept and stored at the next start");
+        else
+            Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
 }
 
 void LocalTournamentPlatform::ReportStoredSubmissions() {
@@ -204,6 +211,7 @@ LobbyModel LocalTournamentPlatform::MakeLobby() {
     model.rules = rules_;
     model.recentResults = History(options_.recentResults);
     model.bestScore = store_->BestScore();
+    model.notice = notice_;
     return model;
 }
 
@@ -213,6 +221,13 @@ void LocalTournamentPlatform::EnterMatch() {
         return;
     }
     BeginMatch("EnterMatch", false);
+}
+
+void LocalTournamentPlatform::RefuseMatch(const std::string& why) {
+    notice_ = "Matches cannot be recorded now (" + why + "); free some space or check the data folder";
+    Log::Error("No local match started: " + notice_);
+    screen_ = ScreenState::Lobby;
+    ShowCurrentScreen();
 }
 
 void LocalTournamentPlatform::PlayAgain() {
@@ -255,12 +270,26 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
         return;
     }
     if (reloadRules) rules_ = LoadRules();
+    // A tournament match is never played into nothing: while its record cannot be written the lobby
+    // stays up and says why.
+    if (std::optional<std::string> why = store_->WhyNothingCanBeRecorded()) {
+        RefuseMatch(*why);
+        return;
+    }
     const uint64_t seed = NextSeed();
     ++matchesStarted_;
     seed_ = seed;
     random_.Seed(seed);
     if (options_.onMatchSeed) options_.onMatchSeed(seed);
     matchId_ = store_->BeginMatch(seed, RulesFile::ToJson(rules_), Clock::IsoUtc(Clock::Now()));
+    // The file refused the match's own record (kept in memory, it is ended at once).
+    if (std::optional<std::string> why = matchId_ == 0 ? std::optional<std::string>("its record failed")
+                                                       : store_->WhyNothingCanBeRecorded()) {
+        if (matchId_ != 0) store_->Abandon(matchId_, "its record could not be written", Clock::IsoUtc(Clock::Now()));
+        RefuseMatch(*why);
+        return;
+    }
+    notice_.clear();
     ReportStoredSubmissions();
     runningCount_ = 0;
     lastRunning_.reset();

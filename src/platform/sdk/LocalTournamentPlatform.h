@@ -128,6 +128,7 @@ private:
     void Flag(const std::string& reason);
     std::vector<MatchResult> History(int count);
     void ShowVerdict();
+    void RefuseMatch(const std::string& why);
     void AbandonCurrent(const std::string& reason);
     void ShowCurrentScreen();
     // Reports the submissions whose final scores have reached the file since they were submitted.
@@ -165,6 +166,7 @@ private:
     bool flagged_ = false;
     std::string flagReason_;
     std::string matchName_;
+    std::string notice_;  // why the last match could not start, shown in the lobby until one does
     std::optional<ResultsModel> lastResults_;
     // The run's log as stored with the last submitted match (without its end), and that match.
     std::string storedLog_;

@@ -258,6 +258,7 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
             std::unique_ptr<MatchRecordStore> store(
                 new MatchRecordStore(file, opened.db.release(), std::move(statements), false));
             store->owner_ = OwnerLock::Take(file);
+            store->StoreKept();
             return store;
         }
 
@@ -267,6 +268,8 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         auto store = OpenCopyInMemory(reader.get());
         store->file_ = file;
         store->owner_ = OwnerLock::Take(file);  // the matches it saves later name this copy too
+        store->refusal_ = opened.why;
+        store->refusalCode_ = opened.code;
         Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
                    (!store->returnsToFile_ ? std::string("matches are recorded for this run only")
                                              : std::string("playing on with the matches recorded so far, and "
@@ -331,19 +334,7 @@ bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
     sqlite3_exec(file, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (sqlite3_exec(file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     std::map<int64_t, int64_t> moved;
-    auto follow = [&moved](int64_t id) {
-        auto it = moved.find(id);
-        return it == moved.end() ? id : it->second;
-    };
-    int rc = SQLITE_DONE;
-    for (const Op& kept : waiting_) {
-        Op op = kept;
-        if (op.kind != Op::Kind::Begin) op.match = follow(op.match);
-        op.logBase = follow(op.logBase);
-        rc = Run(*statements, file, op, false);
-        if (rc != SQLITE_DONE) break;
-        if (op.kind == Op::Kind::Begin) moved[kept.match] = sqlite3_last_insert_rowid(file);
-    }
+    int rc = ApplyOps(*statements, file, waiting_, moved);
     if (rc == SQLITE_DONE) rc = sqlite3_exec(file, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE : SQLITE_ERROR;
     if (rc != SQLITE_DONE) {
         sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -376,6 +367,23 @@ int64_t MatchRecordStore::CurrentId(int64_t matchId) const {
     return it == moved_.end() ? matchId : it->second;
 }
 
+int MatchRecordStore::ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops,
+                               std::map<int64_t, int64_t>& moved) {
+    auto follow = [&moved](int64_t id) {
+        auto it = moved.find(id);
+        return it == moved.end() ? id : it->second;
+    };
+    for (const Op& kept : ops) {
+        Op op = kept;
+        if (op.kind != Op::Kind::Begin) op.match = follow(op.match);
+        op.logBase = follow(op.logBase);
+        const int rc = Run(st, db, op, false);
+        if (rc != SQLITE_DONE) return rc;
+        if (op.kind == Op::Kind::Begin) moved[kept.match] = sqlite3_last_insert_rowid(db);
+    }
+    return SQLITE_DONE;
+}
+
 int MatchRecordStore::Copy(sqlite3* from, sqlite3* to) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) return sqlite3_errcode(to);
@@ -389,8 +397,9 @@ MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<S
     : file_(std::move(file)), db_(db), statements_(std::move(statements)), inMemory_(inMemory) {}
 
 MatchRecordStore::~MatchRecordStore() {
-    // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock.
-    if (Waiting()) RetrySaving(ClosingTimeoutMs);
+    // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock; what
+    // still cannot reach the file is kept for the next start.
+    if (Waiting() && !RetrySaving(ClosingTimeoutMs)) KeepForNextStart();
     statements_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -412,6 +421,8 @@ bool MatchRecordStore::MoveToMemory(int code) {
     if (!copy->returnsToFile_ || !copy->db_) return false;
     Log::Error("Match database " + file_.string() + " cannot be written now (" + why +
                "); keeping this run's matches in memory and saving them once it can be written");
+    refusal_ = why;
+    refusalCode_ = code;
     statements_ = std::move(copy->statements_);
     sqlite3_close_v2(db_);
     db_ = std::exchange(copy->db_, nullptr);

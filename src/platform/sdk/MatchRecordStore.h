@@ -127,6 +127,17 @@ public:
     int64_t CurrentId(int64_t matchId) const;
     // The same when the game closes, now allowed to wait a moment for another process's lock.
     bool SaveBeforeClosing();
+    // Why no new match can be recorded now: the file refuses writes (full disk, read-only, I/O error)
+    // and a retry did not get through. Nothing while a lock held by another copy of the game is all that
+    // stands in the way (its matches and these are merged once it lets go) or while records reach the
+    // file.
+    std::optional<std::string> WhyNothingCanBeRecorded();
+    // Writes what still waits in memory to a file next to the records ("<file>.kept", or beside the
+    // data folder when the folder takes no file), which the next opening stores; true once it is kept
+    // (or nothing waits). Done on closing.
+    bool KeepForNextStart();
+    // Where the kept writes go (the first that takes them).
+    std::vector<std::filesystem::path> KeptFiles() const;
 
 private:
     struct Statements;
@@ -149,6 +160,10 @@ private:
     static SqliteSchema Schema(Statements* statements);
     static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
     static int Copy(sqlite3* from, sqlite3* to);
+    // Makes `ops` again on `db`, following the ids of matches they begin; an SQLite result code.
+    static int ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops, std::map<int64_t, int64_t>& moved);
+    // Stores the writes an earlier run kept, if any, and removes their file.
+    void StoreKept();
     // Runs one write on `db` with its statements; an SQLite result code. `durable`: a final score's commit
     // waits for the disk.
     static int Run(Statements& st, sqlite3* db, Op& op, bool durable);
@@ -172,6 +187,8 @@ private:
     std::vector<Op> waiting_;     // the writes made in memory since, in order
     std::map<int64_t, int64_t> moved_;  // ids handed out in memory that became other ids in the file
     std::unique_ptr<OwnerLock> owner_;  // held while this copy has the records open
+    std::string refusal_;               // why the file last refused a write
+    int refusalCode_ = 0;
 };
 
 }  // namespace tess
