@@ -285,7 +285,8 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
     // The file refused the match's own record (kept in memory, it is ended at once).
     if (std::optional<std::string> why = matchId_ == 0 ? std::optional<std::string>("its record failed")
                                                        : store_->WhyNothingCanBeRecorded()) {
-        if (matchId_ != 0) store_->Abandon(matchId_, "its record could not be written", Clock::IsoUtc(Clock::Now()));
+        if (matchId_ != 0)
+            store_->Abandon(matchId_, "its record could not be written", Clock::IsoUtc(Clock::Now()));
         RefuseMatch(*why);
         return;
     }

@@ -440,10 +440,10 @@ int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
     switch (op.kind) {
         case Op::Kind::Begin: {
             sqlite3_stmt* s = st.insertMatch;
-            return step(s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
-                               BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK &&
-                               (op.owner.empty() ? sqlite3_bind_null(s, 4) : BindText(s, 4, op.owner)) ==
-                                   SQLITE_OK);
+            return step(
+                s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
+                       BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK &&
+                       (op.owner.empty() ? sqlite3_bind_null(s, 4) : BindText(s, 4, op.owner)) == SQLITE_OK);
         }
         case Op::Kind::Running: {
             sqlite3_stmt* s = st.insertRunning;

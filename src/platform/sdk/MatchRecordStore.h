@@ -161,7 +161,8 @@ private:
     static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
     static int Copy(sqlite3* from, sqlite3* to);
     // Makes `ops` again on `db`, following the ids of matches they begin; an SQLite result code.
-    static int ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops, std::map<int64_t, int64_t>& moved);
+    static int ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops,
+                        std::map<int64_t, int64_t>& moved);
     // Stores the writes an earlier run kept, if any, and removes their file.
     void StoreKept();
     // Runs one write on `db` with its statements; an SQLite result code. `durable`: a final score's commit
