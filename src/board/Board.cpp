@@ -475,9 +475,13 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
     std::erase(runningPlacements_, sequence);
 }
 
+GameObject* Board::LabelParent() {
+    return labelLayer ? &labelLayer->gameObject() : &gameObject();
+}
+
 void Board::SpawnScore(Vec3 position, int score) {
     if (!scorePrefab) return;
-    GameObject* label = engine().Instantiate(scorePrefab, &gameObject());
+    GameObject* label = engine().Instantiate(scorePrefab, LabelParent());
     if (!label) return;
     label->transform.SetPosition(position);
     label->transform.localRotation = Quat::Identity();
@@ -486,7 +490,7 @@ void Board::SpawnScore(Vec3 position, int score) {
 
 void Board::SpawnMultiplier(Vec3 position, int multiplier) {
     if (!multiplierPrefab) return;
-    GameObject* label = engine().Instantiate(multiplierPrefab, &gameObject());
+    GameObject* label = engine().Instantiate(multiplierPrefab, LabelParent());
     if (!label) return;
     label->transform.SetPosition(position);
     label->transform.localRotation = Quat::Identity();

@@ -37,6 +37,9 @@ public:
     Template scorePrefab;
     Template multiplierPrefab;
     HexagonGrid* grid = nullptr;
+    // Where the floating labels are made: a layer drawn over the tray's pieces (a piece landing beside a
+    // label would hide it otherwise). The board's own object when unset.
+    Transform* labelLayer = nullptr;
     std::function<void(GameObject* label, int score)> initScoreLabel;
     std::function<void(GameObject* label, int multiplier)> initMultiplierLabel;
 
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<Placement> TakePlacement();
     void GiveBack(std::unique_ptr<Placement> placement);
     Routine HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Placement> placement);
+    GameObject* LabelParent();
     void SpawnScore(Vec3 position, int score);
     void SpawnMultiplier(Vec3 position, int multiplier);
     void CheckAndHandleGameOver();

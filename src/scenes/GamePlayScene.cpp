@@ -227,6 +227,10 @@ void GamePlayScene::Build(Engine& engine) {
     auto* shuffle = Control<ShuffleView>(root, "shuffle", 880, ArtId::IconShuffle, style::Action, true);
     shuffle->useButton = shuffle->gameObject().GetComponent<Button>();
 
+    // Floating labels over the pieces and the controls (a piece landing beside a label hid it), under
+    // the overlay and the panels.
+    board->labelLayer = &ui::Fill(root, "Labels")->transform;
+
     auto* timer = timerBox->AddComponent<TimerView>();
     timer->label = timerText;
     timer->messageBox = banner;
