@@ -554,8 +554,9 @@ int Game::Run() {
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
             local->StopVerifications();
         // What must be kept is stored as the game object goes (recording, trace, preferences).
-        Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
-                   std::to_string(engine_->FrameCount()));
+        // Asked for (Ctrl-C, a service manager), not a failure.
+        Log::Info(std::string("stopped by ") + SignalName(signal) + " after frame " +
+                  std::to_string(engine_->FrameCount()));
         return 128 + signal;
     }
     return violation_ ? 3 : code;
