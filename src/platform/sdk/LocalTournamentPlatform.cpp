@@ -27,6 +27,16 @@ private:
     std::optional<int> score_;
 };
 
+// FNV-1a: tells whether the next log of the run goes on from the one stored, without keeping a copy.
+uint64_t Digest(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 }  // namespace
 
 std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score) {
@@ -360,25 +370,30 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
         if (log->empty()) log.reset();
     }
     // A later match of the run keeps only what its log adds to the one stored before it, as long as that
-    // one's log is in the records (its write may have failed): otherwise it keeps its whole log.
-    std::optional<std::string> stored = log;
+    // one's log is in the records (its write may have failed): otherwise it keeps its whole log. The log
+    // is looked at in place, never copied: a long match's log is large.
+    std::optional<std::string_view> stored;
     int64_t base = 0;
-    std::string body;
+    std::string_view body;
     if (log) {
+        stored = *log;
         const size_t end = log->rfind('\n', log->size() >= 2 ? log->size() - 2 : 0);
-        body = end == std::string::npos ? std::string() : log->substr(0, end + 1);
-        if (storedLogMatch_ != 0 && body.size() >= storedLog_.size() && body.starts_with(storedLog_) &&
+        body = std::string_view(*log).substr(0, end == std::string::npos ? 0 : end + 1);
+        if (storedLogMatch_ != 0 && body.size() >= storedLogSize_ &&
+            Digest(body.substr(0, storedLogSize_)) == storedLogDigest_ &&
             store_->HasInputLog(store_->CurrentId(storedLogMatch_))) {
-            stored = log->substr(storedLog_.size());
+            stored = std::string_view(*log).substr(storedLogSize_);
             base = storedLogMatch_;
         }
     }
     submissionStored_ = store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
     if (log && matchId_ != 0 && store_->HasInputLog(store_->CurrentId(matchId_))) {
-        storedLog_ = std::move(body);
+        storedLogSize_ = body.size();
+        storedLogDigest_ = Digest(body);
         storedLogMatch_ = matchId_;
     } else if (log) {
-        storedLog_.clear();
+        storedLogSize_ = 0;
+        storedLogDigest_ = 0;
         storedLogMatch_ = 0;
     }
     // Earlier scores that waited reach the file with this one (or already did on its way).

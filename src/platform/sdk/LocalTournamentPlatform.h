@@ -168,8 +168,10 @@ private:
     std::string matchName_;
     std::string notice_;  // why the last match could not start, shown in the lobby until one does
     std::optional<ResultsModel> lastResults_;
-    // The run's log as stored with the last submitted match (without its end), and that match.
-    std::string storedLog_;
+    // The run's log as stored with the last submitted match (without its end): its size and digest, and
+    // that match.
+    size_t storedLogSize_ = 0;
+    uint64_t storedLogDigest_ = 0;
     int64_t storedLogMatch_ = 0;
     bool submissionStored_ = true;
     // Submitted final scores kept in memory until the record file can be written, oldest first.

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/SqliteFile.h"
+#include "platform/sdk/LogCompression.h"
 #include "platform/sdk/OwnerLock.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,15 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
+}
+
+// Bound in place (the op outlives the step, and the statement's scope clears the binding): a long
+// match's log is not copied once more into SQLite.
+int BindLog(sqlite3_stmt* statement, int index, const auto& op) {
+    if (!op.log) return sqlite3_bind_null(statement, index);
+    return op.logCompressed
+               ? sqlite3_bind_blob64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC)
+               : sqlite3_bind_text64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int64_t SeedToColumn(uint64_t seed) {
@@ -462,7 +472,7 @@ int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
             const int rc = step(
                 s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK && sqlite3_bind_int(s, 2, op.number) == SQLITE_OK &&
                        BindText(s, 3, op.time) == SQLITE_OK &&
-                       (op.log ? BindText(s, 4, *op.log) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
+                       BindLog(s, 4, op) == SQLITE_OK &&
                        (op.logBase ? sqlite3_bind_int64(s, 5, op.logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK);
             if (durable) sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
             return rc;
@@ -524,14 +534,34 @@ void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
     Write("flag a match", op);
 }
 
+void MatchRecordStore::PutLog(Op& op, std::string_view text) {
+    // A short log (a test's, an early end) gains nothing from compression and stays readable as text.
+    constexpr size_t CompressFrom = 4096;
+    op.logCompressed = false;
+    if (text.size() >= CompressFrom)
+        if (std::optional<std::string> gzip = LogCompression::Compress(text)) {
+            op.log = std::move(gzip);
+            op.logCompressed = true;
+            return;
+        }
+    op.log = std::string(text);
+}
+
+std::optional<std::string> MatchRecordStore::ColumnLog(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) != SQLITE_BLOB) return ColumnText(statement, column);
+    const void* blob = sqlite3_column_blob(statement, column);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
+    return LogCompression::Decompress(std::string_view(static_cast<const char*>(blob), size));
+}
+
 bool MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                                   const std::optional<std::string>& inputLog, int64_t logBase) {
+                                   std::optional<std::string_view> inputLog, int64_t logBase) {
     if (matchId == 0) return false;
     Op op{Op::Kind::Finish};
     op.match = matchId;
     op.number = finalScore;
     op.time = endedAt;
-    op.log = inputLog;
+    if (inputLog) PutLog(op, *inputLog);
     op.logBase = inputLog ? logBase : 0;
     const bool ok = Write("record a final score", op);
     // A store without a file keeps everything in memory by design; one waiting for its file has not
@@ -688,7 +718,7 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
         if (sqlite3_column_type(s, 11) != SQLITE_NULL) record.inputLog = InputLog(matchId);
-        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
+        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnLog(s, 8);
         if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
         if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }
@@ -709,7 +739,14 @@ bool MatchRecordStore::WalkLog(int64_t matchId, std::vector<std::string>* parts)
         if (sqlite3_bind_int64(s, 1, id) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW ||
             sqlite3_column_type(s, 0) == SQLITE_NULL)
             return false;
-        if (parts) parts->push_back(ColumnText(s, 0));
+        if (parts) {
+            std::optional<std::string> part = ColumnLog(s, 0);
+            if (!part) {
+                Log::Error("The stored input log of local match #" + std::to_string(id) + " is damaged");
+                return false;
+            }
+            parts->push_back(std::move(*part));
+        }
         const int64_t base = sqlite3_column_type(s, 1) == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 1);
         if (base >= id) return false;  // a base is always an earlier match
         id = base;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/io/SqliteFile.h"
@@ -85,8 +86,9 @@ public:
     // that goes on from the log of an earlier match of the same run names that match as its base and
     // holds only what follows that log (its closing "end" line left out). True once the final score is
     // durable (or the store is in memory by design); false while it waits in memory for the file.
+    // The log is stored gzip-compressed (past a few kilobytes) and read back as text.
     bool FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                     const std::optional<std::string>& inputLog = std::nullopt, int64_t logBase = 0);
+                     std::optional<std::string_view> inputLog = std::nullopt, int64_t logBase = 0);
     // A match's whole input log, put together from its base logs; nothing when a part is missing.
     std::optional<std::string> InputLog(int64_t matchId);
     // True when the match's whole input log can be put together (its own part and every base stored).
@@ -151,7 +153,8 @@ private:
         int score = 0;   // running score
         std::string text;  // rules, flag or abandonment reason
         std::string time;  // started_at, ended_at
-        std::optional<std::string> log;
+        std::optional<std::string> log;  // as stored: gzip when `logCompressed`, else the text
+        bool logCompressed = false;
         std::string owner;  // Begin: the lock of the copy that plays it
     };
 
@@ -163,6 +166,10 @@ private:
     // Makes `ops` again on `db`, following the ids of matches they begin; an SQLite result code.
     static int ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops,
                         std::map<int64_t, int64_t>& moved);
+    // Sets the op's log to `text` as it is stored.
+    static void PutLog(Op& op, std::string_view text);
+    // A stored log column as text; nothing when it is a compressed log that does not decompress.
+    static std::optional<std::string> ColumnLog(sqlite3_stmt* statement, int column);
     // Stores the writes an earlier run kept, if any, and removes their file.
     void StoreKept();
     // Runs one write on `db` with its statements; an SQLite result code. `durable`: a final score's commit

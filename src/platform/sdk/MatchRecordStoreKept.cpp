@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/sdk/LogCompression.h"
 #include "platform/sdk/MatchRecordStore.h"
 
 namespace tess {
@@ -44,7 +45,9 @@ bool MatchRecordStore::KeepForNextStart() {
                        {"score", op.score},
                        {"text", op.text},
                        {"time", op.time},
-                       {"log", op.log ? nlohmann::json(*op.log) : nlohmann::json()},
+                       {"log", !op.log ? nlohmann::json()
+                               : op.logCompressed ? nlohmann::json(LogCompression::Decompress(*op.log).value_or(""))
+                                                  : nlohmann::json(*op.log)},
                        {"owner", op.owner}});
     const std::string text = nlohmann::json{{"version", KeptVersion}, {"ops", std::move(ops)}}.dump();
     for (const std::filesystem::path& path : KeptFiles()) {
@@ -98,7 +101,7 @@ void MatchRecordStore::StoreKept() {
                 op.score = j.at("score").get<int>();
                 op.text = j.at("text").get<std::string>();
                 op.time = j.at("time").get<std::string>();
-                if (!j.at("log").is_null()) op.log = j.at("log").get<std::string>();
+                if (!j.at("log").is_null()) PutLog(op, j.at("log").get<std::string>());
                 op.owner = j.at("owner").get<std::string>();
                 ops.push_back(std::move(op));
             }
