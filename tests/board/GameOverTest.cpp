@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "BoardFixture.h"
@@ -166,13 +167,15 @@ TEST_P(LastMoveTest, EndsTheMatchOnceThePlacementHasLanded) {
     ASSERT_NE(landing, nullptr);
     DropAt(scene.tray->items[0], landing->transform().Position());
     double waited = 0;
+    std::string announced;  // read while the match scene stands
     while (!gameOverLoaded && waited < 10) {
         Step(1, frameTime);
         waited += frameTime;
+        if (announced.empty() && !gameOverLoaded && !TraceOf("gameover").empty()) announced = message->LabelText();
     }
     ASSERT_EQ(TraceOf("placement").size(), 1u);
     EXPECT_EQ(TraceOf("placement")[0]["linesCleared"], 0);
-    EXPECT_EQ(message->LabelText(), "No Moves Left");
+    EXPECT_EQ(announced, "No Moves Left");
     EXPECT_EQ(TraceOf("gameover").size(), 1u);
     EXPECT_TRUE(gameOverLoaded) << "still no end " << waited << " s after the drop";
     // The tiles fly for 5 frames (2.5 s at 2 fps), then the end takes its 2 s.
