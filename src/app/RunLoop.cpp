@@ -44,8 +44,9 @@ int RunLoop::Run(Game& game) {
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
             local->StopVerifications();
         // What must be kept is stored as the game object goes (recording, trace, preferences).
-        Log::Error(std::string("stopped by ") + SignalName(signal) + " after frame " +
-                   std::to_string(game.GetEngine().FrameCount()));
+// Asked for (Ctrl-C, a service manager), not a failure.
+                Log::Info(std::string("stopped by ") + SignalName(signal) + " after frame " +
+                  std::to_string(game.GetEngine().FrameCount()));
         return 128 + signal;
     }
     return game.Violation() ? 3 : code;

@@ -14,6 +14,7 @@
 #include "app/Replay.h"
 #include "app/RunLoop.h"
 #include "app/Verifier.h"
+#include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 
 namespace {
@@ -36,6 +37,8 @@ int CheckReplay(const std::string& log, const std::vector<std::string>& played) 
 int main(int argc, char** argv) {
     tess::Options options;
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
+    // Before anything logs: --verify, --audit and --fuzz never make a Game, which would set it.
+    tess::Log::SetVerbose(options.verbose);
     tess::Game::InstallStopSignals();
     try {
         if (options.verify) return tess::Verifier::Main(options, std::cout, true);

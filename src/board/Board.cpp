@@ -19,6 +19,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
+#include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Announcer.h"
 
 namespace tess {
@@ -36,6 +37,7 @@ std::string Coordinates(Vec2 p) {
 void Board::Awake() {
     Data::Init();
     engine().targetFrameRate = 60;
+    runningPlacements_.reserve(8);  // more at once than a tray's worth is rare; no heap call per drop
     if (auto* tray = engine().FindObjectOfType<ItemViewManager>()) itemViewManager = tray;
     if (auto* layout = gameObject().GetComponent<HexagonGrid>()) grid = layout;
     SoundManager::PlaySound(SoundEvent::GameStart);
@@ -232,7 +234,11 @@ void Board::HandleDropItem(ItemGroupView* itemGroup) {
     // behind would keep its line pulsing with no piece in hand.
     ClearPreview();
     SpotView* spot = GetSpotView(itemGroup);
-    if (CanDropItemGroup(itemGroup, spot)) {
+    // A tournament scores nothing after its clock has run out: a drag still held then (the overlay
+    // stops new presses only) lands back in the tray.
+    const bool tooLate = Data::ClockRanOut() && TournamentPlatform::Current().MatchInProgress();
+    if (tooLate && Trace::Enabled()) Trace::Emit("lateDrop", {{"piece", itemGroup->pieceId}});
+    if (!tooLate && CanDropItemGroup(itemGroup, spot)) {
         // Placed from this moment, though shown until its tiles have landed: it can no longer be picked
         // up, trashed or shuffled.
         itemGroup->Retire(ItemGroupView::Fate::Placed);
@@ -391,7 +397,8 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
     const std::vector<SpotView*>& destSpots = placement->cells;
     const Handle<ItemGroupView> piece(itemGroup);
     const int pieceId = itemGroup->pieceId;
-    ++placementsRunning_;
+    const int sequence = ++placementsStarted_;
+    runningPlacements_.push_back(sequence);
     Data::SetGameStarted(true);
     SoundManager::PlaySound(SoundEvent::ItemDropped);
     NativeCalls::Vibrate(0);
@@ -441,7 +448,8 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
         nlohmann::json cleared = nlohmann::json::array();
         for (int column : clearedColumns) cleared.push_back({{"kind", "column"}, {"index", column}});
         for (const auto& [diagonal, isClockwise] : clearedDiagonals)
-            cleared.push_back({{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
+            cleared.push_back(
+                {{"kind", isClockwise ? "clockwise" : "counterClockwise"}, {"index", diagonal}});
         Trace::Emit("placement", {{"cells", cells},
                                   {"piece", pieceId},
                                   {"lines", std::move(cleared)},
@@ -464,12 +472,16 @@ Routine Board::HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Place
         engine().Destroy(&placed->gameObject());
     }
     GiveBack(std::move(placement));
-    --placementsRunning_;
+    std::erase(runningPlacements_, sequence);
+}
+
+GameObject* Board::LabelParent() {
+    return labelLayer ? &labelLayer->gameObject() : &gameObject();
 }
 
 void Board::SpawnScore(Vec3 position, int score) {
     if (!scorePrefab) return;
-    GameObject* label = engine().Instantiate(scorePrefab, &gameObject());
+    GameObject* label = engine().Instantiate(scorePrefab, LabelParent());
     if (!label) return;
     label->transform.SetPosition(position);
     label->transform.localRotation = Quat::Identity();
@@ -478,7 +490,7 @@ void Board::SpawnScore(Vec3 position, int score) {
 
 void Board::SpawnMultiplier(Vec3 position, int multiplier) {
     if (!multiplierPrefab) return;
-    GameObject* label = engine().Instantiate(multiplierPrefab, &gameObject());
+    GameObject* label = engine().Instantiate(multiplierPrefab, LabelParent());
     if (!label) return;
     label->transform.SetPosition(position);
     label->transform.localRotation = Quat::Identity();
@@ -505,16 +517,24 @@ void Board::CheckAndHandleGameOver() {
 }
 
 bool Board::Settled() const {
-    return placementsRunning_ == 0 && (!itemViewManager || itemViewManager->IsFull());
+    return runningPlacements_.empty() && (!itemViewManager || itemViewManager->IsFull());
+}
+
+bool Board::PlacementRunningSince(int started) const {
+    return !runningPlacements_.empty() && runningPlacements_.back() > started;
 }
 
 Routine Board::CheckAndHandleGameOverProcessing() {
+    const int started = placementsStarted_;  // the drop's own placement, if any, is counted already
     co_await WaitForSeconds(1.0);
-    // Only the settled board counts. A placement still running (its cells taken, its lines not cleared
-    // yet, its refill not spawned) was dropped after this check began, and its drop started a check of
-    // its own, due after it ends: that one judges. A tray still filling is waited for.
-    while (placementsRunning_ == 0 && !Settled()) co_await NextFrame();
-    if (placementsRunning_ > 0) co_return;
+    // Only the settled board counts. A placement that began after this check was dropped later, and its
+    // drop started a check of its own, due after it: that one judges. The drop's own placement (its
+    // frame-stepped flight outlasts the second at a low frame rate) and a tray still filling are waited
+    // for.
+    while (!Settled()) {
+        if (PlacementRunningSince(started)) co_return;
+        co_await NextFrame();
+    }
     if (!CheckGameOver()) co_return;
     Trace::Emit("gameover", {{"reason", "No Moves Left"}});
     if (Announcer* banner = engine().FindObjectOfType<Announcer>()) banner->ShowWarning("No Moves Left", 10);

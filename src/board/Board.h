@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -37,6 +37,9 @@ public:
     Template scorePrefab;
     Template multiplierPrefab;
     HexagonGrid* grid = nullptr;
+    // Where the floating labels are made: a layer drawn over the tray's pieces (a piece landing beside a
+    // label would hide it otherwise). The board's own object when unset.
+    Transform* labelLayer = nullptr;
     std::function<void(GameObject* label, int score)> initScoreLabel;
     std::function<void(GameObject* label, int multiplier)> initMultiplierLabel;
 
@@ -101,12 +104,16 @@ private:
     std::unique_ptr<Placement> TakePlacement();
     void GiveBack(std::unique_ptr<Placement> placement);
     Routine HandleSuccessDrop(ItemGroupView* itemGroup, std::unique_ptr<Placement> placement);
+    GameObject* LabelParent();
     void SpawnScore(Vec3 position, int score);
     void SpawnMultiplier(Vec3 position, int multiplier);
     void CheckAndHandleGameOver();
     Routine CheckAndHandleGameOverProcessing();
 
-    int placementsRunning_ = 0;
+    // Each placement is numbered when it starts; the numbers of those still running, oldest first.
+    int placementsStarted_ = 0;
+    std::vector<int> runningPlacements_;
+    bool PlacementRunningSince(int started) const;
     std::vector<std::unique_ptr<Placement>> sparePlacements_;
     std::vector<SpotView*> dragDestination_;  // the lit cells of the current drag, reused
     std::vector<char> previewFlags_;          // per cell: on a line the current drag would complete

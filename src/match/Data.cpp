@@ -26,6 +26,8 @@ struct State {
     int columns = 7;
     bool gamePaused = false;
     bool gameStarted = false;
+    bool clockRanOut = false;
+    std::optional<int> rankedBest;  // the platform's best when this match began (read once a match)
     int collectionStreak = 0;
 };
 
@@ -68,6 +70,8 @@ void Data::Init() {
     s.bombsLeft = GameParam::Bombs();
     s.gamePaused = false;
     s.gameStarted = false;
+    s.clockRanOut = false;
+    s.rankedBest.reset();
     s.collectionStreak = 0;
     // Column by column: during a match these are the first draws of the platform's sequence.
     for (int i = 0; i < s.columns; ++i)
@@ -83,6 +87,7 @@ void Data::Reset() {
     State& s = S();
     s.dots.reset();
     s.score = 0;
+    s.rankedBest.reset();
     s.trashesLeft = 0;
     s.bombsLeft = 0;
     s.shufflesLeft = 0;
@@ -96,9 +101,10 @@ void Data::Reset() {
 void Data::AddScore(int value) {
     State& s = S();
     s.score += value;
-    SetHighScore(std::max(HighScore(), s.score));
-    E().scoreUpdated.Invoke();
     TournamentPlatform& platform = TournamentPlatform::Current();
+    // The practice best is practice's own: a tournament keeps its best itself, from ranked matches only.
+    if (!platform.RanksMatches()) SetHighScore(std::max(HighScore(), s.score));
+    E().scoreUpdated.Invoke();
     bool reported = platform.MatchInProgress();
     if (reported) platform.ReportRunningScore(s.score);
     if (Trace::Enabled())  // built only when a trace is written
@@ -161,6 +167,12 @@ bool Data::GameStarted() {
 void Data::SetGameStarted(bool started) {
     S().gameStarted = started;
 }
+bool Data::ClockRanOut() {
+    return S().clockRanOut;
+}
+void Data::SetClockRanOut(bool ranOut) {
+    S().clockRanOut = ranOut;
+}
 int Data::CollectionStreak() {
     return S().collectionStreak;
 }
@@ -169,7 +181,14 @@ void Data::SetCollectionStreak(int streak) {
 }
 
 int Data::HighScore() {
-    return PreferencesStore::Current().GetInt(HighScoreKey, 0);
+    TournamentPlatform& platform = TournamentPlatform::Current();
+    if (!platform.RanksMatches()) return PreferencesStore::Current().GetInt(HighScoreKey, 0);
+    if (!platform.MatchInProgress()) return platform.BestRankedScore().value_or(0);
+    // During a match: the best as it began (asked once, not at every placement), or this match's score
+    // once it beats it.
+    State& s = S();
+    if (!s.rankedBest) s.rankedBest = platform.BestRankedScore().value_or(0);
+    return std::max(*s.rankedBest, s.score);
 }
 void Data::SetHighScore(int score) {
     PreferencesStore::Current().SetInt(HighScoreKey, score);

@@ -51,6 +51,9 @@ public:
     static void SetGamePaused(bool paused);
     static bool GameStarted();
     static void SetGameStarted(bool started);
+    // The countdown has reached its end in this match ("No Time Left").
+    static bool ClockRanOut();
+    static void SetClockRanOut(bool ranOut);
     static int CollectionStreak();
     static void SetCollectionStreak(int streak);
 

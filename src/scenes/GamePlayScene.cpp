@@ -6,6 +6,7 @@
 #include "board/HexagonGrid.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
+#include "board/TraySlot.h"
 #include "match/Data.h"
 #include "match/GameOverManager.h"
 #include "match/OverlayPanelView.h"
@@ -32,14 +33,14 @@
 #include "screen/BombView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
-#include "screen/TutorialPanel.h"
-#include "visual/AndroidBackButton.h"
-#include "visual/IconBeside.h"
 #include "screen/ScalePingPong.h"
 #include "screen/ShuffleView.h"
 #include "screen/TimeBoosterEffect.h"
 #include "screen/TimerView.h"
 #include "screen/TrashView.h"
+#include "screen/TutorialPanel.h"
+#include "visual/AndroidBackButton.h"
+#include "visual/IconBeside.h"
 
 namespace tess {
 
@@ -147,6 +148,15 @@ ItemViewManager* GamePlayScene::BuildTray(GameObject* root) {
     PieceTemplate::Prepare();
     tray->itemGroupPrefab = &PieceTemplate::Build;
     tray->container = &trayObject->transform;
+    // Behind the pieces: each third of the tray takes the presses its piece's tiles do not.
+    for (int i = 0; i < 3; ++i) {
+        GameObject* third = ui::Rect(trayObject, "Slot" + std::to_string(i), {0, 0}, {360, 440},
+                                     {360.0f * static_cast<float>(i), 0}, {0, 0});
+        ui::AddImage(third, nullptr, Color::Clear());
+        auto* slot = third->AddComponent<TraySlot>();
+        slot->tray = tray;
+        slot->anchor = i;
+    }
     const float xs[3] = {200, 540, 880};
     for (int i = 0; i < 3; ++i) {
         GameObject* anchor =
@@ -187,8 +197,8 @@ void GamePlayScene::Build(Engine& engine) {
     ui::AddImage(ui::Rect(timerBox, "Clock", {0, 0.5f}, {52, 52}, {44, 0}, {0.5f, 0.5f}),
                  Sprites::Get(ArtId::IconClock), style::Muted)
         ->raycastTarget = false;
-    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {186, 90}, {-20, 0}, {1, 0.5f}), "2:00", 56,
-                                  style::Ink, TextAnchor::MiddleRight);
+    Text* timerText = ui::AddText(ui::Rect(timerBox, "Time", {1, 0.5f}, {186, 90}, {-20, 0}, {1, 0.5f}),
+                                  "2:00", 56, style::Ink, TextAnchor::MiddleRight);
     timerText->fontStyle = FontStyle::Bold;
 
     // Banner: one-line messages slide through this band.
@@ -216,6 +226,10 @@ void GamePlayScene::Build(Engine& engine) {
     Control<BombView>(root, "bomb", 540, ArtId::IconBomb, style::Slate, false);
     auto* shuffle = Control<ShuffleView>(root, "shuffle", 880, ArtId::IconShuffle, style::Action, true);
     shuffle->useButton = shuffle->gameObject().GetComponent<Button>();
+
+    // Floating labels over the pieces and the controls (a piece landing beside a label hid it), under
+    // the overlay and the panels.
+    board->labelLayer = &ui::Fill(root, "Labels")->transform;
 
     auto* timer = timerBox->AddComponent<TimerView>();
     timer->label = timerText;

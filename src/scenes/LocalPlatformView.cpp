@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
+#include "scenes/MatchHistoryList.h"
 #include "scenes/Sprites.h"
 #include "scenes/UiFactory.h"
 #include "scenes/Widgets.h"
@@ -36,38 +37,6 @@ std::string BestText(const std::optional<int>& best) {
     return best ? "Best  " + NumberFormat::N0(*best) : "Best  -";
 }
 
-// Recent matches in two columns, numbers right-aligned so digits line up; on the results screen the
-// match just played (the newest) is marked.
-void ResultsList(GameObject* parent, const std::vector<MatchResult>& results, float top, bool markNewest) {
-    if (results.empty()) {
-        widgets::Label(parent, "NoResults", {0.5f, 1}, {760, 70}, {0, top}, "No matches yet", 44,
-                       style::Muted);
-        return;
-    }
-    constexpr float RowHeight = 66, Left = -300, Right = 300;
-    float y = top;
-    int n = 0;
-    for (const MatchResult& r : results) {
-        if (n == 5) break;
-        const bool current = markNewest && n == 0;
-        ++n;
-        const Color ink = current ? style::Accent : style::Ink;
-        GameObject* row = ui::Rect(parent, "Result", {0.5f, 1}, {700, RowHeight - 6}, {0, y}, {0.5f, 0.5f});
-        if (current) {
-            Image* mark = ui::AddImage(row, Sprites::Get(ArtId::Pill), style::Slate);
-            mark->type = Image::Type::Sliced;
-            mark->raycastTarget = false;
-        }
-        Text* name = widgets::Label(row, "Match", {0.5f, 0.5f}, {440, RowHeight}, {Left + 220, 0},
-                                    "#" + std::to_string(r.id) + (current ? "  this match" : ""), 42, ink);
-        name->alignment = TextAnchor::MiddleLeft;
-        Text* score = widgets::Label(row, "Score", {0.5f, 0.5f}, {260, RowHeight}, {Right - 130, 0},
-                                     NumberFormat::N0(r.finalScore), 46, ink);
-        score->alignment = TextAnchor::MiddleRight;
-        score->fontStyle = FontStyle::Bold;
-        y -= RowHeight;
-    }
-}
 }  // namespace
 
 LocalPlatformView::LocalPlatformView(Engine& engine, LocalTournamentPlatform& platform)
@@ -116,10 +85,15 @@ void LocalPlatformView::ShowLobby(const LobbyModel& model) {
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 620}, {0, 60});
     widgets::Panel(card);
     // Clear of the card's rounded top.
-    widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -100},
-                   BestText(model.bestScore), 60, style::Accent);
-    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -190}, "Recent matches", 42, style::Muted);
-    ResultsList(card, model.recentResults, -270, false);
+    best_ = widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -100}, BestText(model.bestScore), 60,
+                           style::Accent);
+    widgets::Label(card, "RecentHeading", {0.5f, 1}, {760, 60}, {0, -190}, "Recent matches", 42,
+                   style::Muted);
+    ShowHistory(card, model.recentResults, -270, false);
+
+    // Why the last press of the play button started nothing (the records could not be written).
+    if (!model.notice.empty())
+        widgets::Label(c, "Notice", {0.5f, 0}, {960, 130}, {0, 650}, model.notice, 36, style::Warm);
 
     Button* play =
         widgets::PillButton(c, "lobby_play", {0.5f, 0}, {620, 180}, {0, 430}, "ENTER MATCH", style::Play, 72);
@@ -140,8 +114,9 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
 
     GameObject* card = ui::Rect(c, "Results", {0.5f, 0.5f}, {860, 520}, {0, 0});
     widgets::Panel(card);
-    best_ = widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -95}, BestText(model.bestScore), 60, style::Accent);
-    ResultsList(card, model.recentResults, -190, true);
+    best_ = widgets::Label(card, "Best", {0.5f, 1}, {760, 90}, {0, -95}, BestText(model.bestScore), 60,
+                           style::Accent);
+    ShowHistory(card, model.recentResults, -190, true);
 
     Button* again = widgets::PillButton(c, "results_again", {0.5f, 0}, {620, 180}, {0, 430}, "PLAY AGAIN",
                                         style::Play, 72);
@@ -154,6 +129,30 @@ void LocalPlatformView::ShowResults(const ResultsModel& model) {
 void LocalPlatformView::UpdateResults(const ResultsModel& model) {
     if (Text* rank = rank_.Get()) rank->text = RankText(model);
     if (Text* best = best_.Get()) best->text = BestText(model.bestScore);
+    ReplaceHistory(model.recentResults);
+}
+
+void LocalPlatformView::UpdateLobby(const LobbyModel& model) {
+    if (Text* best = best_.Get()) best->text = BestText(model.bestScore);
+    ReplaceHistory(model.recentResults);
+}
+
+void LocalPlatformView::ShowHistory(GameObject* card, const std::vector<MatchResult>& results, float top,
+                                    bool markNewest) {
+    history_ = Handle<GameObject>(MatchHistoryList::Build(card, results, top, markNewest));
+    historyTop_ = top;
+    historyMarksNewest_ = markNewest;
+}
+
+void LocalPlatformView::ReplaceHistory(const std::vector<MatchResult>& results) {
+    // Rows only: no button of the screen is rebuilt, so a press under way still lands.
+    GameObject* old = history_.Get();
+    if (!old || !old->Parent()) return;
+    GameObject* card = old->Parent();
+    old->SetActive(false);
+    engine_.Destroy(old);
+    Engine::BuildScope scope(engine_);
+    ShowHistory(card, results, historyTop_, historyMarksNewest_);
 }
 
 void LocalPlatformView::Hide() {

@@ -22,6 +22,7 @@ public:
     LocalPlatformView& operator=(const LocalPlatformView&) = delete;
 
     void ShowLobby(const LobbyModel& model) override;
+    void UpdateLobby(const LobbyModel& model) override;
     void ShowResults(const ResultsModel& model) override;
     void UpdateResults(const ResultsModel& model) override;
     void Hide() override;
@@ -29,14 +30,19 @@ public:
 private:
     GameObject* Root();
     GameObject* Clear();
+    void ShowHistory(GameObject* card, const std::vector<MatchResult>& results, float top, bool markNewest);
+    void ReplaceHistory(const std::vector<MatchResult>& results);
 
     Engine& engine_;
     LocalTournamentPlatform& platform_;
     Handle<GameObject> root_;
     Handle<GameObject> content_;
-    // The results screen's lines that a later verdict changes.
+    // The lines of the screen up that a later verdict changes.
     Handle<Text> rank_;
     Handle<Text> best_;
+    Handle<GameObject> history_;
+    float historyTop_ = 0;
+    bool historyMarksNewest_ = false;
 };
 
 }  // namespace tess

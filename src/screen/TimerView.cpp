@@ -81,6 +81,7 @@ Routine TimerView::Countdown() {
     }
 
     Display(Data::TimeLeft(), true, 0);
+    Data::SetClockRanOut(true);
     if (messageBox) {
         messageBox->SetRed();
         messageBox->ShowMessage(NoTimeLeft, 10);

@@ -4,6 +4,7 @@
 #include "audio/SoundManager.h"
 #include "board/ItemGroupView.h"
 #include "board/ItemViewManager.h"
+#include "board/TraySlot.h"
 #include "match/Data.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -35,10 +36,17 @@ void TrashView::OnPointerExit(PointerEventData& /*eventData*/) {
     StopShaking();
 }
 
+ItemGroupView* TrashView::DraggedPiece(GameObject* source) {
+    if (!source) return nullptr;
+    if (auto* piece = source->GetComponent<ItemGroupView>()) return piece;
+    // A drag begun beside the piece, in its third of the tray.
+    auto* slot = source->GetComponent<TraySlot>();
+    return slot ? slot->Carried() : nullptr;
+}
+
 void TrashView::OnDrop(PointerEventData& eventData) {
     if (Data::TrashesLeft() > 0) {
-        ItemGroupView* piece =
-            eventData.pointerDrag ? eventData.pointerDrag->GetComponent<ItemGroupView>() : nullptr;
+        ItemGroupView* piece = DraggedPiece(eventData.pointerDrag);
         ItemViewManager* tray = engine().FindObjectOfType<ItemViewManager>();
         if (piece && !tray) Log::Error("trash: no tray in the scene; the piece goes back");
         // Only a piece waiting in the tray: one already placed or shuffled away is not the player's to

@@ -6,7 +6,9 @@
 
 namespace tess {
 
+class GameObject;
 class Image;
+class ItemGroupView;
 
 // The trash: a drop target that discards the dragged piece and refills its tray anchor, as long as
 // trashes are left. The icon shakes while the pointer is over it. It takes the piece before the piece
@@ -37,6 +39,8 @@ protected:
     void OnUsedSound() override { PlayTrashSound(); }
 
 private:
+    // The piece a drag from `source` carries: the piece itself, or the one its tray third picked up.
+    static ItemGroupView* DraggedPiece(GameObject* source);
     void StartShaking();
     void StopShaking();
     Routine Shake();

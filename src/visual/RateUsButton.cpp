@@ -29,7 +29,8 @@ void RateUsButton::Awake() {
 }
 
 void RateUsButton::OnRateUsClick() {
-    Log::Error("Rate Us isn't supported on this platform.");
+    if (!told_) Log::Error("Rate Us isn't supported on this platform.");
+    told_ = true;
     AnalyticsManager::OnRateUs();
 }
 

@@ -17,6 +17,9 @@ public:
 
     void Awake() override;
     void OnRateUsClick();
+
+private:
+    bool told_ = false;  // the player has read that it does nothing here; said once per button
 };
 
 }  // namespace tess

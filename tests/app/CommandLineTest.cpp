@@ -114,5 +114,29 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
     GameParam::ResetForTests();
 }
 
+// Standard error carries warnings and errors; the info lines (the rules of each match, ...) only with -v.
+TEST_F(CommandLineTest, InfoLinesOnlyWithVerbose) {
+    const std::string data = " --data-dir " + dir.Path().string();
+    const std::string log = (dir / "run.jsonl").string();
+    ASSERT_EQ(Run("--headless --dev --frames 120 --record " + log + data).code, 0);
+    struct Case {
+        std::string args;
+        bool info;
+    };
+    const Case cases[] = {
+        {"--headless --dev --frames 120" + data, false},
+        {"--verify " + log, false},
+        {"--fuzz 3 --fuzz-count 1 --fuzz-matches 1 --dev", false},
+        {"--headless --dev --frames 120 -v" + data, true},
+        {"--verify " + log + " -v", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 0) << r.errors;
+        EXPECT_EQ(r.errors.find("[info]") != std::string::npos, c.info) << r.errors;
+    }
+}
+
 }  // namespace
 }  // namespace tess::test

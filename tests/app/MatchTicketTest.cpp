@@ -123,7 +123,7 @@ TEST_F(MatchTicketTest, VerifyReportsTheHeaderAndTheMatchAsItWasPlayed) {
     EXPECT_LT(j["submitFrame"].get<int64_t>(), j["frames"].get<int64_t>());
 
     // Every primary press of the match (the bot presses with the mouse) and every piece it picked up:
-    // this bot's drags all land, on the board or the trash.
+    // this bot's drags all land, on the board or the trash, or come back after the clock ran out.
     int presses = 0;
     for (const auto& line : log)
         if (line.contains("f") && line["f"] >= begin && line["f"] <= submit)
@@ -131,7 +131,7 @@ TEST_F(MatchTicketTest, VerifyReportsTheHeaderAndTheMatchAsItWasPlayed) {
                 if (e["k"] == "p" && e["a"] == "down") ++presses;
     std::set<int> picked;
     for (const auto& event : JsonLines(Trace()))
-        if (event["type"] == "placement" || event["type"] == "trash")
+        if (event["type"] == "placement" || event["type"] == "trash" || event["type"] == "lateDrop")
             picked.insert(event["piece"].get<int>());
     const nlohmann::json& pointer = j["pointer"];
     EXPECT_EQ(pointer["press"]["count"], presses);

@@ -31,6 +31,8 @@ protected:
     Input& input = events.input();
     ScriptedTournamentPlatform* platform = nullptr;
     bool gameOverLoaded = false;
+    // The game time of one frame in the gestures below: a test may play at another frame rate.
+    double frameTime = Dt;
 
     void SetUp() override {
         PreferencesStore::Install(nullptr);
@@ -72,24 +74,24 @@ protected:
     void BeginDrag(ItemGroupView* piece) {
         pointer_ = Screen(piece->items.front()->transform().Position());
         input.PushPointer(InputAction::Down, pointer_);
-        Step();
+        Step(1, frameTime);
         pointer_ = pointer_ + Vec2(0, 20);
         input.PushPointer(InputAction::Move, pointer_);
-        Step();
+        Step(1, frameTime);
     }
 
     // Moves the pointer so that the lifted piece's origin lands on `target` (after the lift is complete).
     void DragOriginTo(ItemGroupView* piece, Vec3 target) {
-        Step(6);  // full lift
+        Step(6, frameTime);  // full lift
         const Vec3 pointerWorld = target - piece->DragOffset() - Vec3(0, ItemGroupView::MaxLift, 0);
         pointer_ = Screen(pointerWorld);
         input.PushPointer(InputAction::Move, pointer_);
-        Step();
+        Step(1, frameTime);
     }
 
     void Release() {
         input.PushPointer(InputAction::Up, pointer_);
-        Step();
+        Step(1, frameTime);
     }
 
     // The whole gesture: pick up, carry, release with the origin on the target.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -258,6 +260,41 @@ TEST_F(DataTest, ResetForTestsRestoresTheStartState) {
     EXPECT_EQ(Data::Rows(), 7);
     EXPECT_EQ(Data::Columns(), 7);
     EXPECT_EQ(Data::Dots().size(), 49u);
+}
+
+// A tournament shows its best ranked score, never the practice best in the preferences; practice keeps
+// that one, and the tournament's points never reach it.
+TEST_F(DataTest, ATournamentShowsItsBestRankedScoreAndPracticeKeepsItsOwn) {
+    struct Case {
+        const char* name;
+        bool tournament;
+        std::optional<int> ranked;  // the platform's best ranked score
+        int before;                 // shown before the match scores
+        int after;                  // shown once it scored 200
+        int practiceAfter;          // the preferences' best then
+    };
+    const Case cases[] = {
+        {"practice", false, std::nullopt, 500, 500, 500},
+        {"tournament below its ranked best", true, 300, 300, 300, 500},
+        {"tournament beating its ranked best", true, 180, 180, 200, 500},
+        {"first tournament match", true, std::nullopt, 0, 200, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data::ResetForTests();
+        Prefs().SetInt("HighScore", 500);
+        platform->ranksMatches = c.tournament;
+        platform->bestRankedScore = c.ranked;
+        platform->inProgress = c.tournament;
+        Data::Init();
+        EXPECT_EQ(Data::HighScore(), c.before);
+        Data::AddScore(200);
+        EXPECT_EQ(Data::HighScore(), c.after);
+        EXPECT_EQ(Prefs().GetInt("HighScore", -1), c.practiceAfter);
+        platform->inProgress = false;  // submitted: the platform's best is the best again
+        platform->bestRankedScore = c.tournament ? std::optional<int>(c.after) : std::nullopt;
+        EXPECT_EQ(Data::HighScore(), c.tournament ? c.after : c.practiceAfter);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "board/ItemGroupView.h"
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
+#include "board/TraySlot.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Input.h"
@@ -78,6 +79,15 @@ protected:
             for (Vec2 at : AnchorAt)
                 tray->anchors.push_back(
                     &MakeRect("Anchor", trayObject, {0.5f, 0.5f}, {10, 10}, {at.x - 540, 0})->transform);
+            // Each third of the tray picks up its piece, as the match screen's do.
+            for (int i = 0; i < 3; ++i) {
+                GameObject* third =
+                    MakeRect("Slot", trayObject, {0.5f, 0.5f}, {360, 320}, {360.0f * float(i - 1), 0});
+                third->AddComponent<Image>()->color = Color::Clear();
+                auto* slot = third->AddComponent<TraySlot>();
+                slot->tray = tray;
+                slot->anchor = i;
+            }
             board = engine.CreateObject("Board", Root())->AddComponent<Board>();
 
             trash = MakeControl<TrashView>("Trash", TrashAt);
@@ -116,9 +126,10 @@ protected:
             if (piece->spotIndex == anchor) return piece;
         return nullptr;
     }
-    // Picks up the piece of an anchor, carries it to `to` over a few frames and lets go there.
-    void DragPiece(int anchor, Vec2 to) {
-        const Vec2 from = AnchorAt[anchor];
+    // Picks up the piece of an anchor (pressing `beside` its centre), carries it to `to` over a few
+    // frames and lets go there.
+    void DragPiece(int anchor, Vec2 to, Vec2 beside = {}) {
+        const Vec2 from = AnchorAt[anchor] + beside;
         In().PushPointer(InputAction::Move, from);
         In().PushPointer(InputAction::Down, from);
         Step();
@@ -198,6 +209,17 @@ TEST_F(ControlsTest, DropOnTheTrashDiscardsThePieceAndRefillsItsAnchorAtOnce) {
     Step(120);
     EXPECT_EQ(engine.ActiveSceneIndex(), GamePlay);  // moves are left
     EXPECT_FALSE(old.IsAlive());
+}
+
+TEST_F(ControlsTest, APiecePickedUpBesideItsTileGoesInTheTrashToo) {
+    Build(2, 2);
+    ItemGroupView* piece = PieceAt(1);
+    DragPiece(1, TrashAt, {120, -100});  // off the tile, in the piece's third of the tray
+    EXPECT_FALSE(piece->Enabled());
+    EXPECT_EQ(Data::TrashesLeft(), 1);
+    EXPECT_EQ(std::count(tray->items.begin(), tray->items.end(), piece), 0);
+    ASSERT_NE(PieceAt(1), nullptr);
+    EXPECT_NE(PieceAt(1), piece);
 }
 
 TEST_F(ControlsTest, LastTrashDimsTheControlAndTheNextDropGoesBackThroughTheBoard) {

@@ -91,5 +91,18 @@ TEST_F(RateUsButtonTest, ClickCounterIsKeptInThePreferences) {
     EXPECT_EQ(RateUsButton::CountOfRateUsClicks(), 3);  // clicks are not counted
 }
 
+// Pressed again and again (a fuzzer does), the button says once that it does nothing; every press is
+// still reported.
+TEST_F(RateUsButtonTest, SaysOnceThatItIsNotSupported) {
+    OnPlatform("Linux");
+    LogCapture log;
+    Button* button = MakeButton();
+    for (int i = 0; i < 3; ++i) button->onClick.Invoke();
+    int errors = 0;
+    for (const auto& line : log.Lines()) errors += line.text == "Rate Us isn't supported on this platform.";
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(sdk->EventNames().size(), 3u);
+}
+
 }  // namespace
 }  // namespace tess::test

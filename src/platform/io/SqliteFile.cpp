@@ -189,11 +189,22 @@ Attempt TryOpen(const fs::path& file, const SqliteSchema& schema, int busyTimeou
         }
     }
 
-    // Catches a damaged page now rather than as a failed read in the middle of a game; the files are small.
-    std::string check;
-    if ((rc = SqliteFile::QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK)
+    // Catches a damaged page now rather than as a failed read in the middle of a game, as long as that is
+    // cheap: the check reads the whole file, and the match records grow with every match (their input
+    // logs), so past a small size the start would grow with the history. In a larger file a damaged page
+    // shows when it is read (the read fails with SQLITE_CORRUPT and is logged), as it would for damage
+    // done after the check anyway; the header, the layout and the pages the opening reads are checked
+    // by the opening itself, which sets a broken file aside.
+    int pages = 0, pageSize = 0;
+    if ((rc = SqliteFile::QueryInt(db, "PRAGMA page_count", pages)) != SQLITE_OK ||
+        (rc = SqliteFile::QueryInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK)
         return fail(rc, ErrorText(db, rc));
-    if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
+    if (static_cast<int64_t>(pages) * pageSize <= SqliteFile::WholeCheckBytes) {
+        std::string check;
+        if ((rc = SqliteFile::QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+        if (check != "ok") return fail(SQLITE_CORRUPT, "damaged: " + check);
+    }
 
     if ((rc = Prepare(db, schema, why)) != SQLITE_OK) return fail(rc, std::move(why));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ struct SqliteSchema {
 // now: the file is left as it is and the caller can read what it can and try again later.
 class SqliteFile {
 public:
+    // Files up to this size get a whole-file integrity check when opened (a few milliseconds at most).
+    static constexpr int64_t WholeCheckBytes = 1 << 20;
+
     struct Opened {
         SqliteHandle db;      // writable, WAL, checked and prepared; null when it could not be opened
         int code = 0;         // why not (an SQLite result code)

@@ -14,6 +14,7 @@ struct LobbyModel {
     TournamentPlatform::Rules rules;
     std::vector<MatchResult> recentResults;  // newest first
     std::optional<int> bestScore;            // best unflagged final score
+    std::string notice;                      // why no match could start just now; empty otherwise
 };
 
 // What the results screen shows after a submitted match.
@@ -38,6 +39,8 @@ class LocalPlatformScreens {
 public:
     virtual ~LocalPlatformScreens() = default;
     virtual void ShowLobby(const LobbyModel& model) = 0;
+    // The lobby shown changes (a replay's verdict came in): its best and its history change in place.
+    virtual void UpdateLobby(const LobbyModel& model) = 0;
     virtual void ShowResults(const ResultsModel& model) = 0;
     // The results shown change (a replay's verdict came in): the labels change in place, the buttons stay
     // as they are, so a press already under way still lands.

@@ -27,6 +27,16 @@ private:
     std::optional<int> score_;
 };
 
+// FNV-1a: tells whether the next log of the run goes on from the one stored, without keeping a copy.
+uint64_t Digest(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 }  // namespace
 
 std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score) {
@@ -65,8 +75,15 @@ LocalTournamentPlatform::~LocalTournamentPlatform() {
     }
     verifications_.clear();
     if (!pendingScores_.empty() && store_->SaveBeforeClosing()) ReportStoredSubmissions();
+    if (pendingScores_.empty()) return;
+    // Kept beside the records, the next start stores them.
+    const bool kept = store_->KeepForNextStart();
     for (int score : pendingScores_)
-        Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
+        if (kept)
+            Log::Warning("Final score " + std::to_string(score) +
+                         " could not be stored before closing; it is kept and stored at the next start");
+        else
+            Log::Error("Final score " + std::to_string(score) + " could not be stored before closing");
 }
 
 void LocalTournamentPlatform::ReportStoredSubmissions() {
@@ -130,6 +147,17 @@ void LocalTournamentPlatform::Conclude(const Verification& verification, std::op
     } else {
         FlagMatch(match, "the match's input log does not replay");
     }
+    ShowVerdict();
+}
+
+void LocalTournamentPlatform::ShowVerdict() {
+    // The screen up shows the match's new state (and a best it no longer holds) in place.
+    if (!screens_) return;
+    if (screen_ == ScreenState::Lobby) screens_->UpdateLobby(MakeLobby());
+    if (screen_ == ScreenState::Results && lastResults_) {
+        lastResults_ = MakeResults(lastResults_->finalScore);
+        screens_->UpdateResults(*lastResults_);
+    }
 }
 
 void LocalTournamentPlatform::FlagMatch(int64_t match, const std::string& reason) {
@@ -139,12 +167,12 @@ void LocalTournamentPlatform::FlagMatch(int64_t match, const std::string& reason
         store_->Flag(match, reason);
         return;
     }
-    // The match whose results were (or still are) shown: they show the verdict too.
+    // The match whose results were (or still are) shown: they show the verdict too (ShowVerdict puts
+    // them on the screen).
     const bool first = !flagged_;
     Flag(reason);
     if (!first || !lastResults_) return;
     lastResults_ = MakeResults(lastResults_->finalScore);
-    if (screens_ && screen_ == ScreenState::Results) screens_->UpdateResults(*lastResults_);
 }
 
 void LocalTournamentPlatform::AbandonCurrent(const std::string& reason) {
@@ -191,8 +219,9 @@ void LocalTournamentPlatform::ShowCurrentScreen() {
 LobbyModel LocalTournamentPlatform::MakeLobby() {
     LobbyModel model;
     model.rules = rules_;
-    model.recentResults = store_->RecentResults(options_.recentResults);
+    model.recentResults = History(options_.recentResults);
     model.bestScore = store_->BestScore();
+    model.notice = notice_;
     return model;
 }
 
@@ -202,6 +231,13 @@ void LocalTournamentPlatform::EnterMatch() {
         return;
     }
     BeginMatch("EnterMatch", false);
+}
+
+void LocalTournamentPlatform::RefuseMatch(const std::string& why) {
+    notice_ = "Matches cannot be recorded now (" + why + "); free some space or check the data folder";
+    Log::Error("No local match started: " + notice_);
+    screen_ = ScreenState::Lobby;
+    ShowCurrentScreen();
 }
 
 void LocalTournamentPlatform::PlayAgain() {
@@ -244,12 +280,27 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
         return;
     }
     if (reloadRules) rules_ = LoadRules();
+    // A tournament match is never played into nothing: while its record cannot be written the lobby
+    // stays up and says why.
+    if (std::optional<std::string> why = store_->WhyNothingCanBeRecorded()) {
+        RefuseMatch(*why);
+        return;
+    }
     const uint64_t seed = NextSeed();
     ++matchesStarted_;
     seed_ = seed;
     random_.Seed(seed);
     if (options_.onMatchSeed) options_.onMatchSeed(seed);
     matchId_ = store_->BeginMatch(seed, RulesFile::ToJson(rules_), Clock::IsoUtc(Clock::Now()));
+    // The file refused the match's own record (kept in memory, it is ended at once).
+    if (std::optional<std::string> why = matchId_ == 0 ? std::optional<std::string>("its record failed")
+                                                       : store_->WhyNothingCanBeRecorded()) {
+        if (matchId_ != 0)
+            store_->Abandon(matchId_, "its record could not be written", Clock::IsoUtc(Clock::Now()));
+        RefuseMatch(*why);
+        return;
+    }
+    notice_.clear();
     ReportStoredSubmissions();
     runningCount_ = 0;
     lastRunning_.reset();
@@ -319,25 +370,30 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
         if (log->empty()) log.reset();
     }
     // A later match of the run keeps only what its log adds to the one stored before it, as long as that
-    // one's log is in the records (its write may have failed): otherwise it keeps its whole log.
-    std::optional<std::string> stored = log;
+    // one's log is in the records (its write may have failed): otherwise it keeps its whole log. The log
+    // is looked at in place, never copied: a long match's log is large.
+    std::optional<std::string_view> stored;
     int64_t base = 0;
-    std::string body;
+    std::string_view body;
     if (log) {
+        stored = *log;
         const size_t end = log->rfind('\n', log->size() >= 2 ? log->size() - 2 : 0);
-        body = end == std::string::npos ? std::string() : log->substr(0, end + 1);
-        if (storedLogMatch_ != 0 && body.size() >= storedLog_.size() && body.starts_with(storedLog_) &&
+        body = std::string_view(*log).substr(0, end == std::string::npos ? 0 : end + 1);
+        if (storedLogMatch_ != 0 && body.size() >= storedLogSize_ &&
+            Digest(body.substr(0, storedLogSize_)) == storedLogDigest_ &&
             store_->HasInputLog(store_->CurrentId(storedLogMatch_))) {
-            stored = log->substr(storedLog_.size());
+            stored = std::string_view(*log).substr(storedLogSize_);
             base = storedLogMatch_;
         }
     }
     submissionStored_ = store_->FinishMatch(matchId_, score, Clock::IsoUtc(Clock::Now()), stored, base);
     if (log && matchId_ != 0 && store_->HasInputLog(store_->CurrentId(matchId_))) {
-        storedLog_ = std::move(body);
+        storedLogSize_ = body.size();
+        storedLogDigest_ = Digest(body);
         storedLogMatch_ = matchId_;
     } else if (log) {
-        storedLog_.clear();
+        storedLogSize_ = 0;
+        storedLogDigest_ = 0;
         storedLogMatch_ = 0;
     }
     // Earlier scores that waited reach the file with this one (or already did on its way).
@@ -376,7 +432,7 @@ ResultsModel LocalTournamentPlatform::MakeResults(int score) {
     results.flagged = flagged_;
     results.flagReason = flagReason_;
     results.rules = rules_;
-    results.recentResults = store_->RecentResults(options_.recentResults);
+    results.recentResults = History(options_.recentResults);
     results.bestScore = store_->BestScore();
     return results;
 }
@@ -394,7 +450,16 @@ std::string_view LocalTournamentPlatform::Screen() const {
 }
 
 std::vector<MatchResult> LocalTournamentPlatform::RecentResults(int count) {
-    return store_->RecentResults(count);
+    return History(count);
+}
+
+std::vector<MatchResult> LocalTournamentPlatform::History(int count) {
+    std::vector<MatchResult> results = store_->RecentResults(count);
+    // Without a replay (a browser page) no verdict ever comes: a submitted match is ranked as submitted.
+    if (!options_.verifier)
+        for (MatchResult& r : results)
+            if (r.state == MatchResult::State::AwaitingVerdict) r.state = MatchResult::State::Ranked;
+    return results;
 }
 
 std::optional<int> LocalTournamentPlatform::BestScore() {

@@ -89,6 +89,8 @@ public:
     void SubmitFinalScore(int score) override;
     bool SubmissionStored() const override { return submissionStored_; }
     std::string Kind() const override { return "local"; }
+    bool RanksMatches() const override { return true; }
+    std::optional<int> BestRankedScore() override { return BestScore(); }
     // Collects the verdict of the replay under way and starts the next one.
     void Update() override;
     // Stops every replay now (the game was told to stop); their matches are replayed at the next start.
@@ -124,6 +126,9 @@ private:
     Rules LoadRules() const;
     LobbyModel MakeLobby();
     void Flag(const std::string& reason);
+    std::vector<MatchResult> History(int count);
+    void ShowVerdict();
+    void RefuseMatch(const std::string& why);
     void AbandonCurrent(const std::string& reason);
     void ShowCurrentScreen();
     // Reports the submissions whose final scores have reached the file since they were submitted.
@@ -161,9 +166,12 @@ private:
     bool flagged_ = false;
     std::string flagReason_;
     std::string matchName_;
+    std::string notice_;  // why the last match could not start, shown in the lobby until one does
     std::optional<ResultsModel> lastResults_;
-    // The run's log as stored with the last submitted match (without its end), and that match.
-    std::string storedLog_;
+    // The run's log as stored with the last submitted match (without its end): its size and digest, and
+    // that match.
+    size_t storedLogSize_ = 0;
+    uint64_t storedLogDigest_ = 0;
     int64_t storedLogMatch_ = 0;
     bool submissionStored_ = true;
     // Submitted final scores kept in memory until the record file can be written, oldest first.

@@ -10,6 +10,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/SqliteFile.h"
+#include "platform/sdk/LogCompression.h"
+#include "platform/sdk/OwnerLock.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +21,7 @@ namespace {
 
 // "TMAT": tells our match database apart from any other SQLite file at the same path.
 constexpr int ApplicationId = 0x544D4154;
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 // Opened before the first frame: a short wait rides out another copy of the game committing. Writes come
 // inside frames and never wait: a lock held elsewhere only means the write is kept for later.
 constexpr int BusyTimeoutMs = 250;
@@ -39,7 +41,8 @@ constexpr const char* CreateSchema =
     "  input_log TEXT,"
     "  replayed_score INTEGER,"
     "  abandoned TEXT,"
-    "  log_base INTEGER REFERENCES matches(id));"
+    "  log_base INTEGER REFERENCES matches(id),"
+    "  owner TEXT);"
     "CREATE TABLE IF NOT EXISTS running_scores("
     "  match_id INTEGER NOT NULL REFERENCES matches(id),"
     "  sequence INTEGER NOT NULL,"
@@ -48,34 +51,50 @@ constexpr const char* CreateSchema =
     "CREATE INDEX IF NOT EXISTS matches_ranked ON matches(final_score)"
     "  WHERE ended_at IS NOT NULL AND flagged = 0;"
     "PRAGMA application_id = 1414349140;"  // ApplicationId
-    "PRAGMA user_version = 3;"             // SchemaVersion
+    "PRAGMA user_version = 4;"             // SchemaVersion
     "COMMIT;";
-static_assert(ApplicationId == 1414349140 && SchemaVersion == 3, "keep CreateSchema in step");
+static_assert(ApplicationId == 1414349140 && SchemaVersion == 4, "keep CreateSchema in step");
 
 // Version 1 files lack the input log, the replayed score and the abandonment reason; version 2 files
-// keep every match's whole log rather than what it adds to the log of an earlier match of the run.
+// keep every match's whole log rather than what it adds to the log of an earlier match of the run;
+// version 3 files do not say which copy of the game plays an unfinished match.
 constexpr const char* MigrateFrom1 =
     "BEGIN IMMEDIATE;"
     "ALTER TABLE matches ADD COLUMN input_log TEXT;"
     "ALTER TABLE matches ADD COLUMN replayed_score INTEGER;"
     "ALTER TABLE matches ADD COLUMN abandoned TEXT;"
     "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
-    "PRAGMA user_version = 3;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
     "COMMIT;";
 constexpr const char* MigrateFrom2 =
     "BEGIN IMMEDIATE;"
     "ALTER TABLE matches ADD COLUMN log_base INTEGER REFERENCES matches(id);"
-    "PRAGMA user_version = 3;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
+    "COMMIT;";
+constexpr const char* MigrateFrom3 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE matches ADD COLUMN owner TEXT;"
+    "PRAGMA user_version = 4;"
     "COMMIT;";
 
-constexpr const char* InsertMatchSql = "INSERT INTO matches(seed, rules, started_at) VALUES(?1, ?2, ?3)";
+constexpr const char* InsertMatchSql =
+    "INSERT INTO matches(seed, rules, started_at, owner) VALUES(?1, ?2, ?3, ?4)";
 constexpr const char* InsertRunningSql =
     "INSERT OR REPLACE INTO running_scores(match_id, sequence, score) VALUES(?1, ?2, ?3)";
 constexpr const char* FlagSql =
     "UPDATE matches SET flagged = 1, flag_reason = COALESCE(flag_reason, ?2) WHERE id = ?1";
 constexpr const char* FinishSql =
     "UPDATE matches SET final_score = ?2, ended_at = ?3, input_log = COALESCE(?4, input_log),"
-    " log_base = CASE WHEN ?4 IS NULL THEN log_base ELSE ?5 END WHERE id = ?1";
+    " log_base = CASE WHEN ?4 IS NULL THEN log_base ELSE ?5 END,"
+    // A match taken for abandoned while its copy still played it (its submission proves otherwise):
+    // the abandonment and the flag it brought go; any other flag stays.
+    " flagged = CASE WHEN abandoned IS NOT NULL AND flag_reason = 'abandoned: ' || abandoned THEN 0"
+    "           ELSE flagged END,"
+    " flag_reason = CASE WHEN abandoned IS NOT NULL AND flag_reason = 'abandoned: ' || abandoned THEN NULL"
+    "               ELSE flag_reason END,"
+    " abandoned = NULL WHERE id = ?1";
 constexpr const char* LoadLogSql = "SELECT input_log, log_base FROM matches WHERE id = ?1";
 constexpr const char* ReplayedSql = "UPDATE matches SET replayed_score = ?2 WHERE id = ?1";
 // A match that never got its final score: it counts with its last running score, flagged and never ranked.
@@ -87,7 +106,8 @@ constexpr const char* AbandonSql =
     " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
 constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
 constexpr const char* RecentSql =
-    "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at FROM matches"
+    "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at, abandoned,"
+    " input_log IS NOT NULL AND replayed_score IS NULL FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
 constexpr const char* BestSql =
     "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
@@ -100,7 +120,7 @@ constexpr const char* LoadMatchSql =
     " abandoned, log_base FROM matches WHERE id = ?1";
 constexpr const char* LoadRunningSql =
     "SELECT score FROM running_scores WHERE match_id = ?1 ORDER BY sequence";
-constexpr const char* UnfinishedSql = "SELECT id FROM matches WHERE ended_at IS NULL ORDER BY id";
+constexpr const char* UnfinishedSql = "SELECT id, owner FROM matches WHERE ended_at IS NULL ORDER BY id";
 constexpr const char* AwaitingReplaySql =
     "SELECT id, final_score FROM matches WHERE ended_at IS NOT NULL AND abandoned IS NULL AND flagged = 0"
     " AND final_score IS NOT NULL AND input_log IS NOT NULL AND replayed_score IS NULL ORDER BY id";
@@ -128,6 +148,15 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
+}
+
+// Bound in place (the op outlives the step, and the statement's scope clears the binding): a long
+// match's log is not copied once more into SQLite.
+int BindLog(sqlite3_stmt* statement, int index, const auto& op) {
+    if (!op.log) return sqlite3_bind_null(statement, index);
+    return op.logCompressed
+               ? sqlite3_bind_blob64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC)
+               : sqlite3_bind_text64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int64_t SeedToColumn(uint64_t seed) {
@@ -224,7 +253,7 @@ SqliteSchema MatchRecordStore::Schema(Statements* statements) {
     schema.applicationId = ApplicationId;
     schema.version = SchemaVersion;
     schema.createSql = CreateSchema;
-    schema.upgrades = {{1, MigrateFrom1}, {2, MigrateFrom2}};
+    schema.upgrades = {{1, MigrateFrom1}, {2, MigrateFrom2}, {3, MigrateFrom3}};
     if (statements) schema.prepare = [statements](sqlite3* db) { return statements->Prepare(db); };
     return schema;
 }
@@ -236,8 +265,11 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         SqliteFile::Opened opened = SqliteFile::Open(file, Schema(statements.get()), BusyTimeoutMs);
         if (opened.db) {
             sqlite3_busy_timeout(opened.db.get(), 0);
-            return std::unique_ptr<MatchRecordStore>(
+            std::unique_ptr<MatchRecordStore> store(
                 new MatchRecordStore(file, opened.db.release(), std::move(statements), false));
+            store->owner_ = OwnerLock::Take(file);
+            store->StoreKept();
+            return store;
         }
 
         // Read-only, a full disk, an I/O error, a lock: the file is fine and stays exactly as it is. This
@@ -245,6 +277,9 @@ std::unique_ptr<MatchRecordStore> MatchRecordStore::Open(const fs::path& file) {
         SqliteHandle reader = SqliteFile::OpenForReading(file, Schema(nullptr));
         auto store = OpenCopyInMemory(reader.get());
         store->file_ = file;
+        store->owner_ = OwnerLock::Take(file);  // the matches it saves later name this copy too
+        store->refusal_ = opened.why;
+        store->refusalCode_ = opened.code;
         Log::Error("Match database " + name + " cannot be written now (" + opened.why + "); " +
                    (!store->returnsToFile_ ? std::string("matches are recorded for this run only")
                                              : std::string("playing on with the matches recorded so far, and "
@@ -309,19 +344,7 @@ bool MatchRecordStore::RetrySaving(int busyTimeoutMs) {
     sqlite3_exec(file, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (sqlite3_exec(file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     std::map<int64_t, int64_t> moved;
-    auto follow = [&moved](int64_t id) {
-        auto it = moved.find(id);
-        return it == moved.end() ? id : it->second;
-    };
-    int rc = SQLITE_DONE;
-    for (const Op& kept : waiting_) {
-        Op op = kept;
-        if (op.kind != Op::Kind::Begin) op.match = follow(op.match);
-        op.logBase = follow(op.logBase);
-        rc = Run(*statements, file, op, false);
-        if (rc != SQLITE_DONE) break;
-        if (op.kind == Op::Kind::Begin) moved[kept.match] = sqlite3_last_insert_rowid(file);
-    }
+    int rc = ApplyOps(*statements, file, waiting_, moved);
     if (rc == SQLITE_DONE) rc = sqlite3_exec(file, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE : SQLITE_ERROR;
     if (rc != SQLITE_DONE) {
         sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -354,6 +377,23 @@ int64_t MatchRecordStore::CurrentId(int64_t matchId) const {
     return it == moved_.end() ? matchId : it->second;
 }
 
+int MatchRecordStore::ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops,
+                               std::map<int64_t, int64_t>& moved) {
+    auto follow = [&moved](int64_t id) {
+        auto it = moved.find(id);
+        return it == moved.end() ? id : it->second;
+    };
+    for (const Op& kept : ops) {
+        Op op = kept;
+        if (op.kind != Op::Kind::Begin) op.match = follow(op.match);
+        op.logBase = follow(op.logBase);
+        const int rc = Run(st, db, op, false);
+        if (rc != SQLITE_DONE) return rc;
+        if (op.kind == Op::Kind::Begin) moved[kept.match] = sqlite3_last_insert_rowid(db);
+    }
+    return SQLITE_DONE;
+}
+
 int MatchRecordStore::Copy(sqlite3* from, sqlite3* to) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) return sqlite3_errcode(to);
@@ -367,8 +407,9 @@ MatchRecordStore::MatchRecordStore(fs::path file, sqlite3* db, std::unique_ptr<S
     : file_(std::move(file)), db_(db), statements_(std::move(statements)), inMemory_(inMemory) {}
 
 MatchRecordStore::~MatchRecordStore() {
-    // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock.
-    if (Waiting()) RetrySaving(ClosingTimeoutMs);
+    // Closing the game: a last chance to save this run's matches, now allowed to wait for a lock; what
+    // still cannot reach the file is kept for the next start.
+    if (Waiting() && !RetrySaving(ClosingTimeoutMs)) KeepForNextStart();
     statements_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -390,6 +431,8 @@ bool MatchRecordStore::MoveToMemory(int code) {
     if (!copy->returnsToFile_ || !copy->db_) return false;
     Log::Error("Match database " + file_.string() + " cannot be written now (" + why +
                "); keeping this run's matches in memory and saving them once it can be written");
+    refusal_ = why;
+    refusalCode_ = code;
     statements_ = std::move(copy->statements_);
     sqlite3_close_v2(db_);
     db_ = std::exchange(copy->db_, nullptr);
@@ -407,8 +450,10 @@ int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
     switch (op.kind) {
         case Op::Kind::Begin: {
             sqlite3_stmt* s = st.insertMatch;
-            return step(s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
-                               BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK);
+            return step(
+                s, sqlite3_bind_int64(s, 1, SeedToColumn(op.seed)) == SQLITE_OK &&
+                       BindText(s, 2, op.text) == SQLITE_OK && BindText(s, 3, op.time) == SQLITE_OK &&
+                       (op.owner.empty() ? sqlite3_bind_null(s, 4) : BindText(s, 4, op.owner)) == SQLITE_OK);
         }
         case Op::Kind::Running: {
             sqlite3_stmt* s = st.insertRunning;
@@ -427,7 +472,7 @@ int MatchRecordStore::Run(Statements& st, sqlite3* db, Op& op, bool durable) {
             const int rc = step(
                 s, sqlite3_bind_int64(s, 1, op.match) == SQLITE_OK && sqlite3_bind_int(s, 2, op.number) == SQLITE_OK &&
                        BindText(s, 3, op.time) == SQLITE_OK &&
-                       (op.log ? BindText(s, 4, *op.log) : sqlite3_bind_null(s, 4)) == SQLITE_OK &&
+                       BindLog(s, 4, op) == SQLITE_OK &&
                        (op.logBase ? sqlite3_bind_int64(s, 5, op.logBase) : sqlite3_bind_null(s, 5)) == SQLITE_OK);
             if (durable) sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
             return rc;
@@ -468,6 +513,7 @@ int64_t MatchRecordStore::BeginMatch(uint64_t seed, const std::string& rulesJson
     op.seed = seed;
     op.text = rulesJson;
     op.time = startedAt;
+    if (owner_) op.owner = owner_->Name();
     return Write("record a new match", op) ? op.match : 0;
 }
 
@@ -488,14 +534,34 @@ void MatchRecordStore::Flag(int64_t matchId, const std::string& reason) {
     Write("flag a match", op);
 }
 
+void MatchRecordStore::PutLog(Op& op, std::string_view text) {
+    // A short log (a test's, an early end) gains nothing from compression and stays readable as text.
+    constexpr size_t CompressFrom = 4096;
+    op.logCompressed = false;
+    if (text.size() >= CompressFrom)
+        if (std::optional<std::string> gzip = LogCompression::Compress(text)) {
+            op.log = std::move(gzip);
+            op.logCompressed = true;
+            return;
+        }
+    op.log = std::string(text);
+}
+
+std::optional<std::string> MatchRecordStore::ColumnLog(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) != SQLITE_BLOB) return ColumnText(statement, column);
+    const void* blob = sqlite3_column_blob(statement, column);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
+    return LogCompression::Decompress(std::string_view(static_cast<const char*>(blob), size));
+}
+
 bool MatchRecordStore::FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                                   const std::optional<std::string>& inputLog, int64_t logBase) {
+                                   std::optional<std::string_view> inputLog, int64_t logBase) {
     if (matchId == 0) return false;
     Op op{Op::Kind::Finish};
     op.match = matchId;
     op.number = finalScore;
     op.time = endedAt;
-    op.log = inputLog;
+    if (inputLog) PutLog(op, *inputLog);
     op.logBase = inputLog ? logBase : 0;
     const bool ok = Write("record a final score", op);
     // A store without a file keeps everything in memory by design; one waiting for its file has not
@@ -517,7 +583,13 @@ std::vector<int64_t> MatchRecordStore::UnfinishedIds() {
     sqlite3_stmt* s = statements_->unfinished;
     StatementScope scope(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // A match whose copy of the game still holds its lock is under way there, not abandoned.
+        const std::string owner = ColumnText(s, 1);
+        if (!owner.empty() && OwnerLock::Held(file_, owner)) continue;
+        ids.push_back(sqlite3_column_int64(s, 0));
+        if (!owner.empty()) OwnerLock::RemoveStale(file_, owner);
+    }
     if (rc != SQLITE_DONE) LogFailure("list the unfinished matches");
     return ids;
 }
@@ -577,6 +649,12 @@ std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
         r.flagReason = ColumnText(s, 4);
         r.startedAt = ColumnText(s, 5);
         r.endedAt = ColumnText(s, 6);
+        const bool abandoned = sqlite3_column_type(s, 7) != SQLITE_NULL;
+        if (abandoned) r.abandoned = ColumnText(s, 7);
+        r.state = abandoned                       ? MatchResult::State::Abandoned
+                  : r.flagged                     ? MatchResult::State::Flagged
+                  : sqlite3_column_int(s, 8) != 0 ? MatchResult::State::AwaitingVerdict
+                                                  : MatchResult::State::Ranked;
         results.push_back(std::move(r));
     }
     if (rc != SQLITE_DONE) LogFailure("list recent matches");
@@ -640,7 +718,7 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
         if (sqlite3_column_type(s, 11) != SQLITE_NULL) record.inputLog = InputLog(matchId);
-        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnText(s, 8);
+        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnLog(s, 8);
         if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
         if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }
@@ -661,7 +739,14 @@ bool MatchRecordStore::WalkLog(int64_t matchId, std::vector<std::string>* parts)
         if (sqlite3_bind_int64(s, 1, id) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW ||
             sqlite3_column_type(s, 0) == SQLITE_NULL)
             return false;
-        if (parts) parts->push_back(ColumnText(s, 0));
+        if (parts) {
+            std::optional<std::string> part = ColumnLog(s, 0);
+            if (!part) {
+                Log::Error("The stored input log of local match #" + std::to_string(id) + " is damaged");
+                return false;
+            }
+            parts->push_back(std::move(*part));
+        }
         const int64_t base = sqlite3_column_type(s, 1) == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 1);
         if (base >= id) return false;  // a base is always an earlier match
         id = base;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/io/SqliteFile.h"
@@ -15,8 +16,15 @@ struct sqlite3_stmt;
 
 namespace tess {
 
+class OwnerLock;
+
 // One finished match as the lobby and results screens list it.
 struct MatchResult {
+    // Ranked: its score counts. AwaitingVerdict: submitted, counted as submitted until its replay
+    // answers. Flagged: not ranked (a replay or a running score disagreed). Abandoned: it never got a
+    // final score (flagged too, with `abandoned` saying why).
+    enum class State { Ranked, AwaitingVerdict, Flagged, Abandoned };
+
     int64_t id = 0;
     uint64_t seed = 0;
     int finalScore = 0;
@@ -24,6 +32,8 @@ struct MatchResult {
     std::string flagReason;
     std::string startedAt;
     std::string endedAt;
+    State state = State::Ranked;
+    std::string abandoned;
 };
 
 // Everything recorded about one match.
@@ -45,7 +55,7 @@ struct MatchRecord {
 // The local platform's record of every match, in SQLite (WAL; one commit per call, every statement
 // prepared once with bound parameters):
 //   matches(id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log,
-//           replayed_score, abandoned, log_base)
+//           replayed_score, abandoned, log_base, owner)
 //   running_scores(match_id, sequence, score)
 // Files of earlier layouts (without the last columns) are brought up to date when opened.
 // Seeds are stored as the 64-bit pattern of the unsigned seed. Times are ISO-8601 UTC text.
@@ -76,14 +86,16 @@ public:
     // that goes on from the log of an earlier match of the same run names that match as its base and
     // holds only what follows that log (its closing "end" line left out). True once the final score is
     // durable (or the store is in memory by design); false while it waits in memory for the file.
+    // The log is stored gzip-compressed (past a few kilobytes) and read back as text.
     bool FinishMatch(int64_t matchId, int finalScore, const std::string& endedAt,
-                     const std::optional<std::string>& inputLog = std::nullopt, int64_t logBase = 0);
+                     std::optional<std::string_view> inputLog = std::nullopt, int64_t logBase = 0);
     // A match's whole input log, put together from its base logs; nothing when a part is missing.
     std::optional<std::string> InputLog(int64_t matchId);
     // True when the match's whole input log can be put together (its own part and every base stored).
     bool HasInputLog(int64_t matchId);
     void SetReplayedScore(int64_t matchId, int score);
-    // Ends an unfinished match (matchId 0: every unfinished one) as abandoned: flagged with the reason,
+    // Ends an unfinished match (matchId 0: every unfinished one whose copy of the game is gone; one
+    // that another copy is playing now is left to it) as abandoned: flagged with the reason,
     // final score its last running score. Returns how many matches it ended.
     int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
     // Every recorded match, oldest first.
@@ -117,6 +129,17 @@ public:
     int64_t CurrentId(int64_t matchId) const;
     // The same when the game closes, now allowed to wait a moment for another process's lock.
     bool SaveBeforeClosing();
+    // Why no new match can be recorded now: the file refuses writes (full disk, read-only, I/O error)
+    // and a retry did not get through. Nothing while a lock held by another copy of the game is all that
+    // stands in the way (its matches and these are merged once it lets go) or while records reach the
+    // file.
+    std::optional<std::string> WhyNothingCanBeRecorded();
+    // Writes what still waits in memory to a file next to the records ("<file>.kept", or beside the
+    // data folder when the folder takes no file), which the next opening stores; true once it is kept
+    // (or nothing waits). Done on closing.
+    bool KeepForNextStart();
+    // Where the kept writes go (the first that takes them).
+    std::vector<std::filesystem::path> KeptFiles() const;
 
 private:
     struct Statements;
@@ -130,7 +153,9 @@ private:
         int score = 0;   // running score
         std::string text;  // rules, flag or abandonment reason
         std::string time;  // started_at, ended_at
-        std::optional<std::string> log;
+        std::optional<std::string> log;  // as stored: gzip when `logCompressed`, else the text
+        bool logCompressed = false;
+        std::string owner;  // Begin: the lock of the copy that plays it
     };
 
     MatchRecordStore(std::filesystem::path file, sqlite3* db, std::unique_ptr<Statements> statements,
@@ -138,6 +163,15 @@ private:
     static SqliteSchema Schema(Statements* statements);
     static std::unique_ptr<MatchRecordStore> OpenCopyInMemory(sqlite3* source);
     static int Copy(sqlite3* from, sqlite3* to);
+    // Makes `ops` again on `db`, following the ids of matches they begin; an SQLite result code.
+    static int ApplyOps(Statements& st, sqlite3* db, const std::vector<Op>& ops,
+                        std::map<int64_t, int64_t>& moved);
+    // Sets the op's log to `text` as it is stored.
+    static void PutLog(Op& op, std::string_view text);
+    // A stored log column as text; nothing when it is a compressed log that does not decompress.
+    static std::optional<std::string> ColumnLog(sqlite3_stmt* statement, int column);
+    // Stores the writes an earlier run kept, if any, and removes their file.
+    void StoreKept();
     // Runs one write on `db` with its statements; an SQLite result code. `durable`: a final score's commit
     // waits for the disk.
     static int Run(Statements& st, sqlite3* db, Op& op, bool durable);
@@ -148,6 +182,7 @@ private:
     bool Write(const char* what, Op& op);
     bool MoveToMemory(int code);
     void LogFailure(const char* what);
+    // Unfinished matches that no running copy of the game plays.
     std::vector<int64_t> UnfinishedIds();
     // Walks a match's log back through its bases; `parts` (when given) gets each part, newest first.
     bool WalkLog(int64_t matchId, std::vector<std::string>* parts);
@@ -159,6 +194,9 @@ private:
     bool returnsToFile_ = false;  // in memory because the file could not be written: go back once it can
     std::vector<Op> waiting_;     // the writes made in memory since, in order
     std::map<int64_t, int64_t> moved_;  // ids handed out in memory that became other ids in the file
+    std::unique_ptr<OwnerLock> owner_;  // held while this copy has the records open
+    std::string refusal_;               // why the file last refused a write
+    int refusalCode_ = 0;
 };
 
 }  // namespace tess

@@ -23,12 +23,16 @@ public:
     void ReportRunningScore(int score) override { reportedScores.push_back(score); }
     void SubmitFinalScore(int score) override;
     std::string Kind() const override { return "scripted"; }
+    bool RanksMatches() const override { return ranksMatches; }
+    std::optional<int> BestRankedScore() override { return bestRankedScore; }
 
     // Starts a match through the delegate the game handed to OpenTournamentLobby.
     void BeginMatch(const MatchInfo& info);
     void Exit();
 
     bool inProgress = false;
+    bool ranksMatches = false;
+    std::optional<int> bestRankedScore;
     Rules rules;
     std::deque<int> numbers;
     std::vector<RangeCall> rangeCalls;

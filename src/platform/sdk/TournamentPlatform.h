@@ -41,6 +41,10 @@ public:
     // False while the last submitted final score is not stored yet (kept until its record can be
     // written); such a platform traces "submitStored" itself once the score is stored.
     virtual bool SubmissionStored() const { return true; }
+    // A platform that ranks its matches keeps the player's best: the best ranked final score (none before
+    // the first ranked match). Without one (development mode) the game keeps a practice best itself.
+    virtual bool RanksMatches() const { return false; }
+    virtual std::optional<int> BestRankedScore() { return std::nullopt; }
     // Short name for logs and the control protocol ("dev", "local", "scripted").
     virtual std::string Kind() const = 0;
     // Called once a frame, between frames, on the main thread: work the platform does on the side (a

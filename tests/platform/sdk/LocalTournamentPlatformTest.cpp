@@ -51,6 +51,10 @@ public:
         journal_->calls.push_back("lobby");
         journal_->lobby = model;
     }
+    void UpdateLobby(const LobbyModel& model) override {
+        journal_->calls.push_back("lobby updated");
+        journal_->lobby = model;
+    }
     void ShowResults(const ResultsModel& model) override {
         journal_->calls.push_back("results");
         journal_->results = model;

@@ -51,7 +51,14 @@ struct ManualReplays {
 
 class ResultsScreens : public LocalPlatformScreens {
 public:
-    void ShowLobby(const LobbyModel&) override { calls.push_back("lobby"); }
+    void ShowLobby(const LobbyModel& model) override {
+        calls.push_back("lobby");
+        lobby = model;
+    }
+    void UpdateLobby(const LobbyModel& model) override {
+        calls.push_back("lobby updated");
+        lobby = model;
+    }
     void ShowResults(const ResultsModel& model) override {
         calls.push_back("results");
         last = model;
@@ -63,6 +70,7 @@ public:
     void Hide() override { calls.push_back("hide"); }
     std::vector<std::string> calls;
     ResultsModel last;
+    LobbyModel lobby;
 };
 
 class MatchIntegrityTest : public ::testing::Test {
@@ -492,6 +500,126 @@ TEST_F(MatchIntegrityTest, AFileOfTheFirstLayoutIsBroughtUpToDateWithItsMatches)
     EXPECT_EQ(fresh->inputLog, std::optional<std::string>("log"));
     EXPECT_EQ(fresh->replayedScore, std::optional<int>(40));
     EXPECT_FALSE(std::filesystem::exists(folder / "tournament.db.corrupt-1"));
+}
+
+TEST_F(MatchIntegrityTest, TheHistoryTellsEachMatchsState) {
+    ManualReplays replays;
+    std::string log = "header\n";
+    auto platform = MakeReplayed(replays, log);
+    // Replayed to the same score; replayed to another; left mid-match; submitted, its replay running.
+    for (auto [score, replayed] : {std::pair{70, 70}, std::pair{50, 40}}) {
+        log += std::to_string(score) + "\n";
+        Enter(*platform);
+        platform->ReportRunningScore(score);
+        platform->SubmitFinalScore(score);
+        replays.answer = replayed;
+        platform->Update();
+        replays.answer.reset();
+    }
+    Enter(*platform);
+    platform->ReportRunningScore(20);
+    platform->OpenTournamentLobby(std::make_unique<NamesDelegate>(names));
+    Enter(*platform);
+    platform->ReportRunningScore(30);
+    platform->SubmitFinalScore(30);
+
+    const auto history = platform->RecentResults(5);
+    ASSERT_EQ(history.size(), 4u);
+    using State = MatchResult::State;
+    EXPECT_EQ(history[0].state, State::AwaitingVerdict);
+    EXPECT_EQ(history[1].state, State::Abandoned);
+    EXPECT_EQ(history[1].abandoned, "the lobby was opened mid-match");
+    EXPECT_EQ(history[2].state, State::Flagged);
+    EXPECT_EQ(history[3].state, State::Ranked);
+    for (const MatchResult& r : history)
+        EXPECT_EQ(r.startedAt, Clock::IsoUtc(Clock::FromUtc(2024, 5, 1, 12)));
+
+    replays.answer = 30;
+    platform->Update();
+    EXPECT_EQ(platform->RecentResults(1)[0].state, State::Ranked);
+}
+
+TEST_F(MatchIntegrityTest, WithoutAReplayASubmittedMatchIsRankedAsSubmitted) {
+    auto platform = Make();  // a browser page: nothing replays
+    Enter(*platform);
+    platform->ReportRunningScore(30);
+    platform->SubmitFinalScore(30);
+    EXPECT_EQ(platform->RecentResults(1)[0].state, MatchResult::State::Ranked);
+}
+
+// The lobby may be up when a verdict lands: what it shows follows it.
+TEST_F(MatchIntegrityTest, AVerdictUpdatesTheLobbyOnTheScreen) {
+    ManualReplays replays;
+    const std::string log = "header\nplay\n";
+    auto platform = MakeReplayed(replays, log);
+    auto screens = std::make_unique<ResultsScreens>();
+    ResultsScreens* shown = screens.get();
+    platform->SetScreens(std::move(screens));
+    Enter(*platform);
+    platform->ReportRunningScore(70);
+    platform->SubmitFinalScore(70);
+    platform->Leave();
+    platform->OpenTournamentLobby(std::make_unique<NamesDelegate>(names));
+    ASSERT_EQ(shown->lobby.bestScore, std::optional<int>(70));  // ranked as submitted meanwhile
+    ASSERT_EQ(shown->lobby.recentResults.size(), 1u);
+    EXPECT_EQ(shown->lobby.recentResults[0].state, MatchResult::State::AwaitingVerdict);
+
+    replays.answer = 40;
+    platform->Update();
+    EXPECT_FALSE(shown->lobby.bestScore);
+    ASSERT_EQ(shown->lobby.recentResults.size(), 1u);
+    EXPECT_EQ(shown->lobby.recentResults[0].state, MatchResult::State::Flagged);
+    EXPECT_EQ(platform->CurrentScreen(), LocalTournamentPlatform::ScreenState::Lobby);
+}
+
+// Two copies of the game on one data folder: the second one's start must leave the first one's match
+// under way alone, and that match stays honest to its end.
+TEST_F(MatchIntegrityTest, ASecondCopyLeavesTheFirstCopysLiveMatchAlone) {
+    auto first = Make();
+    Enter(*first);
+    first->ReportRunningScore(40);
+    auto second = Make();  // starts while the first copy plays
+    first->ReportRunningScore(90);
+    first->SubmitFinalScore(90);
+    second.reset();
+    first.reset();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].abandoned);
+    EXPECT_FALSE(records[0].flagged) << records[0].flagReason.value_or("");
+    EXPECT_EQ(records[0].finalScore, std::optional<int>(90));
+}
+
+TEST_F(MatchIntegrityTest, ASubmissionClearsAnAbandonmentMadeByMistake) {
+    auto platform = Make();
+    Enter(*platform);
+    platform->ReportRunningScore(40);
+    // As an older copy of the game that took every unfinished match for dead would have marked it.
+    {
+        auto other = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+        other->Abandon(platform->MatchId(), "the game ended mid-match", "t1");
+    }
+    platform->ReportRunningScore(90);
+    platform->SubmitFinalScore(90);
+    EXPECT_FALSE(platform->LastResults()->flagged);
+    platform.reset();
+    const auto record = Records().at(0);
+    EXPECT_FALSE(record.abandoned);
+    EXPECT_FALSE(record.flagged) << record.flagReason.value_or("");
+    EXPECT_EQ(record.finalScore, std::optional<int>(90));
+}
+
+TEST_F(MatchIntegrityTest, AMatchWhoseCopyIsGoneIsAbandonedAtTheNextStart) {
+    {
+        auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+        const int64_t id = store->BeginMatch(5, "{}", "t0");
+        store->AddRunningScore(id, 1, 30);
+    }  // that copy is gone: its lock went with it
+    auto next = Make();
+    const auto history = next->RecentResults(5);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, MatchResult::State::Abandoned);
+    EXPECT_EQ(history[0].abandoned, "the game ended mid-match");
 }
 
 }  // namespace

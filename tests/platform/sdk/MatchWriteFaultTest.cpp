@@ -192,16 +192,21 @@ TEST_P(PendingSubmissionTest, AScoreIsReportedAsSubmittedOnlyOnceItIsStored) {
     platform->SubmitFinalScore(10);
     EXPECT_TRUE(platform->SubmissionStored());
 
-    fault.apply(place_);
     platform->PlayAgain();
+    fault.apply(place_);  // in the middle of the match, whose start is recorded
     platform->ReportRunningScore(20);
     platform->SubmitFinalScore(20);
     EXPECT_FALSE(platform->SubmissionStored());
-    platform->PlayAgain();  // still refused
+    // Still refused. Behind another copy's lock the next match is played and merged later; a file that
+    // takes no write starts none (the lobby says why) until it does.
+    platform->PlayAgain();
+    const bool started = platform->MatchInProgress();
+    EXPECT_EQ(started, std::string(fault.name) == "WriteLocked");
     EXPECT_TRUE(TracedSubmissions().empty()) << "nothing is stored yet";
-    platform->ReportRunningScore(30);
 
     fault.heal(place_);
+    if (!started) platform->EnterMatch();
+    platform->ReportRunningScore(30);
     if (when.closing) {
         platform.reset();
     } else {
