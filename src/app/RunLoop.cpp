@@ -44,8 +44,8 @@ int RunLoop::Run(Game& game) {
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
             local->StopVerifications();
         // What must be kept is stored as the game object goes (recording, trace, preferences).
-// Asked for (Ctrl-C, a service manager), not a failure.
-                Log::Info(std::string("stopped by ") + SignalName(signal) + " after frame " +
+        // Asked for (Ctrl-C, a service manager), not a failure.
+        Log::Info(std::string("stopped by ") + SignalName(signal) + " after frame " +
                   std::to_string(game.GetEngine().FrameCount()));
         return 128 + signal;
     }
