@@ -158,7 +158,7 @@ Game::Game(Options options) : options_(std::move(options)) {
     engine_->AddStage(&checkpoints_);
     // A replay reports the seed, rules and pointer timings of the match it verifies.
     if (replay_) {
-        observer_ = std::make_unique<MatchObserver>(seed_);
+        observer_ = std::make_unique<MatchObserver>(seed_, replay_->RecordedMatches());
         engine_->AddStage(observer_.get());
     }
     // The back key on Home leaves the game (until the game goes: then what was there before).

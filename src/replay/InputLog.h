@@ -101,6 +101,11 @@ public:
     const Frame* FrameFor(int64_t frame) const;
     int64_t LastFrame() const { return lastFrame_; }
     const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
+    // How many tournament matches the log names (one seed line each); none when it names none (a
+    // development run, or a log from before seed lines), and then every match it plays is its own.
+    std::optional<size_t> RecordedMatches() const {
+        return matchSeeds_.empty() ? std::nullopt : std::optional<size_t>(matchSeeds_.size());
+    }
 
     static nlohmann::json ToJson(const InputEvent& e);
     // Null, with the reason in why, for anything a live run would not have produced.
