@@ -165,8 +165,8 @@ Game::Game(Options options) : options_(std::move(options)) {
     previousQuit_ = std::exchange(AndroidBackButton::quitApplication, [this] { Finish(); });
 }
 
-void Game::Conclude() {
-    if (concluded_) return;
+bool Game::Conclude() {
+    if (concluded_) return outputsWhole_;
     concluded_ = true;
     // Downloads first: no worker may still be inside libcurl or the TLS library as the process ends.
     WebRequest::Shutdown();
@@ -174,9 +174,17 @@ void Game::Conclude() {
         // Pauses and resumes after the last frame happened too (behaviours saw them): they go on a
         // line of their own past the end, which a replay applies before it stops.
         recording_->RecordFrame(engine_->FrameCount() + 1, {}, pendingApp_);
-        recording_->Finish(engine_->FrameCount());
+        if (!recording_->Finish(engine_->FrameCount())) {
+            Log::Error("could not write the whole input log " + options_.record.value_or("") +
+                       " (a full disk, or its reader went away): it does not replay");
+            outputsWhole_ = false;
+        }
     }
-    Trace::Close();
+    if (!Trace::Close() && options_.trace) {
+        Log::Error("could not write the whole trace " + *options_.trace + " (a full disk, or its reader went away)");
+        outputsWhole_ = false;
+    }
+    return outputsWhole_;
 }
 
 void Game::EndProcess(int code) {

@@ -98,8 +98,9 @@ public:
     // The first invariant the run broke (with --check-invariants).
     const std::optional<std::string>& Violation() const { return violation_; }
     // Everything of the run that outlives it, stored: the end of the input log, the trace. The
-    // destructor does it too; it is done once.
-    void Conclude();
+    // destructor does it too; it is done once. False (each loss logged) when an output did not get all
+    // of it: the run has then failed.
+    bool Conclude();
     // A headless replay leaves nothing behind but what Conclude stores and its private folder, which
     // goes: its process may then end at once, without taking the scenes and services apart (the
     // system reclaims the memory). Ends the process with `code` after flushing the standard streams.
@@ -138,6 +139,7 @@ private:
     // Replays keep everything they write here, and a recorded run the rules it plays.
     std::unique_ptr<PrivateFolder> sandbox_;
     bool concluded_ = false;
+    bool outputsWhole_ = true;
     std::function<void()> previousQuit_;
     int snapshots_ = 0;
     struct PreferenceCheckpoints : EngineStage {

@@ -315,11 +315,14 @@ void InputLog::RecordMatchSeed(uint64_t seed) {
     WriteLine(nlohmann::json{{"seed", seed}}.dump());
 }
 
-void InputLog::Finish(int64_t lastFrame) {
-    if (!Out()) return;
+bool InputLog::Finish(int64_t lastFrame) {
+    if (!Out()) return true;
     WriteLine(EndLine(lastFrame));
-    if (file_.is_open()) file_.close();
     inMemory_ = false;
+    if (!file_.is_open()) return true;
+    // Buffered writes fail only as they reach the file: the last of them as it closes.
+    file_.close();
+    return !file_.fail();
 }
 
 void InputLog::Flush() {

@@ -65,7 +65,8 @@ public:
     void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
     // The seed a local tournament match was begun with, so a replay plays the same matches.
     void RecordMatchSeed(uint64_t seed);
-    void Finish(int64_t lastFrame);
+    // False when a file log lost some of what was written to it (full disk, I/O error): it is not whole.
+    bool Finish(int64_t lastFrame);
     // Pushes what a file log recorded so far to the file, so it can be read while the run goes on.
     void Flush();
     // The closing line Finish writes: a file log read mid-run ends with it to be a whole log.

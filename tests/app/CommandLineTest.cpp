@@ -81,6 +81,45 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
     EXPECT_FALSE(std::filesystem::exists(dir / "s.png"));
 }
 
+// An output that loses what is written to it (a full disk, a reader that went away) fails the run at
+// its end, with one line naming it: a truncated input log does not replay.
+TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
+    const std::string data = " --data-dir " + dir.Path().string();
+    const std::string autoplay = "--headless --autoplay --dev --seed 3 --frames 400" + data;
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {autoplay + " --record /dev/full", "could not write the whole input log /dev/full"},
+        {autoplay + " --trace /dev/full", "could not write the whole trace /dev/full"},
+        {autoplay + " --record " + (dir / "ok.jsonl").string() + " --trace /dev/full", "trace /dev/full"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.args << "\n" << r.errors;
+    }
+
+    // A trace into a pipe whose reader stops after two lines.
+    const std::string code = (dir / "code.txt").string();
+    const std::string cmd = "( " + std::string(TESS_BINARY) + " " + autoplay + " --trace /dev/stdout 2> " +
+                            (dir / "stderr.txt").string() + "; echo $? > " + code + " ) | head -2 > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(code);
+    int status = -1;
+    in >> status;
+    EXPECT_EQ(status, 1);
+    std::ifstream err(dir / "stderr.txt");
+    std::stringstream errors;
+    errors << err.rdbuf();
+    EXPECT_NE(errors.str().find("could not write the whole trace /dev/stdout"), std::string::npos) << errors.str();
+
+    // Written whole, the same run succeeds.
+    Result fine = Run(autoplay + " --record " + (dir / "r.jsonl").string() + " --trace " + (dir / "t.jsonl").string());
+    EXPECT_EQ(fine.code, 0) << fine.errors;
+}
+
 // Development matches have no platform to hand them rules; --rules reaches them all the same.
 TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
     Data::ResetForTests();
