@@ -22,6 +22,7 @@
 #include <iostream>
 
 #include "replay/GameVersion.h"
+#include "replay/LogLimits.h"
 #include "art/ArtCache.h"
 #include "app/InvariantChecker.h"
 #include "app/MatchObserver.h"
@@ -476,13 +477,14 @@ bool Game::PushPointer(InputAction action, Vec2 reference) {
     // One screen's size beyond each edge still counts (a drag may leave the screen); no further.
     auto sane = [](float v, float size) { return std::isfinite(v) && v >= -size && v <= 2 * size; };
     if (!sane(reference.x, ReferenceWidth) || !sane(reference.y, ReferenceHeight)) return false;
+    if (FrameInputFull()) return false;
     Input& input = CurrentInput();
     input.PushPointer(action, input.ReferenceToScreen(reference));
     return true;
 }
 
 bool Game::PushKey(InputAction action, const std::string& key) {
-    if (!InputLog::IsKeyName(key)) return false;
+    if (!InputLog::IsKeyName(key) || FrameInputFull()) return false;
     std::string name = key;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto held = std::find(heldKeys_.begin(), heldKeys_.end(), name);
@@ -495,6 +497,8 @@ bool Game::PushKey(InputAction action, const std::string& key) {
     CurrentInput().PushKey(action, name);
     return true;
 }
+
+bool Game::FrameInputFull() { return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame; }
 
 nlohmann::json Game::State() { return report_.Build(*engine_); }
 

@@ -72,9 +72,12 @@ public:
     void StepFrames(int64_t frames);
     // Input in reference pixels (origin bottom left), as the control protocol and the bot give it.
     // Both refuse (false, nothing queued) what no real device sends: a position off any sane screen or
-    // not finite, a key name that is none, or one more held key than a keyboard has.
+    // not finite, a key name that is none, one more held key than a keyboard has, or more input for
+    // one frame than a log may hold (LogLimits::MaxEventsPerFrame).
     bool PushPointer(InputAction action, Vec2 reference);
     bool PushKey(InputAction action, const std::string& key);
+    // The next frame holds as much input as a log may hold for one frame.
+    bool FrameInputFull();
     nlohmann::json State();
     // The input the next frame dispatches (pointer positions in screen pixels).
     Input& CurrentInput();

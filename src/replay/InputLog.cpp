@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "replay/GameVersion.h"
+#include "replay/BoundedLines.h"
 #include "replay/LogLimits.h"
 #include "platform/sdk/RulesFile.h"
 
@@ -345,6 +346,10 @@ struct Refusal {
     std::string what;
 };
 
+Refusal TooManyEvents() {
+    return Refusal{"more than " + std::to_string(LogLimits::MaxEventsPerFrame) + " input events in one frame"};
+}
+
 bool IsInt(const nlohmann::json& v) {
     if (!v.is_number_integer()) return false;
     if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(INT32_MAX);
@@ -648,13 +653,18 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
     };
     Frame frame;  // the fast reader's line, reused
     try {
-        while (std::getline(in, line)) {
+        for (;;) {
+            const BoundedLines::Result read = BoundedLines::Next(in, line, LogLimits::MaxLineBytes);
+            if (read == BoundedLines::Result::End) break;
             ++number;
+            if (read == BoundedLines::Result::TooLong)
+                throw Refusal{"line longer than " + std::to_string(LogLimits::MaxLineBytes) + " bytes"};
             if (line.empty()) continue;
             // Nearly every line is a frame in the writer's own form: read it directly. The checks left
             // are those that span lines, in the order the general reader makes them.
             if (fast && sawHeader && ReadFrameLine(line, frame)) {
                 if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+                if (frame.events.size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
                 for (const InputEvent& e : frame.events) trackHeld(e);
                 log.Store(frame);
                 continue;
@@ -683,6 +693,7 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (!log.frames_.empty() && f.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
             if (auto events = j.find("e"); events != j.end()) {
                 if (!events->is_array()) throw Refusal{"field \"e\" must be a list"};
+                if (events->size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
                 for (size_t i = 0; i < events->size(); ++i) {
                     std::string why;
                     auto e = FromJson((*events)[i], &why);

@@ -131,6 +131,49 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
     }
 }
 
+// What a log may hold is bounded before it is held: a line longer than any writer writes, or a frame
+// with more events than any device delivers in one, is refused without reading it whole, by either reader.
+TEST(InputLogTest, LinesAndFramesBeyondTheLimitsAreRefused) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    const InputEvent move{InputEvent::Kind::Pointer, InputAction::Move, 0, {540.25f, 960}, "", {}};
+    auto frameWith = [&](size_t events) {
+        return InputLog::FrameLine(5, std::vector<InputEvent>(events, move), {});
+    };
+    // A frame line padded with spaces (valid JSON, not the writer's form) to exactly `bytes`.
+    auto paddedTo = [](size_t bytes) {
+        const std::string head = R"({"f":5,)", tail = R"("e":[]})";
+        return head + std::string(bytes - head.size() - tail.size(), ' ') + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* refusal;  // null: read
+    };
+    const Case cases[] = {
+        {"a line at the limit", paddedTo(LogLimits::MaxLineBytes), nullptr},
+        {"a line past the limit", paddedTo(LogLimits::MaxLineBytes + 1), ":2: line longer than"},
+        {"a line far past it", paddedTo(4 * LogLimits::MaxLineBytes), ":2: line longer than"},
+        {"a frame at the limit", frameWith(LogLimits::MaxEventsPerFrame), nullptr},
+        {"a frame past the limit", frameWith(LogLimits::MaxEventsPerFrame + 1), ":2: more than"},
+    };
+    for (const Case& c : cases)
+        for (bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast reader" : ", JSON reader"));
+            std::istringstream in(header + "\n" + c.line + "\n" + R"({"f":9})" + "\n" + R"({"end":12})" + "\n");
+            std::string error;
+            auto log = InputLog::Parse(in, "big.jsonl", error, fast);
+            if (!c.refusal) {
+                ASSERT_TRUE(log) << error;
+                EXPECT_EQ(log->LastFrame(), 12);
+                EXPECT_NE(log->FrameFor(9), nullptr);
+            } else {
+                EXPECT_FALSE(log);
+                EXPECT_NE(error.find(std::string("big.jsonl") + c.refusal), std::string::npos) << error;
+                EXPECT_LT(error.size(), 200u) << "one short line";
+            }
+        }
+}
+
 // The header names the game that recorded the log and the tournament ticket it played; logs from
 // before either was written read as naming neither.
 TEST(InputLogTest, TheGameVersionAndMatchIdReadBackAndOldLogsHaveNeither) {
