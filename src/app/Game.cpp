@@ -297,10 +297,17 @@ void Game::SetUpServices() {
         local.dataFolder = dataDir;
         // Without --seed every match draws a fresh seed; a replay plays the seeds its log recorded.
         local.seed = options_.seed;
-        if (replay_) local.recordedSeeds = replay_->MatchSeeds();
-        local.onMatchSeed = [this](uint64_t seed) {
-            if (recording_) recording_->RecordMatchSeed(seed);
-            if (session_) session_->RecordMatchSeed(seed);
+        if (replay_) {
+            local.recordedSeeds = replay_->MatchSeeds();
+            local.recordedNumbers = replay_->MatchNumbers();
+        }
+        local.onMatchBegin = [this](uint64_t seed, int64_t number) {
+            // A number other than the match's place in the run comes from the data folder's history:
+            // the log keeps it, so that a replay names the match alike (a fresh folder's logs need none).
+            const std::optional<int64_t> named =
+                number == ++matchesBegun_ ? std::nullopt : std::optional<int64_t>(number);
+            if (recording_) recording_->RecordMatchSeed(seed, named);
+            if (session_) session_->RecordMatchSeed(seed, named);
         };
         if (session_) local.matchLog = [this] { return SessionLog(); };
         if (!replay_ && !options_.verifierBinary.empty())

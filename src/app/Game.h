@@ -145,6 +145,7 @@ private:
     bool outputsWhole_ = true;
     std::function<void()> previousQuit_;
     int snapshots_ = 0;
+    int64_t matchesBegun_ = 0;  // local tournament matches begun in this run
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
     } checkpoints_;

@@ -311,9 +311,11 @@ void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
     WriteLine(line_);
 }
 
-void InputLog::RecordMatchSeed(uint64_t seed) {
+void InputLog::RecordMatchSeed(uint64_t seed, std::optional<int64_t> number) {
     if (!Out()) return;
-    WriteLine(nlohmann::json{{"seed", seed}}.dump());
+    nlohmann::json line = {{"seed", seed}};
+    if (number) line["match"] = *number;
+    WriteLine(line.dump());
 }
 
 bool InputLog::Finish(int64_t lastFrame) {
@@ -684,7 +686,15 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (j.contains("seed") && !j.contains("f")) {
                 auto seed = j.find("seed");
                 if (!seed->is_number_unsigned()) throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
+                int64_t matchNumber = 0;
+                if (auto n = j.find("match"); n != j.end()) {
+                    if (!IsInt(*n) || n->get<int64_t>() < 1 || n->get<int64_t>() > MaxMatchNumber)
+                        throw Refusal{"bad match seed: field \"match\" must be a whole number from 1 to " +
+                                      std::to_string(MaxMatchNumber)};
+                    matchNumber = n->get<int64_t>();
+                }
                 log.matchSeeds_.push_back(seed->get<uint64_t>());
+                log.matchNumbers_.push_back(matchNumber);
                 continue;
             }
             if (!j.contains("f")) throw Refusal{"frame line without \"f\""};

@@ -104,6 +104,9 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":")" + std::string(200, 'q') + R"("}]})",
          "field \"key\""},
         {header + "\n" + R"({"f":5,"app":["pause",3]})", ":2: bad \"app\""},
+        {header + "\n" + R"({"match":0,"seed":4})", ":2: bad match seed: field \"match\""},
+        {header + "\n" + R"({"match":"3","seed":4})", ":2: bad match seed: field \"match\""},
+        {header + "\n" + R"({"match":2147483648,"seed":4})", ":2: bad match seed: field \"match\""},
     };
     TempDir dir;
     std::vector<Case> all(std::begin(cases), std::end(cases));
@@ -129,6 +132,26 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         EXPECT_FALSE(InputLog::Load(file, error)) << c.text;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
+}
+
+// Each match's seed, and its number where that is not its place in the run, read back in order.
+TEST(InputLogTest, MatchSeedsAndNumbersReadBackInOrder) {
+    TempDir dir;
+    const auto file = dir.Path() / "log.jsonl";
+    {
+        InputLog log;
+        ASSERT_TRUE(log.OpenForWriting(file, {}));
+        log.RecordMatchSeed(11, 40);
+        log.RecordMatchSeed(12);
+        log.RecordMatchSeed(13, InputLog::MaxMatchNumber);
+        log.Finish(3);
+    }
+    std::string error;
+    auto log = InputLog::Load(file, error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->MatchSeeds(), (std::vector<uint64_t>{11, 12, 13}));
+    EXPECT_EQ(log->MatchNumbers(), (std::vector<int64_t>{40, 0, InputLog::MaxMatchNumber}));
+    EXPECT_EQ(log->RecordedMatches(), std::optional<size_t>(3));
 }
 
 // What a log may hold is bounded before it is held: a line longer than any writer writes, or a frame
