@@ -5,12 +5,12 @@
 #include <iterator>
 
 #include "app/Game.h"
-#include "replay/InputLog.h"
-#include "replay/BoundedLines.h"
 #include "platform/core/Engine.h"
 #include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Input.h"
+#include "replay/BoundedLines.h"
+#include "replay/InputLog.h"
 
 namespace tess {
 
@@ -143,7 +143,8 @@ int ControlServer::Serve(std::istream& in, std::ostream& out) {
         const BoundedLines::Result read = BoundedLines::Next(in, line, MaxLineBytes);
         if (read == BoundedLines::Result::End) break;
         if (read == BoundedLines::Result::TooLong) {
-            out << Fail(game_, "command line longer than " + std::to_string(MaxLineBytes) + " bytes").dump() << '\n';
+            out << Fail(game_, "command line longer than " + std::to_string(MaxLineBytes) + " bytes").dump()
+                << '\n';
         } else {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             out << Handle(line, quit).dump() << '\n';

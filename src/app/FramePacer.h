@@ -28,7 +28,9 @@ public:
 private:
     // The step rate the scenes' targets are written for.
     static constexpr double ScenesFps = 60;
-    double Rate(int targetFrameRate) const { return targetFrameRate >= 1 ? targetFrameRate * fps_ / ScenesFps : fps_; }
+    double Rate(int targetFrameRate) const {
+        return targetFrameRate >= 1 ? targetFrameRate * fps_ / ScenesFps : fps_;
+    }
 
     Clock::time_point next_;
     double fps_;

@@ -21,12 +21,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "replay/GameVersion.h"
-#include "replay/LogLimits.h"
-#include "art/ArtCache.h"
 #include "app/InvariantChecker.h"
 #include "app/MatchObserver.h"
 #include "app/VerifierProcess.h"
+#include "art/ArtCache.h"
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Engine.h"
@@ -53,23 +58,18 @@
 #include "platform/sdk/RulesFile.h"
 #include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
-#include "match/Data.h"
-#include "match/GameParam.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasRenderer.h"
+#include "platform/ui/EventSystem.h"
+#include "replay/GameVersion.h"
+#include "replay/LogLimits.h"
+#include "scenes/GameScenes.h"
 #include "scenes/LocalPlatformView.h"
-#include "board/Board.h"
-#include "board/ItemGroupView.h"
-#include "board/ItemView.h"
-#include "board/ItemViewManager.h"
-#include "board/SpotView.h"
 #include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
-#include "platform/ui/Canvas.h"
 #include "visual/AndroidBackButton.h"
-#include "platform/ui/CanvasRenderer.h"
-#include "platform/ui/EventSystem.h"
-#include "scenes/GameScenes.h"
 
 namespace tess {
 
@@ -182,7 +182,8 @@ bool Game::Conclude() {
         }
     }
     if (!Trace::Close() && options_.trace) {
-        Log::Error("could not write the whole trace " + *options_.trace + " (a full disk, or its reader went away)");
+        Log::Error("could not write the whole trace " + *options_.trace +
+                   " (a full disk, or its reader went away)");
         outputsWhole_ = false;
     }
     return outputsWhole_;
@@ -505,7 +506,9 @@ bool Game::PushKey(InputAction action, const std::string& key) {
     return true;
 }
 
-bool Game::FrameInputFull() { return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame; }
+bool Game::FrameInputFull() {
+    return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame;
+}
 
 nlohmann::json Game::State() { return report_.Build(*engine_); }
 

@@ -15,9 +15,9 @@ namespace tess {
 class Engine;
 class EventSystem;
 
-// What a replay notes of the matches it plays beyond the trace: for the last one begun (of those its log names), the seed and
-// rules it played and its pointer timings. A stage of the replay's engine (a match begins where
-// GamePlay loads), fed after every frame by the game.
+// What a replay notes of the matches it plays beyond the trace: for the last one begun (of those its log
+// names), the seed and rules it played and its pointer timings. A stage of the replay's engine (a match
+// begins where GamePlay loads), fed after every frame by the game.
 class MatchObserver : public EngineStage {
 public:
     // The rules keys in the order of Rules().

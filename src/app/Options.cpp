@@ -43,10 +43,13 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--screenshot", o.screenshot, "Render off-screen and write a PNG (with --at-frame)");
     app.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(CLI::NonNegativeNumber);
     app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", o.seed, "Seed of the engine's generator and of the local tournament")->check(WholeNumber);
+    app.add_option("--seed", o.seed, "Seed of the engine's generator and of the local tournament")
+        ->check(WholeNumber);
     // An empty name would leave the player's real folder in use, unasked.
     app.add_option("--data-dir", o.dataDir, "Folder of the preferences, match records and event log")
-        ->check([](const std::string& dir) { return dir.empty() ? std::string("must name a folder") : std::string(); });
+        ->check([](const std::string& dir) {
+            return dir.empty() ? std::string("must name a folder") : std::string();
+        });
     app.add_option("--rules", o.rules, "JSON rules file of the local tournament")->check(CLI::ExistingFile);
     app.add_option("--record", o.record, "Write the input log of the run");
     app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);

@@ -64,7 +64,7 @@ std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string
             error = *game.Violation();
         } else {
             summary = ReplaySummary::FromTrace(Trace::Captured(), game.GetEngine().FrameCount(),
-                                                game.ReplayLog()->RecordedMatches());
+                                               game.ReplayLog()->RecordedMatches());
             AddMatchFacts(*summary, *game.ReplayLog(), *game.Observer());
             if (trace) *trace = Trace::Captured();
         }

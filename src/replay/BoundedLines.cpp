@@ -20,8 +20,10 @@ BoundedLines::Result BoundedLines::Next(std::istream& in, std::string& line, siz
         const bool ended = in.eof();
         const size_t text = full || ended ? taken : taken - 1;  // less the '\n' it took
         any = any || taken > 0;
-        if (line.size() + text <= maxBytes) line.append(chunk, text);
-        else tooLong = true;
+        if (line.size() + text <= maxBytes)
+            line.append(chunk, text);
+        else
+            tooLong = true;
         if (full) {
             in.clear(in.rdstate() & ~std::ios::failbit);
             continue;

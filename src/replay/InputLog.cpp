@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "replay/GameVersion.h"
-#include "replay/BoundedLines.h"
-#include "replay/LogLimits.h"
 #include "platform/sdk/RulesFile.h"
+#include "replay/BoundedLines.h"
+#include "replay/GameVersion.h"
+#include "replay/LogLimits.h"
 
 #include "platform/core/Log.h"
 
@@ -349,7 +349,8 @@ struct Refusal {
 };
 
 Refusal TooManyEvents() {
-    return Refusal{"more than " + std::to_string(LogLimits::MaxEventsPerFrame) + " input events in one frame"};
+    return Refusal{"more than " + std::to_string(LogLimits::MaxEventsPerFrame) +
+                   " input events in one frame"};
 }
 
 bool IsInt(const nlohmann::json& v) {

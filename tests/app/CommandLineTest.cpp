@@ -55,9 +55,12 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
         {"--fps 0", "", 2, "fps"},
         {"--headless --dev --frames 10 --at-frame 50 --screenshot " + (dir / "s.png").string(), "", 2,
          "--at-frame 50 is beyond --frames 10"},
-        {"--headless --dev --frames 3 --record " + missing + "/r.jsonl" + data, "", 1, "cannot write the input log"},
-        {"--headless --dev --frames 3 --trace " + missing + "/t.jsonl" + data, "", 1, "cannot write the trace"},
-        {"--headless --dev --frames 3 --screenshot " + missing + "/s.png" + data, "", 1, "cannot write the screenshot"},
+        {"--headless --dev --frames 3 --record " + missing + "/r.jsonl" + data, "", 1,
+         "cannot write the input log"},
+        {"--headless --dev --frames 3 --trace " + missing + "/t.jsonl" + data, "", 1,
+         "cannot write the trace"},
+        {"--headless --dev --frames 3 --screenshot " + missing + "/s.png" + data, "", 1,
+         "cannot write the screenshot"},
         {"--dev --frames 3" + data, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", 1,
          "no window could be opened"},
         {"--headless --dev --frames 3" + data, "", 0, ""},
@@ -100,7 +103,8 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
 TEST_F(CommandLineTest, HelpListsTheExitCodesAndVersionNamesTheGame) {
     auto output = [&](const std::string& args) {
         const std::string out = (dir / "stdout.txt").string();
-        EXPECT_EQ(std::system((std::string(TESS_BINARY) + " " + args + " > " + out + " 2>&1").c_str()), 0) << args;
+        EXPECT_EQ(std::system((std::string(TESS_BINARY) + " " + args + " > " + out + " 2>&1").c_str()), 0)
+            << args;
         std::ifstream in(out);
         std::stringstream s;
         s << in.rdbuf();
@@ -136,7 +140,8 @@ TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
     // A trace into a pipe whose reader stops after two lines.
     const std::string code = (dir / "code.txt").string();
     const std::string cmd = "( " + std::string(TESS_BINARY) + " " + autoplay + " --trace /dev/stdout 2> " +
-                            (dir / "stderr.txt").string() + "; echo $? > " + code + " ) | head -2 > /dev/null";
+                            (dir / "stderr.txt").string() + "; echo $? > " + code +
+                            " ) | head -2 > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(code);
     int status = -1;
@@ -145,10 +150,12 @@ TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
     std::ifstream err(dir / "stderr.txt");
     std::stringstream errors;
     errors << err.rdbuf();
-    EXPECT_NE(errors.str().find("could not write the whole trace /dev/stdout"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("could not write the whole trace /dev/stdout"), std::string::npos)
+        << errors.str();
 
     // Written whole, the same run succeeds.
-    Result fine = Run(autoplay + " --record " + (dir / "r.jsonl").string() + " --trace " + (dir / "t.jsonl").string());
+    Result fine =
+        Run(autoplay + " --record " + (dir / "r.jsonl").string() + " --trace " + (dir / "t.jsonl").string());
     EXPECT_EQ(fine.code, 0) << fine.errors;
 }
 

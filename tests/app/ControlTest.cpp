@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
 #include "replay/InputLog.h"
 #include "replay/LogLimits.h"
-#include "platform/ui/Input.h"
-#include "platform/core/Engine.h"
-#include "platform/ui/Text.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -149,9 +149,11 @@ TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
 // frame than a replay accepts: both are refused, and the session goes on.
 TEST_F(ControlTest, OverlongLinesAndOverfullFramesAreRefusedAndTheSessionGoesOn) {
     std::string input;
-    input += std::string(ControlServer::MaxLineBytes, ' ') + R"({"cmd":"step"})" + "\n";  // one past the limit
+    input +=
+        std::string(ControlServer::MaxLineBytes, ' ') + R"({"cmd":"step"})" + "\n";  // one past the limit
     input += std::string(8 * ControlServer::MaxLineBytes, 'x') + "\n";
-    input += R"({"cmd":"step","frames":2})" "\n";
+    input += R"({"cmd":"step","frames":2})"
+             "\n";
     std::istringstream in(input);
     std::ostringstream out;
     EXPECT_EQ(server->Serve(in, out), 0);

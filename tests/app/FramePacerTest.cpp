@@ -25,7 +25,7 @@ TEST(FramePacerTest, FramesFollowTheTargetRateAndGameTimeKeepsLevelWithTheClock)
         {30, 120, {2, 2, 2}},
         {60, 1, {1, 1}},
         {120, 60, {0, 1, 0, 1}},
-        {0, 60, {1, 1, 1}},  // no target: the step's own rate
+        {0, 60, {1, 1, 1}},                               // no target: the step's own rate
         {144, 60, {0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1}},  // 2.4 frames a step
     };
     for (const Case& c : cases) {

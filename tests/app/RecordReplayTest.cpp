@@ -316,14 +316,16 @@ TEST_F(RecordReplayTest, AReplayNamesTheMatchesAsTheLiveRunDidWhateverTheHistory
 
     const fs::path again = dir / "again.jsonl";
     const std::string cmd = std::string(TESS_BINARY) + " --headless --replay " + *o.record + " --trace " +
-                            (dir / "replayed.jsonl").string() + " --record " + again.string() + " > /dev/null 2>&1";
+                            (dir / "replayed.jsonl").string() + " --record " + again.string() +
+                            " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::vector<std::string> replayed = Lines(dir / "replayed.jsonl");
     ASSERT_EQ(replayed.size(), live.size());
     for (size_t i = 0; i < live.size(); ++i) ASSERT_EQ(replayed[i], live[i]) << "trace line " << i + 1;
     const std::vector<std::string> recorded = Lines(*o.record), rerecorded = Lines(again);
     ASSERT_EQ(rerecorded.size(), recorded.size());
-    for (size_t i = 1; i < recorded.size(); ++i) EXPECT_EQ(rerecorded[i], recorded[i]) << "log line " << i + 1;
+    for (size_t i = 1; i < recorded.size(); ++i)
+        EXPECT_EQ(rerecorded[i], recorded[i]) << "log line " << i + 1;
 }
 
 // A replay records what it plays: each stored run's input, recorded again by today's build, comes out

@@ -54,7 +54,8 @@ TEST(SubmitFrameTest, AMatchWhoseSubmittingFrameBeginsTheNextOneIsJudgedAsItself
         c.Step(1);
         auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current());
         ASSERT_NE(local, nullptr);
-        ASSERT_EQ(local->MatchesStarted(), 2) << "the tap did not begin the next match: the case is not set up";
+        ASSERT_EQ(local->MatchesStarted(), 2)
+            << "the tap did not begin the next match: the case is not set up";
         ASSERT_TRUE(local->MatchInProgress());
         auto records = local->Records().MatchIds();
         ASSERT_EQ(records.size(), 2u);

@@ -44,7 +44,8 @@ TEST(BoundedLinesTest, LinesWithinTheBoundReadAsGetlineReadsThem) {
 TEST(BoundedLinesTest, ALinePastTheBoundIsReportedAndSkipped) {
     for (size_t length : {size_t(11), size_t(4096), size_t(50000)}) {
         std::vector<bool> tooLong;
-        const auto lines = Lines("ok\n" + std::string(length, 'x') + "\n" + std::string(10, 'y') + "\nend", 10, &tooLong);
+        const auto lines =
+            Lines("ok\n" + std::string(length, 'x') + "\n" + std::string(10, 'y') + "\nend", 10, &tooLong);
         ASSERT_EQ(lines.size(), 4u) << length;
         EXPECT_EQ(tooLong, (std::vector<bool>{false, true, false, false})) << length;
         EXPECT_LE(lines[1].size(), 10u);

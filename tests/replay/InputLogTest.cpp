@@ -82,12 +82,18 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         // Every field is checked by kind and range, and the refusal names the line and the field.
         {R"({"tessaroo":5,"version":1,"seed":1,"dev":true,"fps":60})", ":1: not a Tessaroo input log"},
         {R"({"tessaroo":"input-log","version":"1","seed":1,"dev":true,"fps":60})", ":1: field \"version\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":-4,"dev":true,"fps":60})", ":1: bad header: field \"seed\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":"60"})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":0})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":-60})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":1e300})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"rules":[1]})", ":1: bad header: field \"rules\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":-4,"dev":true,"fps":60})",
+         ":1: bad header: field \"seed\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":"60"})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":0})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":-60})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":1e300})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"rules":[1]})",
+         ":1: bad header: field \"rules\""},
         {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":"lots"}})",
          ":1: bad header: field \"prefs.HighScore\""},
         {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":1e12}})",
@@ -97,7 +103,8 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         {header + "\n" + R"({"f":0})", ":2: field \"f\""},
         {header + "\n" + R"({"f":"5"})", ":2: field \"f\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"g","q":["a",0,0,1]}]})", ":2: bad input event 1: field \"q\""},
-        {header + "\n" + R"({"f":5,"e":[{"k":"p","a":"down","x":1,"y":1},{"k":"p","a":"move","x":1e39,"y":1}]})",
+        {header + "\n" +
+             R"({"f":5,"e":[{"k":"p","a":"down","x":1,"y":1},{"k":"p","a":"move","x":1e39,"y":1}]})",
          ":2: bad input event 2: field \"x\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"t","a":"down","id":1,"x":1,"y":-2e6}]})", "field \"y\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":""}]})", "field \"key\""},
@@ -182,7 +189,8 @@ TEST(InputLogTest, LinesAndFramesBeyondTheLimitsAreRefused) {
     for (const Case& c : cases)
         for (bool fast : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (fast ? ", fast reader" : ", JSON reader"));
-            std::istringstream in(header + "\n" + c.line + "\n" + R"({"f":9})" + "\n" + R"({"end":12})" + "\n");
+            std::istringstream in(header + "\n" + c.line + "\n" + R"({"f":9})" + "\n" + R"({"end":12})" +
+                                  "\n");
             std::string error;
             auto log = InputLog::Parse(in, "big.jsonl", error, fast);
             if (!c.refusal) {

@@ -258,7 +258,9 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
     // The record id, as the lobby's history lists it (a match that could not be recorded has none).
     const auto n = static_cast<size_t>(matchesStarted_ - 1);
     recordedNumber_ = n < options_.recordedNumbers.size() ? options_.recordedNumbers[n] : 0;
-    const int64_t number = recordedNumber_ != 0 ? recordedNumber_ : matchId_ != 0 ? matchId_ : matchesStarted_;
+    const int64_t number = recordedNumber_ != 0 ? recordedNumber_
+                           : matchId_ != 0      ? matchId_
+                                                : matchesStarted_;
     matchName_ = "Local Tournament #" + std::to_string(number);
     if (options_.onMatchBegin) options_.onMatchBegin(seed, number);
     inProgress_ = true;
