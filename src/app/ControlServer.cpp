@@ -5,11 +5,12 @@
 #include <iterator>
 
 #include "app/Game.h"
-#include "replay/InputLog.h"
 #include "platform/core/Engine.h"
 #include "platform/core/HeapCounter.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Input.h"
+#include "replay/BoundedLines.h"
+#include "replay/InputLog.h"
 
 namespace tess {
 
@@ -89,6 +90,8 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
             answer["sdlHeapCalls"] = calls.sdl;
         }
         return answer;
+    } else if ((c == "pointer" || c == "key") && game_.FrameInputFull()) {
+        return Fail(game_, "too much input for one frame; step first");
     } else if (c == "pointer") {
         auto action = ReadAction(cmd, true);
         double x = 0, y = 0;
@@ -136,9 +139,16 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
 int ControlServer::Serve(std::istream& in, std::ostream& out) {
     std::string line;
     bool quit = false;
-    while (!quit && !Game::StopSignal() && std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        out << Handle(line, quit).dump() << '\n';
+    while (!quit && !Game::StopSignal()) {
+        const BoundedLines::Result read = BoundedLines::Next(in, line, MaxLineBytes);
+        if (read == BoundedLines::Result::End) break;
+        if (read == BoundedLines::Result::TooLong) {
+            out << Fail(game_, "command line longer than " + std::to_string(MaxLineBytes) + " bytes").dump()
+                << '\n';
+        } else {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            out << Handle(line, quit).dump() << '\n';
+        }
         out.flush();
         if (!out) {
             // The client closed its end: nobody is left to answer, so the session is over.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -19,6 +20,9 @@ class Game;
 // "sdlHeapCalls" (of those, SDL's) made inside the frames it ran, and "state" the totals of every step.
 class ControlServer {
 public:
+    // The longest command line served; a longer one is answered "ok": false unread (commands are short).
+    static constexpr size_t MaxLineBytes = size_t(64) << 10;
+
     explicit ControlServer(Game& game) : game_(game) {}
 
     // Serves until "quit" or the end of the input; returns the process exit code.

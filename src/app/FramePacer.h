@@ -7,14 +7,17 @@ namespace tess {
 // The window's frame loop timing. Frames are drawn at the application's target frame rate, read anew
 // every frame (a scene may change it); game time advances in fixed steps of 1 / fps (what recordings and
 // replays count), as many per frame as keep it level with the clock. With both at 60 every frame is one
-// step; a target of 30 takes two steps a frame, and game time never runs fast or slow.
+// step; a target of 30 takes two steps a frame, and game time never runs fast or slow. A scene's target
+// is written for the game's own 60 steps a second: a run at another --fps scales it, so that a match at
+// --fps 30 draws 30 frames a second (not 60, every other one with nothing new) and one at 120 draws 120.
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
     FramePacer(Clock::time_point start, double fps) : next_(start), fps_(fps) {}
 
-    // The interval of one frame at a target rate (below 1: the fixed step's rate).
+    // The interval of one frame at a scene's target rate, scaled to the run's steps (below 1: the fixed
+    // step's rate).
     Clock::duration Interval(int targetFrameRate) const;
     // Fixed steps to take in this frame.
     int Steps(int targetFrameRate);
@@ -23,7 +26,11 @@ public:
     Clock::time_point Next(Clock::time_point now, int targetFrameRate);
 
 private:
-    double Rate(int targetFrameRate) const { return targetFrameRate >= 1 ? targetFrameRate : fps_; }
+    // The step rate the scenes' targets are written for.
+    static constexpr double ScenesFps = 60;
+    double Rate(int targetFrameRate) const {
+        return targetFrameRate >= 1 ? targetFrameRate * fps_ / ScenesFps : fps_;
+    }
 
     Clock::time_point next_;
     double fps_;

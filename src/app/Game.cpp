@@ -21,11 +21,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "replay/GameVersion.h"
-#include "art/ArtCache.h"
 #include "app/InvariantChecker.h"
 #include "app/MatchObserver.h"
 #include "app/VerifierProcess.h"
+#include "art/ArtCache.h"
+#include "board/Board.h"
+#include "board/ItemGroupView.h"
+#include "board/ItemView.h"
+#include "board/ItemViewManager.h"
+#include "board/SpotView.h"
+#include "match/Data.h"
+#include "match/GameParam.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Engine.h"
@@ -52,23 +58,18 @@
 #include "platform/sdk/RulesFile.h"
 #include "platform/sdk/SocialSdk.h"
 #include "platform/sdk/TournamentPlatform.h"
-#include "match/Data.h"
-#include "match/GameParam.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasRenderer.h"
+#include "platform/ui/EventSystem.h"
+#include "replay/GameVersion.h"
+#include "replay/LogLimits.h"
+#include "scenes/GameScenes.h"
 #include "scenes/LocalPlatformView.h"
-#include "board/Board.h"
-#include "board/ItemGroupView.h"
-#include "board/ItemView.h"
-#include "board/ItemViewManager.h"
-#include "board/SpotView.h"
 #include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
-#include "platform/ui/Canvas.h"
 #include "visual/AndroidBackButton.h"
-#include "platform/ui/CanvasRenderer.h"
-#include "platform/ui/EventSystem.h"
-#include "scenes/GameScenes.h"
 
 namespace tess {
 
@@ -158,15 +159,15 @@ Game::Game(Options options) : options_(std::move(options)) {
     engine_->AddStage(&checkpoints_);
     // A replay reports the seed, rules and pointer timings of the match it verifies.
     if (replay_) {
-        observer_ = std::make_unique<MatchObserver>(seed_);
+        observer_ = std::make_unique<MatchObserver>(seed_, replay_->RecordedMatches());
         engine_->AddStage(observer_.get());
     }
     // The back key on Home leaves the game (until the game goes: then what was there before).
     previousQuit_ = std::exchange(AndroidBackButton::quitApplication, [this] { Finish(); });
 }
 
-void Game::Conclude() {
-    if (concluded_) return;
+bool Game::Conclude() {
+    if (concluded_) return outputsWhole_;
     concluded_ = true;
     // Downloads first: no worker may still be inside libcurl or the TLS library as the process ends.
     WebRequest::Shutdown();
@@ -174,9 +175,18 @@ void Game::Conclude() {
         // Pauses and resumes after the last frame happened too (behaviours saw them): they go on a
         // line of their own past the end, which a replay applies before it stops.
         recording_->RecordFrame(engine_->FrameCount() + 1, {}, pendingApp_);
-        recording_->Finish(engine_->FrameCount());
+        if (!recording_->Finish(engine_->FrameCount())) {
+            Log::Error("could not write the whole input log " + options_.record.value_or("") +
+                       " (a full disk, or its reader went away): it does not replay");
+            outputsWhole_ = false;
+        }
     }
-    Trace::Close();
+    if (!Trace::Close() && options_.trace) {
+        Log::Error("could not write the whole trace " + *options_.trace +
+                   " (a full disk, or its reader went away)");
+        outputsWhole_ = false;
+    }
+    return outputsWhole_;
 }
 
 void Game::EndProcess(int code) {
@@ -288,10 +298,17 @@ void Game::SetUpServices() {
         local.dataFolder = dataDir;
         // Without --seed every match draws a fresh seed; a replay plays the seeds its log recorded.
         local.seed = options_.seed;
-        if (replay_) local.recordedSeeds = replay_->MatchSeeds();
-        local.onMatchSeed = [this](uint64_t seed) {
-            if (recording_) recording_->RecordMatchSeed(seed);
-            if (session_) session_->RecordMatchSeed(seed);
+        if (replay_) {
+            local.recordedSeeds = replay_->MatchSeeds();
+            local.recordedNumbers = replay_->MatchNumbers();
+        }
+        local.onMatchBegin = [this](uint64_t seed, int64_t number) {
+            // A number other than the match's place in the run comes from the data folder's history:
+            // the log keeps it, so that a replay names the match alike (a fresh folder's logs need none).
+            const std::optional<int64_t> named =
+                number == ++matchesBegun_ ? std::nullopt : std::optional<int64_t>(number);
+            if (recording_) recording_->RecordMatchSeed(seed, named);
+            if (session_) session_->RecordMatchSeed(seed, named);
         };
         if (session_) local.matchLog = [this] { return SessionLog(); };
         if (!replay_ && !options_.verifierBinary.empty())
@@ -468,13 +485,14 @@ bool Game::PushPointer(InputAction action, Vec2 reference) {
     // One screen's size beyond each edge still counts (a drag may leave the screen); no further.
     auto sane = [](float v, float size) { return std::isfinite(v) && v >= -size && v <= 2 * size; };
     if (!sane(reference.x, ReferenceWidth) || !sane(reference.y, ReferenceHeight)) return false;
+    if (FrameInputFull()) return false;
     Input& input = CurrentInput();
     input.PushPointer(action, input.ReferenceToScreen(reference));
     return true;
 }
 
 bool Game::PushKey(InputAction action, const std::string& key) {
-    if (!InputLog::IsKeyName(key)) return false;
+    if (!InputLog::IsKeyName(key) || FrameInputFull()) return false;
     std::string name = key;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto held = std::find(heldKeys_.begin(), heldKeys_.end(), name);
@@ -486,6 +504,10 @@ bool Game::PushKey(InputAction action, const std::string& key) {
     }
     CurrentInput().PushKey(action, name);
     return true;
+}
+
+bool Game::FrameInputFull() {
+    return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame;
 }
 
 nlohmann::json Game::State() { return report_.Build(*engine_); }

@@ -72,9 +72,12 @@ public:
     void StepFrames(int64_t frames);
     // Input in reference pixels (origin bottom left), as the control protocol and the bot give it.
     // Both refuse (false, nothing queued) what no real device sends: a position off any sane screen or
-    // not finite, a key name that is none, or one more held key than a keyboard has.
+    // not finite, a key name that is none, one more held key than a keyboard has, or more input for
+    // one frame than a log may hold (LogLimits::MaxEventsPerFrame).
     bool PushPointer(InputAction action, Vec2 reference);
     bool PushKey(InputAction action, const std::string& key);
+    // The next frame holds as much input as a log may hold for one frame.
+    bool FrameInputFull();
     nlohmann::json State();
     // The input the next frame dispatches (pointer positions in screen pixels).
     Input& CurrentInput();
@@ -98,8 +101,9 @@ public:
     // The first invariant the run broke (with --check-invariants).
     const std::optional<std::string>& Violation() const { return violation_; }
     // Everything of the run that outlives it, stored: the end of the input log, the trace. The
-    // destructor does it too; it is done once.
-    void Conclude();
+    // destructor does it too; it is done once. False (each loss logged) when an output did not get all
+    // of it: the run has then failed.
+    bool Conclude();
     // A headless replay leaves nothing behind but what Conclude stores and its private folder, which
     // goes: its process may then end at once, without taking the scenes and services apart (the
     // system reclaims the memory). Ends the process with `code` after flushing the standard streams.
@@ -138,8 +142,10 @@ private:
     // Replays keep everything they write here, and a recorded run the rules it plays.
     std::unique_ptr<PrivateFolder> sandbox_;
     bool concluded_ = false;
+    bool outputsWhole_ = true;
     std::function<void()> previousQuit_;
     int snapshots_ = 0;
+    int64_t matchesBegun_ = 0;  // local tournament matches begun in this run
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
     } checkpoints_;

@@ -20,6 +20,8 @@ const std::array<std::string_view, 7>& MatchObserver::RuleKeys() {
 
 void MatchObserver::SceneLoaded(Engine& engine) {
     if (engine.ActiveSceneIndex() != static_cast<int>(Scenes::GamePlay)) return;
+    auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current());
+    if (local && recordedMatches_ && static_cast<size_t>(local->MatchesStarted()) > *recordedMatches_) return;
     matchBegun_ = true;
     // The platform set the rules as the match began (a development match plays those of its run).
     rules_ = {GameParam::Duration(),
@@ -30,8 +32,7 @@ void MatchObserver::SceneLoaded(Engine& engine) {
               GameParam::ScoreSelectedDotBonusValue(),
               GameParam::ScoreAdditionalDotValue()};
     seed_ = headerSeed_;
-    if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
-        if (local->MatchInProgress() && local->MatchSeed()) seed_ = *local->MatchSeed();
+    if (local && local->MatchInProgress() && local->MatchSeed()) seed_ = *local->MatchSeed();
     timings_.BeginMatch(engine.FrameCount(), engine.FindObjectOfType<ItemViewManager>());
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,16 +15,19 @@ namespace tess {
 class Engine;
 class EventSystem;
 
-// What a replay notes of the matches it plays beyond the trace: for the last one begun, the seed and
-// rules it played and its pointer timings. A stage of the replay's engine (a match begins where
-// GamePlay loads), fed after every frame by the game.
+// What a replay notes of the matches it plays beyond the trace: for the last one begun (of those its log
+// names), the seed and rules it played and its pointer timings. A stage of the replay's engine (a match
+// begins where GamePlay loads), fed after every frame by the game.
 class MatchObserver : public EngineStage {
 public:
     // The rules keys in the order of Rules().
     static const std::array<std::string_view, 7>& RuleKeys();
 
-    // headerSeed: the log's seed, which a development match plays.
-    explicit MatchObserver(uint64_t headerSeed) : headerSeed_(headerSeed) {}
+    // headerSeed: the log's seed, which a development match plays. recordedMatches: the tournament
+    // matches the log names; one begun past them (in the last frame of a log stored at a submission)
+    // is not the log's and is not observed. None: every match is.
+    explicit MatchObserver(uint64_t headerSeed, std::optional<size_t> recordedMatches = std::nullopt)
+        : headerSeed_(headerSeed), recordedMatches_(recordedMatches) {}
 
     void SceneLoaded(Engine& engine) override;
     void AfterFrame(int64_t frame, const std::vector<InputEvent>& applied, bool multiTouch,
@@ -39,6 +43,7 @@ public:
 
 private:
     uint64_t headerSeed_;
+    std::optional<size_t> recordedMatches_;
     bool matchBegun_ = false;
     uint64_t seed_ = 0;
     std::array<int, 7> rules_{};

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 #include "replay/GameVersion.h"
@@ -9,21 +10,46 @@
 
 namespace tess {
 
+namespace {
+// Seeds are whole numbers from 0; the parser alone would take "-1" as the largest one.
+std::string WholeNumber(const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 20 &&
+                        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::string() : "must be a whole number from 0 to 18446744073709551615";
+}
+
+constexpr const char* ExitCodes = R"(Exit codes:
+  0        the run ended as asked
+  1        it could not run or failed (no window, an unreadable replay log, an output that cannot be
+           written whole, an autoplay run without an end; --verify --expect-score and --audit: a mismatch)
+  2        usage error (an unknown option, a value out of range, options that do not go together)
+  3        --check-invariants found a violation
+  128 + N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP)
+)";
+}  // namespace
+
 std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     CLI::App app{"Tessaroo, a hexagonal block puzzle"};
+    app.footer(ExitCodes);
     app.set_version_flag("--version", "tessaroo " + std::string(GameVersion::Current()),
                          "Print the game's version");
     app.add_flag("--headless", o.headless, "Run without a window");
     app.add_flag("--control", o.control, "Headless control: JSON commands on stdin, answers on stdout");
     app.add_flag("--dev", o.dev, "Development mode: no tournament platform");
     app.add_flag("--autoplay", o.autoplay, "A bot plays through the real pointer path");
-    app.add_option("--autoplay-seed", o.autoplaySeed, "Seed of the bot's own choices (default: from --seed)");
+    app.add_option("--autoplay-seed", o.autoplaySeed, "Seed of the bot's own choices (default: from --seed)")
+        ->check(WholeNumber);
     app.add_flag("-v,--verbose", o.verbose, "Log info lines too");
     app.add_option("--screenshot", o.screenshot, "Render off-screen and write a PNG (with --at-frame)");
     app.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(CLI::NonNegativeNumber);
     app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", o.seed, "Seed of the engine's generator and of the local tournament");
-    app.add_option("--data-dir", o.dataDir, "Folder of the preferences, match records and event log");
+    app.add_option("--seed", o.seed, "Seed of the engine's generator and of the local tournament")
+        ->check(WholeNumber);
+    // An empty name would leave the player's real folder in use, unasked.
+    app.add_option("--data-dir", o.dataDir, "Folder of the preferences, match records and event log")
+        ->check([](const std::string& dir) {
+            return dir.empty() ? std::string("must name a folder") : std::string();
+        });
     app.add_option("--rules", o.rules, "JSON rules file of the local tournament")->check(CLI::ExistingFile);
     app.add_option("--record", o.record, "Write the input log of the run");
     app.add_option("--replay", o.replay, "Play an input log back")->check(CLI::ExistingFile);
@@ -38,7 +64,8 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--expect-score", o.expectScore, "With --verify: exit 0 only when the replay scores this");
     app.add_flag("--audit", o.audit, "Replay every stored tournament match and print one JSON line each");
     app.add_flag("--check-invariants", o.checkInvariants, "Check the match's invariants after every frame");
-    app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked");
+    app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked")
+        ->check(WholeNumber);
     app.add_option("--fuzz-matches", o.fuzzMatches, "Matches in a fuzzing session")->check(CLI::Range(1, 1000));
     app.add_option("--fuzz-count", o.fuzzCount, "Fuzzing sessions, from the --fuzz seed on")->check(CLI::Range(1, 1000000));
     app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
@@ -54,6 +81,10 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
         // --help answers and succeeds; anything else is a usage error, whatever the parser's own code.
         const int code = app.exit(e);
         return code == 0 ? 0 : UsageError;
+    }
+    if (app.count("--at-frame") && !o.screenshot) {
+        std::cerr << "tessaroo: --at-frame picks the frame of a --screenshot; there is none\n";
+        return UsageError;
     }
     if (o.screenshot && o.frames >= 0 && app.count("--at-frame") && o.atFrame > o.frames) {
         std::cerr << "tessaroo: --at-frame " << o.atFrame << " is beyond --frames " << o.frames

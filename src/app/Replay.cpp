@@ -63,7 +63,8 @@ std::optional<ReplaySummary> Replay::Run(const std::string& logFile, std::string
         } else if (game.Violation()) {
             error = *game.Violation();
         } else {
-            summary = ReplaySummary::FromTrace(Trace::Captured(), game.GetEngine().FrameCount());
+            summary = ReplaySummary::FromTrace(Trace::Captured(), game.GetEngine().FrameCount(),
+                                               game.ReplayLog()->RecordedMatches());
             AddMatchFacts(*summary, *game.ReplayLog(), *game.Observer());
             if (trace) *trace = Trace::Captured();
         }

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
         {
             tess::Game game(options);
             code = tess::RunLoop::Run(game);
+            // An input log or trace cut short is a failed run, whatever else went well.
+            if (!game.Conclude() && code == 0) code = 1;
             // A replay's scenes are thousands of objects: freeing them one by one only delays the exit.
             if (game.MayEndWithoutTeardown()) game.EndProcess(code);
             if (options.checkInvariants && !options.replay && !game.Violation()) {

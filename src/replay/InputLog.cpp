@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdk/RulesFile.h"
+#include "replay/BoundedLines.h"
 #include "replay/GameVersion.h"
 #include "replay/LogLimits.h"
-#include "platform/sdk/RulesFile.h"
 
 #include "platform/core/Log.h"
 
@@ -310,16 +311,21 @@ void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
     WriteLine(line_);
 }
 
-void InputLog::RecordMatchSeed(uint64_t seed) {
+void InputLog::RecordMatchSeed(uint64_t seed, std::optional<int64_t> number) {
     if (!Out()) return;
-    WriteLine(nlohmann::json{{"seed", seed}}.dump());
+    nlohmann::json line = {{"seed", seed}};
+    if (number) line["match"] = *number;
+    WriteLine(line.dump());
 }
 
-void InputLog::Finish(int64_t lastFrame) {
-    if (!Out()) return;
+bool InputLog::Finish(int64_t lastFrame) {
+    if (!Out()) return true;
     WriteLine(EndLine(lastFrame));
-    if (file_.is_open()) file_.close();
     inMemory_ = false;
+    if (!file_.is_open()) return true;
+    // Buffered writes fail only as they reach the file: the last of them as it closes.
+    file_.close();
+    return !file_.fail();
 }
 
 void InputLog::Flush() {
@@ -341,6 +347,11 @@ namespace {
 struct Refusal {
     std::string what;
 };
+
+Refusal TooManyEvents() {
+    return Refusal{"more than " + std::to_string(LogLimits::MaxEventsPerFrame) +
+                   " input events in one frame"};
+}
 
 bool IsInt(const nlohmann::json& v) {
     if (!v.is_number_integer()) return false;
@@ -645,13 +656,18 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
     };
     Frame frame;  // the fast reader's line, reused
     try {
-        while (std::getline(in, line)) {
+        for (;;) {
+            const BoundedLines::Result read = BoundedLines::Next(in, line, LogLimits::MaxLineBytes);
+            if (read == BoundedLines::Result::End) break;
             ++number;
+            if (read == BoundedLines::Result::TooLong)
+                throw Refusal{"line longer than " + std::to_string(LogLimits::MaxLineBytes) + " bytes"};
             if (line.empty()) continue;
             // Nearly every line is a frame in the writer's own form: read it directly. The checks left
             // are those that span lines, in the order the general reader makes them.
             if (fast && sawHeader && ReadFrameLine(line, frame)) {
                 if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+                if (frame.events.size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
                 for (const InputEvent& e : frame.events) trackHeld(e);
                 log.Store(frame);
                 continue;
@@ -671,7 +687,15 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (j.contains("seed") && !j.contains("f")) {
                 auto seed = j.find("seed");
                 if (!seed->is_number_unsigned()) throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
+                int64_t matchNumber = 0;
+                if (auto n = j.find("match"); n != j.end()) {
+                    if (!IsInt(*n) || n->get<int64_t>() < 1 || n->get<int64_t>() > MaxMatchNumber)
+                        throw Refusal{"bad match seed: field \"match\" must be a whole number from 1 to " +
+                                      std::to_string(MaxMatchNumber)};
+                    matchNumber = n->get<int64_t>();
+                }
                 log.matchSeeds_.push_back(seed->get<uint64_t>());
+                log.matchNumbers_.push_back(matchNumber);
                 continue;
             }
             if (!j.contains("f")) throw Refusal{"frame line without \"f\""};
@@ -680,6 +704,7 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (!log.frames_.empty() && f.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
             if (auto events = j.find("e"); events != j.end()) {
                 if (!events->is_array()) throw Refusal{"field \"e\" must be a list"};
+                if (events->size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
                 for (size_t i = 0; i < events->size(); ++i) {
                     std::string why;
                     auto e = FromJson((*events)[i], &why);

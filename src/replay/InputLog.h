@@ -27,7 +27,8 @@ class Engine;
 // and touch positions in reference pixels, so a log replays whatever the screen size), and the
 // application pauses and resumes that came before it ("app": one name, or a list when there were
 // several between two frames); a line {"seed": S} for every local tournament match begun, in order
-// (logs without them seed matches from the header's seed). The last line gives the frame the run
+// (logs without them seed matches from the header's seed), with "match": N when the match was named
+// #N rather than by its place in the run. The last line gives the frame the run
 // ended on. Loading checks every field and range, so a replay never runs on values a live run refuses.
 class InputLog {
 public:
@@ -63,9 +64,12 @@ public:
     // Kept in memory only (the local tournament stores each match's log); see Snapshot.
     void OpenInMemory(const Header& header);
     void RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
-    // The seed a local tournament match was begun with, so a replay plays the same matches.
-    void RecordMatchSeed(uint64_t seed);
-    void Finish(int64_t lastFrame);
+    // The seed a local tournament match was begun with, so a replay plays the same matches, and the
+    // number it was named by when that is not its place in the run (the n-th match of a run in a fresh
+    // data folder is #n): {"match": N, "seed": S}.
+    void RecordMatchSeed(uint64_t seed, std::optional<int64_t> number = std::nullopt);
+    // False when a file log lost some of what was written to it (full disk, I/O error): it is not whole.
+    bool Finish(int64_t lastFrame);
     // Pushes what a file log recorded so far to the file, so it can be read while the run goes on.
     void Flush();
     // The closing line Finish writes: a file log read mid-run ends with it to be a whole log.
@@ -101,6 +105,13 @@ public:
     const Frame* FrameFor(int64_t frame) const;
     int64_t LastFrame() const { return lastFrame_; }
     const std::vector<uint64_t>& MatchSeeds() const { return matchSeeds_; }
+    // The number each of those matches was named by; 0 where the log gives none (its place in the run).
+    const std::vector<int64_t>& MatchNumbers() const { return matchNumbers_; }
+    // How many tournament matches the log names (one seed line each); none when it names none (a
+    // development run, or a log from before seed lines), and then every match it plays is its own.
+    std::optional<size_t> RecordedMatches() const {
+        return matchSeeds_.empty() ? std::nullopt : std::optional<size_t>(matchSeeds_.size());
+    }
 
     static nlohmann::json ToJson(const InputEvent& e);
     // Null, with the reason in why, for anything a live run would not have produced.
@@ -108,6 +119,8 @@ public:
     static bool IsKeyName(const std::string& key);
     // A match ticket's id: 1 to MaxMatchId characters of A-Z, a-z, 0-9, '_' and '-'.
     static constexpr size_t MaxMatchId = 64;
+    // The highest match number a seed line may name (a record id: far beyond any player's history).
+    static constexpr int64_t MaxMatchNumber = 2'147'483'647;
     static bool IsMatchId(std::string_view id);
 
 private:
@@ -141,6 +154,7 @@ private:
     mutable Frame unpacked_;  // what FrameFor hands out
     mutable size_t nextStored_ = 0;  // where a replay asking frame after frame will look first
     std::vector<uint64_t> matchSeeds_;
+    std::vector<int64_t> matchNumbers_;
     int64_t lastFrame_ = 0;
 };
 

@@ -30,19 +30,27 @@ nlohmann::json ReplaySummary::ToJson() const {
             {"pointer", {{"reaction", reaction.ToJson()}, {"press", press.ToJson()}}}};
 }
 
-ReplaySummary ReplaySummary::FromTrace(const std::vector<std::string>& trace, int64_t frames) {
+ReplaySummary ReplaySummary::FromTrace(const std::vector<std::string>& trace, int64_t frames,
+                                       std::optional<size_t> recordedMatches) {
     ReplaySummary s;
+    size_t platformMatches = 0;
+    bool pastTheLog = false;  // a match the log does not name has begun: the rest is only hashed
     s.frames = frames;
     TraceDigest hash;
     int lastRunning = 0;
     int64_t matchWillBegin = -1;  // the platform's announcement, just before GamePlay loads; -1: none yet
     for (const std::string& line : trace) {
         hash.AddLine(line);
+        if (pastTheLog) continue;
         const auto j = nlohmann::json::parse(line, nullptr, false);
         if (!j.is_object()) continue;
         const std::string type = j.value("type", "");
         const int64_t frame = j.value("frame", int64_t(0));
         if (type == "match") {
+            if (recordedMatches && ++platformMatches > *recordedMatches) {
+                pastTheLog = true;
+                continue;
+            }
             matchWillBegin = frame;
         } else if (type == "scene" && j.value("name", "") == "GamePlay") {
             ++s.matches;

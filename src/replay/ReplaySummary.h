@@ -13,8 +13,10 @@
 namespace tess {
 
 // What a replayed run adds up to, read from its trace, its log's header and what the replay noted of
-// its play. A log may hold several matches; the figures are those of the last one (a match begins
-// where GamePlay loads).
+// its play. A log may hold several matches; the figures are those of the last one the log recorded (a
+// match begins where GamePlay loads). A log stored at a submission ends with the frame that submitted,
+// and that frame may have gone on into the next match (a tap on Play again right after Submit): that
+// match is not the log's, and nothing of it counts.
 struct ReplaySummary {
     int score = 0;          // the submitted score, or the last running score when none was submitted
     std::string endReason;  // "No Time Left", "No Moves Left", "End Game" (pause panel) or "abandoned"
@@ -47,8 +49,11 @@ struct ReplaySummary {
     TimingStats press;
 
     // The summary of a trace (its lines without line ends) of a run that lasted `frames` frames; the
-    // match facts (header, seed, rules, timings) are the replay's to add.
-    static ReplaySummary FromTrace(const std::vector<std::string>& trace, int64_t frames);
+    // match facts (header, seed, rules, timings) are the replay's to add. `recordedMatches`: how many
+    // tournament matches the log names (its seed lines); a platform match begun past them is left out.
+    // None: every match counts (development runs, and logs from before seed lines).
+    static ReplaySummary FromTrace(const std::vector<std::string>& trace, int64_t frames,
+                                   std::optional<size_t> recordedMatches = std::nullopt);
     nlohmann::json ToJson() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -54,9 +55,12 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
         {"--fps 0", "", 2, "fps"},
         {"--headless --dev --frames 10 --at-frame 50 --screenshot " + (dir / "s.png").string(), "", 2,
          "--at-frame 50 is beyond --frames 10"},
-        {"--headless --dev --frames 3 --record " + missing + "/r.jsonl" + data, "", 1, "cannot write the input log"},
-        {"--headless --dev --frames 3 --trace " + missing + "/t.jsonl" + data, "", 1, "cannot write the trace"},
-        {"--headless --dev --frames 3 --screenshot " + missing + "/s.png" + data, "", 1, "cannot write the screenshot"},
+        {"--headless --dev --frames 3 --record " + missing + "/r.jsonl" + data, "", 1,
+         "cannot write the input log"},
+        {"--headless --dev --frames 3 --trace " + missing + "/t.jsonl" + data, "", 1,
+         "cannot write the trace"},
+        {"--headless --dev --frames 3 --screenshot " + missing + "/s.png" + data, "", 1,
+         "cannot write the screenshot"},
         {"--dev --frames 3" + data, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", 1,
          "no window could be opened"},
         {"--headless --dev --frames 3" + data, "", 0, ""},
@@ -72,13 +76,87 @@ TEST_F(CommandLineTest, ExitCodesSayWhatWentWrong) {
         {"--headless --dev --frames 3 --match-id T1" + data, "", 2, "cannot be used with --dev"},
         {"--headless --replay " + log + " --match-id T1", "", 2, "cannot be used with --replay"},
         {"--verify " + log + " --match-id T1", "", 2, "cannot be used with --verify"},
+        // An empty data folder would be the real one; a frame to show needs a picture to show it in;
+        // a seed is a whole number from 0.
+        {"--headless --dev --frames 3 --data-dir ''", "", 2, "--data-dir"},
+        {"--headless --dev --frames 3 --at-frame 2" + data, "", 2, "--at-frame"},
+        {"--headless --dev --frames 3 --seed -1" + data, "", 2, "--seed"},
+        {"--headless --dev --frames 3 --seed 1.5" + data, "", 2, "--seed"},
+        {"--headless --dev --autoplay --frames 3 --autoplay-seed -1" + data, "", 2, "--autoplay-seed"},
+        {"--fuzz -1 --dev" + data, "", 2, "--fuzz"},
+        {"--headless --dev --frames 3 --seed 0" + data, "", 0, ""},
+        {"--headless --dev --frames 3 --seed 18446744073709551615" + data, "", 0, ""},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args, c.env);
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.errors;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.args << "\n" << r.errors;
+        // A usage error says so in one line, no help text after it.
+        if (c.code == 2) {
+            EXPECT_LE(std::count(r.errors.begin(), r.errors.end(), '\n'), 2) << c.args << "\n" << r.errors;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "s.png"));
+}
+
+// --help says what each exit code means, and --version names the game's version.
+TEST_F(CommandLineTest, HelpListsTheExitCodesAndVersionNamesTheGame) {
+    auto output = [&](const std::string& args) {
+        const std::string out = (dir / "stdout.txt").string();
+        EXPECT_EQ(std::system((std::string(TESS_BINARY) + " " + args + " > " + out + " 2>&1").c_str()), 0)
+            << args;
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string help = output("--help");
+    for (const char* code : {"0 ", "1 ", "2 ", "3 ", "128 + N"})
+        EXPECT_NE(help.find(std::string("\n  ") + code), std::string::npos) << code << "\n" << help;
+    EXPECT_NE(help.find("Exit codes"), std::string::npos) << help;
+    EXPECT_EQ(output("--version"), std::string("tessaroo ") + TESS_PROJECT_VERSION + "\n");
+}
+
+// An output that loses what is written to it (a full disk, a reader that went away) fails the run at
+// its end, with one line naming it: a truncated input log does not replay.
+TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
+    const std::string data = " --data-dir " + dir.Path().string();
+    const std::string autoplay = "--headless --autoplay --dev --seed 3 --frames 400" + data;
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {autoplay + " --record /dev/full", "could not write the whole input log /dev/full"},
+        {autoplay + " --trace /dev/full", "could not write the whole trace /dev/full"},
+        {autoplay + " --record " + (dir / "ok.jsonl").string() + " --trace /dev/full", "trace /dev/full"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.args << "\n" << r.errors;
+    }
+
+    // A trace into a pipe whose reader stops after two lines.
+    const std::string code = (dir / "code.txt").string();
+    const std::string cmd = "( " + std::string(TESS_BINARY) + " " + autoplay + " --trace /dev/stdout 2> " +
+                            (dir / "stderr.txt").string() + "; echo $? > " + code +
+                            " ) | head -2 > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(code);
+    int status = -1;
+    in >> status;
+    EXPECT_EQ(status, 1);
+    std::ifstream err(dir / "stderr.txt");
+    std::stringstream errors;
+    errors << err.rdbuf();
+    EXPECT_NE(errors.str().find("could not write the whole trace /dev/stdout"), std::string::npos)
+        << errors.str();
+
+    // Written whole, the same run succeeds.
+    Result fine =
+        Run(autoplay + " --record " + (dir / "r.jsonl").string() + " --trace " + (dir / "t.jsonl").string());
+    EXPECT_EQ(fine.code, 0) << fine.errors;
 }
 
 // Development matches have no platform to hand them rules; --rules reaches them all the same.

@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
-#include "replay/InputLog.h"
-#include "platform/ui/Input.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
+#include "replay/InputLog.h"
+#include "replay/LogLimits.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -140,6 +143,42 @@ TEST_F(ControlTest, InputNoDeviceCouldSendIsRefused) {
     EXPECT_FALSE(answer["ok"]);
     EXPECT_LT(answer.dump().size(), 200u);
     EXPECT_NE(answer["error"].get<std::string>().find("xxxx"), std::string::npos) << "a prefix names it";
+}
+
+// A client cannot make the game hold more than a bounded command line, nor queue more input for one
+// frame than a replay accepts: both are refused, and the session goes on.
+TEST_F(ControlTest, OverlongLinesAndOverfullFramesAreRefusedAndTheSessionGoesOn) {
+    std::string input;
+    input +=
+        std::string(ControlServer::MaxLineBytes, ' ') + R"({"cmd":"step"})" + "\n";  // one past the limit
+    input += std::string(8 * ControlServer::MaxLineBytes, 'x') + "\n";
+    input += R"({"cmd":"step","frames":2})"
+             "\n";
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(server->Serve(in, out), 0);
+    std::istringstream answers(out.str());
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(answers, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 3u) << out.str();
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(lines[i]["ok"]) << i;
+        EXPECT_NE(lines[i]["error"].get<std::string>().find("longer than"), std::string::npos) << lines[i];
+    }
+    EXPECT_TRUE(lines[2]["ok"]);
+    EXPECT_EQ(lines[2]["frame"], 2) << "the refused lines ran no frame";
+
+    const std::string move = R"({"cmd":"pointer","action":"move","x":500,"y":500})";
+    for (size_t i = 0; i < LogLimits::MaxEventsPerFrame; ++i)
+        if (!Send(move)["ok"]) {
+            ADD_FAILURE() << "refused at " << i;
+            break;
+        }
+    nlohmann::json full = Send(move);
+    EXPECT_FALSE(full["ok"]);
+    EXPECT_FALSE(Send(R"({"cmd":"key","action":"down","key":"a"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"step"})")["ok"]);
+    EXPECT_TRUE(Send(move)["ok"]) << "a new frame takes input again";
 }
 
 TEST_F(ControlTest, AScreenshotThatCannotBeWrittenAnswersNotOk) {

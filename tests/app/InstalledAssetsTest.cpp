@@ -16,7 +16,7 @@ TEST(InstalledAssetsTest, ABinaryFindsTheAssetsOfItsInstallationOrOfItsBuildTree
     const fs::path prefix = root.Path() / "usr";
     const fs::path build = root.Path() / "build" / "release";
     fs::create_directories(prefix / "bin");
-    fs::create_directories(prefix / "share" / "tessaroo" / "assets" / "audio");
+    fs::create_directories(prefix / "share" / "games" / "tessaroo" / "audio");
     fs::create_directories(build / "src" / "app");
     fs::create_directories(build / "tests" / "app");
     fs::create_directories(build / "assets" / "audio");
@@ -26,7 +26,7 @@ TEST(InstalledAssetsTest, ABinaryFindsTheAssetsOfItsInstallationOrOfItsBuildTree
         fs::path executable;
         std::optional<fs::path> assets;
     } cases[] = {
-        {"installed", prefix / "bin" / "tessaroo", prefix / "share" / "tessaroo" / "assets"},
+        {"installed", prefix / "bin" / "tessaroo", prefix / "share" / "games" / "tessaroo"},
         {"build tree", build / "src" / "app" / "tessaroo", build / "assets"},
         {"test program", build / "tests" / "app" / "test_app", build / "assets"},
         {"neither", root.Path() / "elsewhere" / "tessaroo", std::nullopt},

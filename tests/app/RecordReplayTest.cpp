@@ -287,6 +287,47 @@ TEST_F(RecordReplayTest, ABadReplayLogStopsWithOneLineNamingTheLineAndField) {
     }
 }
 
+// The player's match history is outside the log, yet it names the match ("Local Tournament #3"): the
+// replay names it as the live run did, and tells the same story byte for byte; a replay that records
+// writes the log it played.
+TEST_F(RecordReplayTest, AReplayNamesTheMatchesAsTheLiveRunDidWhateverTheHistoryBefore) {
+    for (int earlier = 0; earlier < 2; ++earlier) {  // two matches of earlier runs, left midway
+        Options o = GameClient::MakeOptions(dir.Path(), false, 20 + earlier, std::nullopt);
+        GameClient c(o);
+        EnterLocalMatch(c);
+    }
+    Data::ResetForTests();
+    GameParam::ResetForTests();
+    Options o = GameClient::MakeOptions(dir.Path(), false, 30, std::nullopt);
+    o.record = (dir / "run.jsonl").string();
+    std::vector<std::string> live;
+    {
+        GameClient c(o);
+        EnterLocalMatch(c);
+        c.CloseTutorialAndWaitForTheTray();
+        ASSERT_TRUE(c.PlaceAnyPiece());
+        c.Seconds(2);
+        live = Trace::Captured();
+    }
+    bool named = false;
+    for (const std::string& line : live)
+        named = named || line.find(R"("name":"Local Tournament #3")") != std::string::npos;
+    ASSERT_TRUE(named) << "the live run does not name its match #3: the case is not set up";
+
+    const fs::path again = dir / "again.jsonl";
+    const std::string cmd = std::string(TESS_BINARY) + " --headless --replay " + *o.record + " --trace " +
+                            (dir / "replayed.jsonl").string() + " --record " + again.string() +
+                            " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<std::string> replayed = Lines(dir / "replayed.jsonl");
+    ASSERT_EQ(replayed.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i) ASSERT_EQ(replayed[i], live[i]) << "trace line " << i + 1;
+    const std::vector<std::string> recorded = Lines(*o.record), rerecorded = Lines(again);
+    ASSERT_EQ(rerecorded.size(), recorded.size());
+    for (size_t i = 1; i < recorded.size(); ++i)
+        EXPECT_EQ(rerecorded[i], recorded[i]) << "log line " << i + 1;
+}
+
 // A replay records what it plays: each stored run's input, recorded again by today's build, comes out
 // byte for byte as stored (the header aside, whose rules are written out in full since).
 TEST_F(RecordReplayTest, ReRecordingAStoredRunWritesItsFrameLinesByteForByte) {

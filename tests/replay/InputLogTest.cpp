@@ -82,12 +82,18 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         // Every field is checked by kind and range, and the refusal names the line and the field.
         {R"({"tessaroo":5,"version":1,"seed":1,"dev":true,"fps":60})", ":1: not a Tessaroo input log"},
         {R"({"tessaroo":"input-log","version":"1","seed":1,"dev":true,"fps":60})", ":1: field \"version\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":-4,"dev":true,"fps":60})", ":1: bad header: field \"seed\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":"60"})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":0})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":-60})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":1e300})", ":1: bad header: field \"fps\""},
-        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"rules":[1]})", ":1: bad header: field \"rules\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":-4,"dev":true,"fps":60})",
+         ":1: bad header: field \"seed\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":"60"})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":0})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":-60})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":1e300})",
+         ":1: bad header: field \"fps\""},
+        {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"rules":[1]})",
+         ":1: bad header: field \"rules\""},
         {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":"lots"}})",
          ":1: bad header: field \"prefs.HighScore\""},
         {R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60,"prefs":{"HighScore":1e12}})",
@@ -97,13 +103,17 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         {header + "\n" + R"({"f":0})", ":2: field \"f\""},
         {header + "\n" + R"({"f":"5"})", ":2: field \"f\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"g","q":["a",0,0,1]}]})", ":2: bad input event 1: field \"q\""},
-        {header + "\n" + R"({"f":5,"e":[{"k":"p","a":"down","x":1,"y":1},{"k":"p","a":"move","x":1e39,"y":1}]})",
+        {header + "\n" +
+             R"({"f":5,"e":[{"k":"p","a":"down","x":1,"y":1},{"k":"p","a":"move","x":1e39,"y":1}]})",
          ":2: bad input event 2: field \"x\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"t","a":"down","id":1,"x":1,"y":-2e6}]})", "field \"y\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":""}]})", "field \"key\""},
         {header + "\n" + R"({"f":5,"e":[{"k":"k","a":"down","key":")" + std::string(200, 'q') + R"("}]})",
          "field \"key\""},
         {header + "\n" + R"({"f":5,"app":["pause",3]})", ":2: bad \"app\""},
+        {header + "\n" + R"({"match":0,"seed":4})", ":2: bad match seed: field \"match\""},
+        {header + "\n" + R"({"match":"3","seed":4})", ":2: bad match seed: field \"match\""},
+        {header + "\n" + R"({"match":2147483648,"seed":4})", ":2: bad match seed: field \"match\""},
     };
     TempDir dir;
     std::vector<Case> all(std::begin(cases), std::end(cases));
@@ -129,6 +139,70 @@ TEST(InputLogTest, MalformedLogsAreRefusedWithTheLine) {
         EXPECT_FALSE(InputLog::Load(file, error)) << c.text;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
+}
+
+// Each match's seed, and its number where that is not its place in the run, read back in order.
+TEST(InputLogTest, MatchSeedsAndNumbersReadBackInOrder) {
+    TempDir dir;
+    const auto file = dir.Path() / "log.jsonl";
+    {
+        InputLog log;
+        ASSERT_TRUE(log.OpenForWriting(file, {}));
+        log.RecordMatchSeed(11, 40);
+        log.RecordMatchSeed(12);
+        log.RecordMatchSeed(13, InputLog::MaxMatchNumber);
+        log.Finish(3);
+    }
+    std::string error;
+    auto log = InputLog::Load(file, error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->MatchSeeds(), (std::vector<uint64_t>{11, 12, 13}));
+    EXPECT_EQ(log->MatchNumbers(), (std::vector<int64_t>{40, 0, InputLog::MaxMatchNumber}));
+    EXPECT_EQ(log->RecordedMatches(), std::optional<size_t>(3));
+}
+
+// What a log may hold is bounded before it is held: a line longer than any writer writes, or a frame
+// with more events than any device delivers in one, is refused without reading it whole, by either reader.
+TEST(InputLogTest, LinesAndFramesBeyondTheLimitsAreRefused) {
+    const std::string header = R"({"tessaroo":"input-log","version":1,"seed":1,"dev":true,"fps":60})";
+    const InputEvent move{InputEvent::Kind::Pointer, InputAction::Move, 0, {540.25f, 960}, "", {}};
+    auto frameWith = [&](size_t events) {
+        return InputLog::FrameLine(5, std::vector<InputEvent>(events, move), {});
+    };
+    // A frame line padded with spaces (valid JSON, not the writer's form) to exactly `bytes`.
+    auto paddedTo = [](size_t bytes) {
+        const std::string head = R"({"f":5,)", tail = R"("e":[]})";
+        return head + std::string(bytes - head.size() - tail.size(), ' ') + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* refusal;  // null: read
+    };
+    const Case cases[] = {
+        {"a line at the limit", paddedTo(LogLimits::MaxLineBytes), nullptr},
+        {"a line past the limit", paddedTo(LogLimits::MaxLineBytes + 1), ":2: line longer than"},
+        {"a line far past it", paddedTo(4 * LogLimits::MaxLineBytes), ":2: line longer than"},
+        {"a frame at the limit", frameWith(LogLimits::MaxEventsPerFrame), nullptr},
+        {"a frame past the limit", frameWith(LogLimits::MaxEventsPerFrame + 1), ":2: more than"},
+    };
+    for (const Case& c : cases)
+        for (bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast reader" : ", JSON reader"));
+            std::istringstream in(header + "\n" + c.line + "\n" + R"({"f":9})" + "\n" + R"({"end":12})" +
+                                  "\n");
+            std::string error;
+            auto log = InputLog::Parse(in, "big.jsonl", error, fast);
+            if (!c.refusal) {
+                ASSERT_TRUE(log) << error;
+                EXPECT_EQ(log->LastFrame(), 12);
+                EXPECT_NE(log->FrameFor(9), nullptr);
+            } else {
+                EXPECT_FALSE(log);
+                EXPECT_NE(error.find(std::string("big.jsonl") + c.refusal), std::string::npos) << error;
+                EXPECT_LT(error.size(), 200u) << "one short line";
+            }
+        }
 }
 
 // The header names the game that recorded the log and the tournament ticket it played; logs from

@@ -31,7 +31,12 @@ bool Trace::Open(const std::filesystem::path& file) {
     return true;
 }
 
-void Trace::Close() { State().file.close(); }
+bool Trace::Close() {
+    auto& file = State().file;
+    if (!file.is_open()) return true;
+    file.close();
+    return !file.fail();
+}
 
 void Trace::Capture(bool enabled) { State().capture = enabled; }
 

@@ -13,7 +13,8 @@ namespace tess {
 class Trace {
 public:
     static bool Open(const std::filesystem::path& file);
-    static void Close();
+    // False when the file lost some of what was written to it (a full disk, a reader that went away).
+    static bool Close();
     // Keeps lines in memory as well (tests, the control protocol).
     static void Capture(bool enabled);
     static bool Enabled();

@@ -307,7 +307,13 @@ void LocalTournamentPlatform::BeginMatch(const char* button, bool reloadRules) {
     flagged_ = false;
     flagReason_.clear();
     // The record id, as the lobby's history lists it (a match that could not be recorded has none).
-    matchName_ = "Local Tournament #" + std::to_string(matchId_ != 0 ? matchId_ : matchesStarted_);
+    const auto n = static_cast<size_t>(matchesStarted_ - 1);
+    recordedNumber_ = n < options_.recordedNumbers.size() ? options_.recordedNumbers[n] : 0;
+    const int64_t number = recordedNumber_ != 0 ? recordedNumber_
+                           : matchId_ != 0      ? matchId_
+                                                : matchesStarted_;
+    matchName_ = "Local Tournament #" + std::to_string(number);
+    if (options_.onMatchBegin) options_.onMatchBegin(seed, number);
     inProgress_ = true;
     screen_ = ScreenState::None;
     ShowCurrentScreen();
@@ -425,7 +431,9 @@ void LocalTournamentPlatform::SubmitFinalScore(int score) {
 ResultsModel LocalTournamentPlatform::MakeResults(int score) {
     ResultsModel results;
     // A match recorded while the records waited in memory may have taken another number in the file.
-    results.matchName = matchId_ != 0 ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_)) : matchName_;
+    results.matchName = matchId_ != 0 && recordedNumber_ == 0
+                            ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_))
+                            : matchName_;
     results.finalScore = score;
     results.rank = 1 + store_->CountRankedAbove(score);
     results.rankedMatches = store_->CountRanked();

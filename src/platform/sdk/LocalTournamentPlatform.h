@@ -44,6 +44,11 @@ struct LocalTournamentOptions {
     std::vector<uint64_t> recordedSeeds;
     // Told the seed of every match as it begins (the game writes it into its input logs).
     std::function<void(uint64_t seed)> onMatchSeed;
+    // Told, as every match begins, its seed and the number the screens and the trace name it by (its
+    // record id, which depends on the matches recorded before: a replay must be handed it).
+    std::function<void(uint64_t seed, int64_t number)> onMatchBegin;
+    // A replay: the numbers the recorded run's matches were named by, in order (0: the replay's own).
+    std::vector<int64_t> recordedNumbers;
     // The input log of the run so far, taken when a final score is submitted and kept with the match.
     std::function<std::string()> matchLog;
     // Starts replaying such a log, to learn the final score it ends on; null when no replay can be started.
@@ -167,6 +172,7 @@ private:
     std::string flagReason_;
     std::string matchName_;
     std::string notice_;  // why the last match could not start, shown in the lobby until one does
+    int64_t recordedNumber_ = 0;  // a replay's match named as recorded; 0: by its record
     std::optional<ResultsModel> lastResults_;
     // The run's log as stored with the last submitted match (without its end): its size and digest, and
     // that match.
