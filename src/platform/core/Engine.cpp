@@ -24,6 +24,7 @@ Engine::Engine(uint64_t seed) : random_(seed) {
 
 Engine::~Engine() {
     // Tear down in an orderly way: every behaviour hears OnDisable/OnDestroy once.
+    const WalkingObjects walking(*this);
     for (GameObject* root : std::vector<GameObject*>(roots_)) Destroy(root);
     ProcessDestroys();
     objects_.clear();
@@ -277,6 +278,7 @@ void Engine::RunCreation(Behaviour& b) {
 
 void Engine::EndBuild() {
     if (--buildDepth_ > 0) return;
+    const WalkingObjects walking(*this);
     // Creation callbacks may build more objects; those are handled in the same loop.
     for (size_t i = 0; i < pendingCreation_.size(); ++i) {
         Behaviour* b = pendingCreation_[i];
@@ -326,6 +328,7 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
 void Engine::ProcessDestroys() {
     // The working lists are borrowed from the engine and handed back, so freeing objects takes no heap
     // call for them once they have grown (a nested call, should there be one, makes its own).
+    const WalkingObjects walking(*this);
     std::vector<Handle<GameObject>> queue = std::move(destroyScratch_.queue);
     std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
     std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
@@ -422,15 +425,18 @@ void Engine::LoadScene(std::string_view name) {
 void Engine::LoadSceneNow(int index) {
     LoadScene(index);
     if (!pendingLoad_) return;
-    if (stepping_) {
-        // Loading now would free the objects the frame is walking; the end of the frame loads it.
-        Log::Warning("scene " + std::to_string(index) + " loads at the end of the frame, not during it");
+    if (stepping_ || walkingObjects_ > 0) {
+        // Loading now would free the objects the frame (or the load, build or teardown under way) is
+        // walking; the end of the frame loads it.
+        Log::Warning("scene " + std::to_string(index) + " loads at the end of the frame, not during " +
+                     (stepping_ ? "it" : "a load, build or teardown"));
         return;
     }
     DoSceneLoad();
 }
 
 void Engine::DoSceneLoad() {
+    const WalkingObjects walking(*this);
     int index = *pendingLoad_;
     pendingLoad_.reset();
     const auto* entry = scenes_.Find(index);

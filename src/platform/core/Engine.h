@@ -68,8 +68,9 @@ public:
     // The load happens at the end of the current frame (or of the next Step when called between frames).
     void LoadScene(int index);
     void LoadScene(std::string_view name);
-    // Loads immediately (start-up, tests). Inside a frame it would free the objects being walked, so
-    // there it is refused with a warning and the load happens at the end of the frame instead.
+    // Loads immediately (start-up, tests). Inside a frame, or while objects are being built or torn down
+    // (from an Awake, OnEnable or OnDestroy of a load or a template), it would free the objects being
+    // walked, so there it is refused with a warning and the load happens at the end of the (next) frame.
     void LoadSceneNow(int index);
     bool Stepping() const { return stepping_; }
     const std::string& ActiveSceneName() const { return activeSceneName_; }
@@ -165,6 +166,15 @@ private:
     int walkingStages_ = 0;
     bool stepping_ = false;
     int buildDepth_ = 0;
+    // > 0 while a load, a build's creation calls, the destroys or the teardown walk the objects.
+    int walkingObjects_ = 0;
+    struct WalkingObjects {
+        explicit WalkingObjects(Engine& e) : engine(e) { ++engine.walkingObjects_; }
+        ~WalkingObjects() { --engine.walkingObjects_; }
+        WalkingObjects(const WalkingObjects&) = delete;
+        WalkingObjects& operator=(const WalkingObjects&) = delete;
+        Engine& engine;
+    };
 
     double time_ = 0;
     double deltaTime_ = 0;

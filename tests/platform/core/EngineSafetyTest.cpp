@@ -290,6 +290,76 @@ TEST_F(EngineSafetyTest, LoadSceneNowInsideAFrameWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(journal, (Journal{"3 second Start", "3 second Update"}));
 }
 
+// A load asked for at once while a scene or template is being built or torn down between frames
+// (start-up, tests) would free the objects whose Awake or OnDestroy is running: it is held over to the
+// end of the next frame, as inside a frame.
+class CallsOnCreation : public Behaviour {
+public:
+    std::function<void()> onAwake, onDestroy;
+    void Awake() override {
+        if (onAwake) std::exchange(onAwake, nullptr)();
+    }
+    void OnDestroy() override {
+        if (onDestroy) std::exchange(onDestroy, nullptr)();
+    }
+};
+
+TEST(SceneLoadSafetyTest, LoadSceneNowDuringALoadBetweenFramesBecomesAPendingLoad) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&)> run;  // its callbacks ask for scene 2 at once
+        const char* sceneAfterRun;
+        size_t objectsAfterRun;
+    };
+    const Case cases[] = {
+        {"from Awake while a scene is built", [](Engine& e) { e.LoadSceneNow(1); }, "Waking", 2},
+        {"from OnDestroy while a scene is torn down",
+         [](Engine& e) {
+             e.LoadSceneNow(0);
+             e.LoadSceneNow(3);
+         },
+         "Plain", 1},
+        {"from Awake while a template is built",
+         [](Engine& e) {
+             e.LoadSceneNow(3);
+             e.Instantiate([](Engine& engine, GameObject* parent) {
+                 GameObject* root = engine.CreateObject("built", parent);
+                 root->AddComponent<CallsOnCreation>()->onAwake = [&engine] { engine.LoadSceneNow(2); };
+                 engine.CreateObject("built child", root);
+                 return root;
+             });
+         },
+         "Plain", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext context;
+        Engine engine(7);
+        engine.Scenes().Register(0, "Leaving", [](Engine& e) {
+            e.CreateObject("leaving")->AddComponent<CallsOnCreation>()->onDestroy = [&e] {
+                e.LoadSceneNow(2);
+            };
+        });
+        engine.Scenes().Register(1, "Waking", [](Engine& e) {
+            e.CreateObject("waking")->AddComponent<CallsOnCreation>()->onAwake = [&e] { e.LoadSceneNow(2); };
+            e.CreateObject("waking sibling");
+        });
+        engine.Scenes().Register(2, "Asked", [](Engine& e) { e.CreateObject("asked"); });
+        engine.Scenes().Register(3, "Plain", [](Engine& e) { e.CreateObject("plain"); });
+        LogCapture logs;
+        c.run(engine);
+        EXPECT_EQ(engine.ActiveSceneName(), c.sceneAfterRun);
+        EXPECT_EQ(engine.ObjectCount(), c.objectsAfterRun);
+        EXPECT_EQ(engine.Find("asked"), nullptr);
+        EXPECT_TRUE(engine.SceneLoadPending());
+        EXPECT_TRUE(logs.Contains("loads at the end of the frame"));
+        engine.Step(1.0 / 60);
+        EXPECT_EQ(engine.ActiveSceneName(), "Asked");
+        EXPECT_EQ(engine.ObjectCount(), 1u);
+        EXPECT_FALSE(engine.SceneLoadPending());
+    }
+}
+
 // --- Event owners whose memory is reused -----------------------------------------------------------------
 
 class Listener : public Object {
