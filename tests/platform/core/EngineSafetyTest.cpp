@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/ArgEvent.h"
 #include "platform/core/Event.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
@@ -414,22 +413,102 @@ public:
     Journal* journal;
 };
 
-TEST(EventOwnerTest, RemoveListenerFindsTheTargetNotAFormerOneAtTheSameAddress) {
+TEST(EventOwnerTest, UnsubscribeWithAnArgumentFindsTheTargetNotAFormerOneAtTheSameAddress) {
     Journal journal;
-    ArgEvent<int> event;
+    EventOf<int> event;
     alignas(ArgListener) unsigned char place[sizeof(ArgListener)];
     ArgListener driver(&journal);
     ArgListener* second = nullptr;
     auto* first = new (place) ArgListener(&journal);
-    event.AddListener(&driver, &ArgListener::Take);
-    event.AddListener(first, &ArgListener::Take);
+    event.Subscribe(&driver, &ArgListener::Take);
+    event.Subscribe(first, &ArgListener::Take);
     first->~ArgListener();  // freed while the event still lists it
     second = new (place) ArgListener(&journal);
-    event.AddListener(second, &ArgListener::Take);
-    event.RemoveListener(second, &ArgListener::Take);
+    event.Subscribe(second, &ArgListener::Take);
+    event.Unsubscribe(second, &ArgListener::Take);
     event.Invoke(7);
     EXPECT_EQ(journal, Journal{"7"}) << "only the driver may hear it";
     second->~ArgListener();
+}
+
+// --- One set of rules for events with and without an argument --------------------------------------------
+
+// Raises an event of either arity, noting what each listener heard as "<who> <argument>".
+template <class E>
+struct Raise;
+template <>
+struct Raise<Event> {
+    static void On(Event& e) { e.Invoke(); }
+    static std::string Arg() { return ""; }
+};
+template <>
+struct Raise<EventOf<int>> {
+    static void On(EventOf<int>& e) { e.Invoke(5); }
+    static std::string Arg() { return "5"; }
+};
+
+Journal* heard = nullptr;
+void FreeListener() { heard->push_back("free "); }
+void FreeListener(int v) { heard->push_back("free " + std::to_string(v)); }
+
+// A scene-object target (skipped once destroyed) and a plain one (called until removed).
+class ObjectTarget : public Object {
+public:
+    void Hear() { heard->push_back("object "); }
+    void Hear(int v) { heard->push_back("object " + std::to_string(v)); }
+};
+struct PlainTarget {
+    void Hear() { heard->push_back("plain "); }
+    void Hear(int v) { heard->push_back("plain " + std::to_string(v)); }
+};
+
+template <class E>
+class EventRulesTest : public ::testing::Test {};
+using EventKinds = ::testing::Types<Event, EventOf<int>>;
+TYPED_TEST_SUITE(EventRulesTest, EventKinds);
+
+TYPED_TEST(EventRulesTest, TargetsFunctionsAndOwnersFollowTheSameRules) {
+    using E = TypeParam;
+    using P = typename E::Param;
+    using Method = std::conditional_t<std::is_void_v<P>, void (ObjectTarget::*)(), void (ObjectTarget::*)(int)>;
+    using PlainMethod = std::conditional_t<std::is_void_v<P>, void (PlainTarget::*)(), void (PlainTarget::*)(int)>;
+    using Function = std::conditional_t<std::is_void_v<P>, void (*)(), void (*)(int)>;
+    const std::string arg = Raise<E>::Arg();
+    Journal journal;
+    heard = &journal;
+    E event;
+    auto object = std::make_unique<ObjectTarget>();
+    PlainTarget plain;
+    event.Subscribe(object.get(), static_cast<Method>(&ObjectTarget::Hear));
+    event.Subscribe(&plain, static_cast<PlainMethod>(&PlainTarget::Hear));
+    event.Subscribe(static_cast<Function>(&FreeListener));
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"object " + arg, "plain " + arg, "free " + arg}));
+    EXPECT_EQ(event.Count(), 3u);
+
+    // A destroyed scene object is skipped; the plain target and the function are called until removed.
+    object.reset();
+    journal.clear();
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"plain " + arg, "free " + arg}));
+    event.Unsubscribe(&plain, static_cast<PlainMethod>(&PlainTarget::Hear));
+    event.Unsubscribe(static_cast<Function>(&FreeListener));
+    journal.clear();
+    Raise<E>::On(event);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(event.Count(), 0u);
+
+    // Callbacks bound to an owner go with UnsubscribeAll; unbound ones only with Clear.
+    ObjectTarget owner;
+    event.Subscribe(&owner, [](auto...) { heard->push_back("bound"); });
+    event.SubscribeUnbound([](auto...) { heard->push_back("unbound"); });
+    event.Subscribe(&owner, static_cast<Method>(&ObjectTarget::Hear));
+    event.UnsubscribeAll(&owner);
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"unbound"}));
+    event.Clear();
+    EXPECT_EQ(event.Count(), 0u);
+    heard = nullptr;
 }
 
 }  // namespace
