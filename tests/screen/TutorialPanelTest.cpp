@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScreenFixture.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
