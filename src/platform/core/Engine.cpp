@@ -4,8 +4,14 @@
 #include <array>
 #include <cassert>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/FadeService.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/SceneRegistry.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/core/Trace.h"
 
 namespace tess {
@@ -17,7 +23,11 @@ Engine*& CurrentEngine() {
 }
 }  // namespace
 
-Engine::Engine(uint64_t seed) : random_(seed) {
+Engine::Engine(uint64_t seed)
+    : routines_(std::make_unique<RoutineScheduler>()),
+      fades_(std::make_unique<FadeService>()),
+      scenes_(std::make_unique<SceneRegistry>()),
+      random_(std::make_unique<Random>(seed)) {
     previous_ = CurrentEngine();
     CurrentEngine() = this;
 }
@@ -125,9 +135,9 @@ void Engine::Step(double dt) {
     RunStarts();
     RunUpdates();
     // 4. Routines.
-    routines_.ResumeAll(frame_, time_);
+    routines_->ResumeAll(frame_, time_);
     // 5. Fades, destroys, scene load.
-    fades_.Advance(time_);
+    fades_->Advance(time_);
     ProcessDestroys();
     if (pendingLoad_) DoSceneLoad();
     // 6. Drawing.
@@ -406,7 +416,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::LoadScene(int index) {
-    if (!scenes_.Find(index)) {
+    if (!scenes_->Find(index)) {
         Log::Error("no scene with index " + std::to_string(index));
         return;
     }
@@ -414,7 +424,7 @@ void Engine::LoadScene(int index) {
 }
 
 void Engine::LoadScene(std::string_view name) {
-    const auto* entry = scenes_.Find(name);
+    const auto* entry = scenes_->Find(name);
     if (!entry) {
         Log::Error("no scene named " + std::string(name));
         return;
@@ -439,7 +449,7 @@ void Engine::DoSceneLoad() {
     const WalkingObjects walking(*this);
     int index = *pendingLoad_;
     pendingLoad_.reset();
-    const auto* entry = scenes_.Find(index);
+    const auto* entry = scenes_->Find(index);
     if (!entry) return;
     for (GameObject* root : std::vector<GameObject*>(roots_))
         if (root->sceneId_ != PersistentSceneId) Destroy(root);
@@ -481,6 +491,13 @@ void Engine::RootsInDrawOrder(std::vector<GameObject*>& out) const {
         if (r->sceneId_ != PersistentSceneId) out.push_back(r);
     for (GameObject* r : roots_)
         if (r->sceneId_ == PersistentSceneId) out.push_back(r);
+}
+
+Component* Engine::FindFirst(Component* (*pick)(GameObject&)) const {
+    for (const auto& o : objects_)
+        if (o->ActiveInHierarchy() && !o->pendingFree_)
+            if (Component* c = pick(*o)) return c;
+    return nullptr;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

@@ -1,3 +1,4 @@
+#include "platform/core/FadeService.h"
 #include "platform/ui/Graphic.h"
 
 #include <array>

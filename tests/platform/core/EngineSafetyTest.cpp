@@ -14,6 +14,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
+#include "platform/core/SceneRegistry.h"
 
 namespace tess::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/core/FadeService.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
+#include "platform/core/SceneRegistry.h"
 
 namespace tess::test {
 namespace {

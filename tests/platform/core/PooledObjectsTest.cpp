@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/HeapCounter.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/core/SmallBlockPool.h"
 #include "support/EngineFixture.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/RoutineScheduler.h"
 #include "platform/core/SmallBlockPool.h"
 #include "support/EngineFixture.h"
 

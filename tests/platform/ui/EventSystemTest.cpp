@@ -5,6 +5,7 @@
 
 #include "EventTestKit.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/ui/CanvasGroup.h"
 
 namespace tess::test::events {
