@@ -460,13 +460,17 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
 }
 
 bool SdlRenderBackend::Steady(const PrescaledKey& key) {
-    for (RecentStretch& r : recent_)
+    // A new stretch takes the place of the one drawn longest ago: the frames of a tween are drawn once
+    // each, so they never push out a stretch that is being drawn every frame on its way to a copy.
+    RecentStretch* oldest = &recent_[0];
+    for (RecentStretch& r : recent_) {
         if (r.lastFrame >= frame_ - 1 && r.key == key) {
             r.lastFrame = frame_;
             return frame_ - r.firstFrame >= SteadyFrames;
         }
-    recent_[nextRecent_] = {key, frame_, frame_};
-    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+        if (r.lastFrame < oldest->lastFrame) oldest = &r;
+    }
+    *oldest = {key, frame_, frame_};
     return false;
 }
 

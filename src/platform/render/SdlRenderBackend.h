@@ -134,7 +134,7 @@ private:
     // stretched and tinted instead, on every draw, into working room kept for that, and drawn 1:1 from
     // there (what SDL would otherwise do in a temporary surface of its own). A stretch that holds for
     // SteadyFrames frames gets its copy. The last few such stretches are remembered, in a fixed table.
-    static constexpr int64_t SteadyFrames = 2;
+    static constexpr int64_t SteadyFrames = 10;
     struct RecentStretch {
         PrescaledKey key{};
         int64_t firstFrame = -1, lastFrame = -1;
@@ -145,7 +145,6 @@ private:
                           const Vertex2D* original, const int* indices);
     bool GrowStretchRoom(int sw, int sh, int dw, int dh);
     std::array<RecentStretch, 32> recent_{};
-    size_t nextRecent_ = 0;
     SDL_Surface* stretchFrom_ = nullptr;  // the source texels, converted
     SDL_Surface* stretchTo_ = nullptr;    // stretched and tinted
     SDL_Texture* stretchTexture_ = nullptr;

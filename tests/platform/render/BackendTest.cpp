@@ -110,8 +110,8 @@ TEST_F(OffscreenTest, ScaledTintedQuadsLookTheSameFromTheirStretchedCopies) {
     std::vector<uint8_t> expected;
     ASSERT_TRUE(reference.ReadPixels(expected));
 
-    // The first frames stretch each quad as it is drawn; from the third on they come from their copies.
-    for (int frame = 0; frame < 4; ++frame) {
+    // The first frames stretch each quad as it is drawn; later ones come from their copies.
+    for (int frame = 0; frame < 14; ++frame) {
         renderer.BeginFrame(Color(0, 0, 0.5f));
         DrawQuad(renderer, *texture, 0, 0, 32, 16, 255, 128);
         DrawQuad(renderer, *texture, 0, 20, 32, 36, 128, 255);

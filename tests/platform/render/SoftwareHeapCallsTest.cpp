@@ -102,7 +102,7 @@ TEST(SoftwareHeapCallsTest, WarmTextAtFractionalPixelsMakesSdlAllocateNothingAnd
     ASSERT_TRUE(r.Ok());
     const std::vector<uint8_t> texels = AtlasTexels();
     auto atlas = Texture::Create(AtlasSize, AtlasSize, texels);
-    for (int i = 0; i < 3; ++i) DrawLabel(r, *atlas);
+    for (int i = 0; i < 15; ++i) DrawLabel(r, *atlas);  // past the frames a stretch takes to get its copy
     const uint64_t before = SdlHeapCounter::Allocations();
     for (int i = 0; i < 10; ++i) DrawLabel(r, *atlas);
     EXPECT_EQ(SdlHeapCounter::Allocations() - before, 0u) << "SDL allocations in 10 warm frames";
@@ -141,7 +141,7 @@ TEST(SoftwareHeapCallsTest, AnimatedSizesAndTintsMakeSdlAllocateNothing) {
     EXPECT_LE(r.StretchedCopyCount(), 2u) << "copies kept for sizes drawn once";
 
     // Held for a few frames, a size gets a copy of its own (and is drawn from it).
-    for (int i = 0; i < 5; ++i) frame(0);
+    for (int i = 0; i < 12; ++i) frame(0);
     EXPECT_GE(r.StretchedCopyCount(), 1u);
 }
 
