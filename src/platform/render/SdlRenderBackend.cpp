@@ -479,9 +479,9 @@ bool SdlRenderBackend::GrowStretchRoom(int sw, int sh, int dw, int dh) {
     auto fits = [](const SDL_Surface* s, int w, int h) { return s && s->w >= w && s->h >= h; };
     const int tw = std::max(Width(), 1), th = std::max(Height(), 1);
     if (!fits(stretchFrom_, sw, sh)) {
-        if (stretchFrom_) SDL_FreeSurface(stretchFrom_);
         const int w = std::max({sw, stretchFrom_ ? stretchFrom_->w : 0, tw / 2});
         const int h = std::max({sh, stretchFrom_ ? stretchFrom_->h : 0, th / 2});
+        if (stretchFrom_) SDL_FreeSurface(stretchFrom_);
         stretchFrom_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     }
     if (!fits(stretchTo_, dw, dh)) {
