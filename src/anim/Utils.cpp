@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/sdk/TournamentPlatform.h"
 
 namespace tess {

@@ -16,6 +16,7 @@
 #include "match/Data.h"
 #include "match/OverlayPanelView.h"
 #include "match/Scenes.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"

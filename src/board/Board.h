@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
 #include "platform/core/Quat.h"
 #include "platform/core/Vec2.h"
 #include "platform/core/Vec3.h"

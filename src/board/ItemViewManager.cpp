@@ -4,6 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "board/ItemGroupView.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"

@@ -6,6 +6,7 @@
 #include "board/ItemView.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

@@ -38,36 +38,36 @@ public:
 
     template <class O, class M>
     static void AddIsEnabledListener(O* target, void (M::*method)(bool)) {
-        State().onIsEnabledChange.AddListener(target, method);
+        State().onIsEnabledChange.Subscribe(target, method);
     }
     static void AddIsEnabledListener(void (*function)(bool)) {
-        State().onIsEnabledChange.AddListener(function);
+        State().onIsEnabledChange.Subscribe(function);
     }
     template <class O, class M>
     static void RemoveListener(O* target, void (M::*method)(bool)) {
-        State().onIsEnabledChange.RemoveListener(target, method);
+        State().onIsEnabledChange.Unsubscribe(target, method);
     }
-    static void RemoveListener(void (*function)(bool)) { State().onIsEnabledChange.RemoveListener(function); }
+    static void RemoveListener(void (*function)(bool)) { State().onIsEnabledChange.Unsubscribe(function); }
 
     template <class O, class M>
     static void AddPerformListener(O* target, void (M::*method)(Param)) {
-        State().onPerform.AddListener(target, method);
+        State().onPerform.Subscribe(target, method);
     }
-    static void AddPerformListener(void (*function)(Param)) { State().onPerform.AddListener(function); }
+    static void AddPerformListener(void (*function)(Param)) { State().onPerform.Subscribe(function); }
     template <class O, class M>
     static void RemovePerformListener(O* target, void (M::*method)(Param)) {
-        State().onPerform.RemoveListener(target, method);
+        State().onPerform.Unsubscribe(target, method);
     }
-    static void RemovePerformListener(void (*function)(Param)) { State().onPerform.RemoveListener(function); }
+    static void RemovePerformListener(void (*function)(Param)) { State().onPerform.Unsubscribe(function); }
 
-    static size_t PerformListenerCount() { return State().onPerform.ListenerCount(); }
-    static size_t IsEnabledListenerCount() { return State().onIsEnabledChange.ListenerCount(); }
+    static size_t PerformListenerCount() { return State().onPerform.Count(); }
+    static size_t IsEnabledListenerCount() { return State().onIsEnabledChange.Count(); }
 
     // Back to the state of first use: switched off, no listeners. Raises nothing.
     static void ResetForTests() {
         State().isEnabled = false;
-        State().onIsEnabledChange.RemoveAllListeners();
-        State().onPerform.RemoveAllListeners();
+        State().onIsEnabledChange.Clear();
+        State().onPerform.Clear();
     }
 
 protected:

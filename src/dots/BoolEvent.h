@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/core/ArgEvent.h"
+#include "platform/core/Event.h"
 
 namespace tess {
 
 // Raised with an on/off state.
-class BoolEvent : public ArgEvent<bool> {};
+class BoolEvent : public EventOf<bool> {};
 
 }  // namespace tess

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "platform/core/ArgEvent.h"
+#include "platform/core/Event.h"
 #include "match/Dot.h"
 
 namespace tess {
 
 // Raised with one dot of the grid (the grid's own shared dot, so listeners can compare by identity).
-class DotEvent : public ArgEvent<std::shared_ptr<Dot>> {};
+class DotEvent : public EventOf<std::shared_ptr<Dot>> {};
 
 }  // namespace tess

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/core/ArgEvent.h"
+#include "platform/core/Event.h"
 #include "dots/Selection.h"
 
 namespace tess {
 
 // Raised with a chain of dots.
-class SelectionEvent : public ArgEvent<Selection> {};
+class SelectionEvent : public EventOf<Selection> {};
 
 }  // namespace tess

@@ -1,5 +1,6 @@
 #include "match/Data.h"
 
+#include "platform/core/Random.h"
 #include "platform/core/Trace.h"
 
 #include <algorithm>

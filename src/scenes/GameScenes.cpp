@@ -7,6 +7,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/InitScene.h"
 #include "scenes/Showcase.h"
+#include "platform/core/SceneRegistry.h"
 
 namespace tess {
 

@@ -7,6 +7,7 @@
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

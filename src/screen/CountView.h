@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Event.h"
 
 namespace tess {
 
-class Event;
 class Graphic;
 class Text;
 

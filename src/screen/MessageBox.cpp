@@ -19,7 +19,7 @@ void MessageBox::SetLabelText(const std::string& text) {
 
 void MessageBox::ShowMessage(const std::string& text, float duration) {
     SetLabelText(text);
-    Trace::Emit("message", {{"text", text}});
+    if (Trace::Enabled()) Trace::Emit("message", {{"text", text}});  // built only when a trace is written
     if (animation_.IsRunning()) StopCoroutine(animation_);
     animation_ = StartCoroutine(Animate(duration), "Animate");
 }

@@ -7,8 +7,8 @@
 
 namespace tess {
 
-ArgEvent<SwipeData>& SwipeDetector::OnSwipe() {
-    static ArgEvent<SwipeData> event;
+EventOf<SwipeData>& SwipeDetector::OnSwipe() {
+    static EventOf<SwipeData> event;
     return event;
 }
 
@@ -18,7 +18,7 @@ Event& SwipeDetector::OnSwipeFailed() {
 }
 
 void SwipeDetector::ResetForTests() {
-    OnSwipe().RemoveAllListeners();
+    OnSwipe().Clear();
     OnSwipeFailed().Clear();
 }
 

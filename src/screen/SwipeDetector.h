@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/ArgEvent.h"
 #include "match/Singleton.h"
 #include "platform/core/Event.h"
 #include "platform/core/Vec2.h"
@@ -22,7 +21,7 @@ public:
     float minDistanceForSwipe = DefaultMinDistance;
 
     // Process-wide, so listeners need not find the detector; bound listeners are dropped with their object.
-    static ArgEvent<SwipeData>& OnSwipe();
+    static EventOf<SwipeData>& OnSwipe();
     static Event& OnSwipeFailed();
     // Removes every listener of both events.
     static void ResetForTests();

@@ -86,7 +86,7 @@ Routine TimerView::Countdown() {
         messageBox->SetRed();
         messageBox->ShowMessage(NoTimeLeft, 10);
     }
-    Trace::Emit("gameover", {{"reason", NoTimeLeft}});
+    if (Trace::Enabled()) Trace::Emit("gameover", {{"reason", NoTimeLeft}});  // built only when traced
     GameOverManager::NoteEndReason(NoTimeLeft);
     if (OverlayPanelView* overlay = OverlayPanelView::Instance()) overlay->SetState(true);
     co_await WaitForSeconds(3);

@@ -37,11 +37,11 @@ void TutorialPanel::Start() {
         Data::SetGamePaused(true);
         pausedMatch_ = true;
     }
-    SwipeDetector::OnSwipe().AddListener(this, &TutorialPanel::OnSwipe);
+    SwipeDetector::OnSwipe().Subscribe(this, &TutorialPanel::OnSwipe);
 }
 
 void TutorialPanel::OnDisable() {
-    SwipeDetector::OnSwipe().RemoveListener(this, &TutorialPanel::OnSwipe);
+    SwipeDetector::OnSwipe().Unsubscribe(this, &TutorialPanel::OnSwipe);
 }
 
 void TutorialPanel::Show() {

@@ -1,6 +1,7 @@
 #include "visual/BackgroundView.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace tess {
 

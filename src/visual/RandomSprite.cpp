@@ -1,6 +1,7 @@
 #include "visual/RandomSprite.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace tess {
 

@@ -9,6 +9,7 @@
 #include "match/GameParam.h"
 #include "match/OverlayPanelView.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"

@@ -3,6 +3,7 @@
 #include "match/DontDestroyOnLoad.h"
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"

@@ -6,6 +6,7 @@
 #include "match/Data.h"
 #include "match/GameOverManager.h"
 #include "match/GameParam.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Text.h"

@@ -7,6 +7,7 @@
 #include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"

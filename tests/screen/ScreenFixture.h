@@ -10,6 +10,7 @@
 #include "match/OverlayPanelView.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"

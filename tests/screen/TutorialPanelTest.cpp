@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScreenFixture.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
@@ -43,7 +44,7 @@ protected:
         SwipeDetector::ResetForTests();
         engine.Scenes().Register(Home, "Home", [](Engine&) {});
         events_ = std::make_unique<EventSystem>(engine);
-        SwipeDetector::OnSwipe().AddListener(this, &TutorialPanelTest::Record);
+        SwipeDetector::OnSwipe().Subscribe(this, &TutorialPanelTest::Record);
         SwipeDetector::OnSwipeFailed().SubscribeUnbound([this] { ++failed; });
         StartMatch(60);
     }
@@ -416,10 +417,10 @@ TEST_F(SwipeDetectorTest, FirstTouchSwipesAndTheThresholdIsTunable) {
 }
 
 TEST_F(SwipeDetectorTest, ListenersGoWithTheirObjects) {
-    const size_t before = SwipeDetector::OnSwipe().ListenerCount();
+    const size_t before = SwipeDetector::OnSwipe().Count();
     engine.Destroy(&panel->gameObject());
     Step();
-    EXPECT_EQ(SwipeDetector::OnSwipe().ListenerCount(), before - 1);
+    EXPECT_EQ(SwipeDetector::OnSwipe().Count(), before - 1);
     SwipeLeft();
     EXPECT_EQ(swipes.size(), 1u);
 }

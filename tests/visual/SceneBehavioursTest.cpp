@@ -7,6 +7,7 @@
 
 #include "VisualFixture.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"

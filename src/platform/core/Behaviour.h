@@ -35,9 +35,6 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    // Most behaviours never override Update: the first call of this one tells the engine so, and the
-    // per-frame walk leaves the behaviour out from then on. An override must not call it.
-    virtual void Update() { hasNoUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -46,6 +43,11 @@ protected:
     explicit Behaviour(unsigned kind) : Component(kind, true) {}
 
 private:
+    // Most behaviours never override Update: the first call of this one tells the engine so, and the
+    // per-frame walk leaves the behaviour out from then on. Private, so that an override cannot call it
+    // and take itself out of the walk; overrides may still be public.
+    virtual void Update() { hasNoUpdate_ = true; }
+
     friend class GameObject;
     friend class Engine;
     friend class RoutineScheduler;

@@ -4,8 +4,14 @@
 #include <array>
 #include <cassert>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/EngineStage.h"
+#include "platform/core/FadeService.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/SceneRegistry.h"
+#include "platform/core/SmallBlockPool.h"
 #include "platform/core/Trace.h"
 
 namespace tess {
@@ -17,13 +23,18 @@ Engine*& CurrentEngine() {
 }
 }  // namespace
 
-Engine::Engine(uint64_t seed) : random_(seed) {
+Engine::Engine(uint64_t seed)
+    : routines_(std::make_unique<RoutineScheduler>()),
+      fades_(std::make_unique<FadeService>()),
+      scenes_(std::make_unique<SceneRegistry>()),
+      random_(std::make_unique<Random>(seed)) {
     previous_ = CurrentEngine();
     CurrentEngine() = this;
 }
 
 Engine::~Engine() {
     // Tear down in an orderly way: every behaviour hears OnDisable/OnDestroy once.
+    const WalkingObjects walking(*this);
     for (GameObject* root : std::vector<GameObject*>(roots_)) Destroy(root);
     ProcessDestroys();
     objects_.clear();
@@ -124,9 +135,9 @@ void Engine::Step(double dt) {
     RunStarts();
     RunUpdates();
     // 4. Routines.
-    routines_.ResumeAll(frame_, time_);
+    routines_->ResumeAll(frame_, time_);
     // 5. Fades, destroys, scene load.
-    fades_.Advance(time_);
+    fades_->Advance(time_);
     ProcessDestroys();
     if (pendingLoad_) DoSceneLoad();
     // 6. Drawing.
@@ -277,6 +288,7 @@ void Engine::RunCreation(Behaviour& b) {
 
 void Engine::EndBuild() {
     if (--buildDepth_ > 0) return;
+    const WalkingObjects walking(*this);
     // Creation callbacks may build more objects; those are handled in the same loop.
     for (size_t i = 0; i < pendingCreation_.size(); ++i) {
         Behaviour* b = pendingCreation_[i];
@@ -326,6 +338,7 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
 void Engine::ProcessDestroys() {
     // The working lists are borrowed from the engine and handed back, so freeing objects takes no heap
     // call for them once they have grown (a nested call, should there be one, makes its own).
+    const WalkingObjects walking(*this);
     std::vector<Handle<GameObject>> queue = std::move(destroyScratch_.queue);
     std::vector<GameObject*> doomed = std::move(destroyScratch_.doomed);
     std::vector<GameObject*> subtree = std::move(destroyScratch_.subtree);
@@ -403,7 +416,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::LoadScene(int index) {
-    if (!scenes_.Find(index)) {
+    if (!scenes_->Find(index)) {
         Log::Error("no scene with index " + std::to_string(index));
         return;
     }
@@ -411,7 +424,7 @@ void Engine::LoadScene(int index) {
 }
 
 void Engine::LoadScene(std::string_view name) {
-    const auto* entry = scenes_.Find(name);
+    const auto* entry = scenes_->Find(name);
     if (!entry) {
         Log::Error("no scene named " + std::string(name));
         return;
@@ -422,18 +435,21 @@ void Engine::LoadScene(std::string_view name) {
 void Engine::LoadSceneNow(int index) {
     LoadScene(index);
     if (!pendingLoad_) return;
-    if (stepping_) {
-        // Loading now would free the objects the frame is walking; the end of the frame loads it.
-        Log::Warning("scene " + std::to_string(index) + " loads at the end of the frame, not during it");
+    if (stepping_ || walkingObjects_ > 0) {
+        // Loading now would free the objects the frame (or the load, build or teardown under way) is
+        // walking; the end of the frame loads it.
+        Log::Warning("scene " + std::to_string(index) + " loads at the end of the frame, not during " +
+                     (stepping_ ? "it" : "a load, build or teardown"));
         return;
     }
     DoSceneLoad();
 }
 
 void Engine::DoSceneLoad() {
+    const WalkingObjects walking(*this);
     int index = *pendingLoad_;
     pendingLoad_.reset();
-    const auto* entry = scenes_.Find(index);
+    const auto* entry = scenes_->Find(index);
     if (!entry) return;
     for (GameObject* root : std::vector<GameObject*>(roots_))
         if (root->sceneId_ != PersistentSceneId) Destroy(root);
@@ -475,6 +491,13 @@ void Engine::RootsInDrawOrder(std::vector<GameObject*>& out) const {
         if (r->sceneId_ != PersistentSceneId) out.push_back(r);
     for (GameObject* r : roots_)
         if (r->sceneId_ == PersistentSceneId) out.push_back(r);
+}
+
+Component* Engine::FindFirst(Component* (*pick)(GameObject&)) const {
+    for (const auto& o : objects_)
+        if (o->ActiveInHierarchy() && !o->pendingFree_)
+            if (Component* c = pick(*o)) return c;
+    return nullptr;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

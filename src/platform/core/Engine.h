@@ -1,26 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Behaviour.h"
-#include "platform/core/FadeService.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Random.h"
-#include "platform/core/RoutineScheduler.h"
-#include "platform/core/SceneRegistry.h"
+#include "platform/core/Template.h"
 
 namespace tess {
 
 class EngineStage;
-
-// A template ("prefab"): a function that builds an object tree under the given parent and returns its root.
-using Template = std::function<GameObject*(Engine&, GameObject* parent)>;
+class FadeService;
+class Random;
+class RoutineScheduler;
+class SceneRegistry;
 
 // Owns the scene objects and runs the frame loop. One engine is current at a time (the game's, or a
 // test's); game code reaches it through Engine::Current().
@@ -42,7 +38,7 @@ public:
     double Time() const { return time_; }
     double DeltaTime() const { return deltaTime_; }
     int64_t FrameCount() const { return frame_; }
-    Random& Rand() { return random_; }
+    Random& Rand() { return *random_; }
     int targetFrameRate = 60;
 
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -64,12 +60,13 @@ public:
         Engine& engine_;
     };
 
-    SceneRegistry& Scenes() { return scenes_; }
+    SceneRegistry& Scenes() { return *scenes_; }
     // The load happens at the end of the current frame (or of the next Step when called between frames).
     void LoadScene(int index);
     void LoadScene(std::string_view name);
-    // Loads immediately (start-up, tests). Inside a frame it would free the objects being walked, so
-    // there it is refused with a warning and the load happens at the end of the frame instead.
+    // Loads immediately (start-up, tests). Inside a frame, or while objects are being built or torn down
+    // (from an Awake, OnEnable or OnDestroy of a load or a template), it would free the objects being
+    // walked, so there it is refused with a warning and the load happens at the end of the (next) frame.
     void LoadSceneNow(int index);
     bool Stepping() const { return stepping_; }
     const std::string& ActiveSceneName() const { return activeSceneName_; }
@@ -96,13 +93,16 @@ public:
                 for (T* t : o->GetComponents<T>()) out.push_back(t);
         return out;
     }
+    // The first component `pick` returns for an active object, in creation order.
+    Component* FindFirst(Component* (*pick)(GameObject&)) const;
     GameObject* Find(std::string_view name) const;  // first active object with that name
 
     void SetApplicationPaused(bool paused);
     bool ApplicationPaused() const { return appPaused_; }
 
-    RoutineScheduler& Routines() { return routines_; }
-    FadeService& Fades() { return fades_; }
+    // Each in a header of its own (include it to use it), so a change to one rebuilds only its users.
+    RoutineScheduler& Routines() { return *routines_; }
+    FadeService& Fades() { return *fades_; }
     void AddStage(EngineStage* stage);
     void RemoveStage(EngineStage* stage);
 
@@ -129,10 +129,10 @@ private:
     static uint64_t OrderOf(const Behaviour* b);
 
     // Declared first so it outlives the objects whose behaviours own routines.
-    RoutineScheduler routines_;
-    FadeService fades_;
-    SceneRegistry scenes_;
-    Random random_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<FadeService> fades_;
+    std::unique_ptr<SceneRegistry> scenes_;
+    std::unique_ptr<Random> random_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<GameObject*> roots_;
@@ -165,6 +165,15 @@ private:
     int walkingStages_ = 0;
     bool stepping_ = false;
     int buildDepth_ = 0;
+    // > 0 while a load, a build's creation calls, the destroys or the teardown walk the objects.
+    int walkingObjects_ = 0;
+    struct WalkingObjects {
+        explicit WalkingObjects(Engine& e) : engine(e) { ++engine.walkingObjects_; }
+        ~WalkingObjects() { --engine.walkingObjects_; }
+        WalkingObjects(const WalkingObjects&) = delete;
+        WalkingObjects& operator=(const WalkingObjects&) = delete;
+        Engine& engine;
+    };
 
     double time_ = 0;
     double deltaTime_ = 0;

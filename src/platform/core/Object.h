@@ -44,12 +44,13 @@ public:
     T* Get() const { return IsAlive() ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return IsAlive(); }
-    bool operator==(const Handle& o) const { return ptr_ == o.ptr_; }
-    // True when both were made from the same object. The life token tells two objects apart that
+    // Equal when made from the same object (or both empty). The life token tells two objects apart that
     // lived at the same address one after the other (a freed owner and the one that reused its memory).
+    bool operator==(const Handle& o) const { return ptr_ == o.ptr_ && SameToken(o); }
+    // The same, for a handle of another type to the same object; never true for empty handles.
     template <class U>
     bool SameObject(const Handle<U>& o) const {
-        return ptr_ && ptr_ == o.Address() && !token_.owner_before(o.TokenRef()) && !o.TokenRef().owner_before(token_);
+        return ptr_ && ptr_ == o.Address() && SameToken(o);
     }
     // The address it was made from (even once the target is gone); for identity only, never to use.
     const void* Address() const { return ptr_; }
@@ -61,6 +62,11 @@ public:
     }
 
 private:
+    template <class U>
+    bool SameToken(const Handle<U>& o) const {
+        return !token_.owner_before(o.TokenRef()) && !o.TokenRef().owner_before(token_);
+    }
+
     T* ptr_ = nullptr;
     std::weak_ptr<LifeToken> token_;
     const LifeToken* raw_ = nullptr;  // read only while token_ has not expired

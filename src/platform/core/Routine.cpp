@@ -9,7 +9,11 @@ bool Routine::await_suspend(HandleType caller) {
     caller.promise().child = h_;
     caller.promise().wait.kind = RoutineWait::Kind::Child;
     h_.promise().parent = caller;
+    h_.promise().stopRequested = caller.promise().stopRequested;
     h_.resume();
+    // Stopped while it ran (it stopped its own routines, or hid its object): the caller stays suspended
+    // and the scheduler tears the chain down.
+    if (h_.done() && caller.promise().stopRequested && *caller.promise().stopRequested) return true;
     if (h_.done()) {
         // Ended without waiting: the caller goes on in this frame.
         caller.promise().child = {};

@@ -43,6 +43,7 @@ public:
         std::coroutine_handle<promise_type> child{};   // routine being awaited
         std::coroutine_handle<promise_type> parent{};  // routine awaiting this one
         Handle<const Object> tie;                      // the object whose code this is, if any
+        const bool* stopRequested = nullptr;           // the started routine's, shared down its chain
 
         promise_type() = default;
         // Self may come deduced as a reference type (GCC 12 does so for the object of a member coroutine),

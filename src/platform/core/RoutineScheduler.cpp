@@ -40,6 +40,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine, Routine
     slot->root = std::move(routine);
     slot->owner = &owner;
     slot->name = name.c_str();
+    slot->root.RawHandle().promise().stopRequested = &slot->stopRequested;
     slots_.push_back(slot);
     ++live_;
     owner.AttachRoutine(slot.get());

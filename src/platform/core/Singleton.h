@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/core/Behaviour.h"
-#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 
 namespace tess {
+
+// The first component that `pick` finds on an active object of the current engine's loaded scenes, in
+// creation order (nullptr without an engine). Out of line, so a singleton's users need not see the engine.
+Component* FindFirstInLoadedScenes(Component* (*pick)(GameObject&));
 
 // Base of behaviours that exist once on screen. Instance finds the one T of the loaded scenes and caches
 // it; once that object is gone (its scene unloaded, say) the next access searches again.
@@ -14,8 +18,8 @@ public:
     static T* Instance() {
         T* cached = instance_.Get();
         if (!cached) {
-            Engine* engine = Engine::CurrentOrNull();
-            cached = engine ? engine->FindObjectOfType<T>() : nullptr;
+            cached = static_cast<T*>(
+                FindFirstInLoadedScenes([](GameObject& o) -> Component* { return o.GetComponent<T>(); }));
             instance_ = Handle<T>(cached);
         }
         return cached;

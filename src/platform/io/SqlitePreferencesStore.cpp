@@ -114,6 +114,8 @@ std::unique_ptr<SqlitePreferencesStore> SqlitePreferencesStore::Open(const fs::p
     std::unique_ptr<SqlitePreferencesStore> store(new SqlitePreferencesStore(file));
     try {
         std::lock_guard lock(store->mutex_);
+        store->spares_.reserve(SpareEntries);
+        store->RefillSpares();
         store->Connect(kStartBusyTimeoutMs);
         if (!store->db_) {
             // Play on with what the file holds, if anything can be read from it.
@@ -231,11 +233,22 @@ void SqlitePreferencesStore::Merge(Values fromFile) {
 void SqlitePreferencesStore::Change(std::string_view key, Entry entry) {
     std::lock_guard lock(mutex_);
     auto found = values_.find(key);
-    if (found != values_.end() && db_ && unsaved_.empty() && !unsavedClear_ && !cannotSave_) {
+    const bool alone = db_ && unsaved_.empty() && !unsavedClear_ && !cannotSave_;
+    bool placed = false;
+    if (found == values_.end() && alone && !spares_.empty() && key.size() <= SpareKeyLength) {
+        // A new key: it takes an entry made ahead, then goes the way of a known one.
+        Values::node_type node = std::move(spares_.back());
+        spares_.pop_back();
+        node.key().assign(key);
+        node.mapped() = std::move(entry);
+        found = values_.insert(std::move(node)).position;
+        placed = true;
+    }
+    if (found != values_.end() && alone) {
         // A key already known changed with nothing else pending (the high score on a placement): written
         // in place, its key not copied into the pending list, so the frame that saves it makes no heap
         // call. A failure takes the full path below (retry, recovery, report).
-        found->second = std::move(entry);
+        if (!placed) found->second = std::move(entry);
         std::string why;
         if (Flush(why, &found->first) == SQLITE_OK) return;
         unsaved_.emplace(key);
@@ -398,8 +411,19 @@ bool SqlitePreferencesStore::HasUnsavedChanges() {
     return !unsaved_.empty() || unsavedClear_;
 }
 
+void SqlitePreferencesStore::RefillSpares() {
+    Values maker;
+    while (spares_.size() < SpareEntries) {
+        std::string key;
+        key.reserve(SpareKeyLength);
+        maker.emplace(std::move(key), Entry{});
+        spares_.push_back(maker.extract(maker.begin()));
+    }
+}
+
 void SqlitePreferencesStore::Checkpoint() {
     std::lock_guard lock(mutex_);
+    RefillSpares();
     if (!db_) Connect(0);  // also takes up what the file holds now that it can be read
     else Save();
     if (!db_) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/io/PreferencesStore.h"
 #include "platform/io/SqliteFile.h"
@@ -83,6 +84,12 @@ private:
     int Flush(std::string& why, const std::string* only = nullptr);
     int Write(const std::string& key);
     void ReportCannotSave(const std::string& why);
+    // Entries made ahead, at open and between scenes, for keys set for the first time in the middle of
+    // a match: such a key is saved as a known one is, with no heap call of its own.
+    static constexpr size_t SpareEntries = 8;
+    static constexpr size_t SpareKeyLength = 64;
+    void RefillSpares();
+    std::vector<Values::node_type> spares_;
 
     std::filesystem::path file_;
     std::mutex mutex_;  // the values, the connection and its cached statements, used by one thread at a time

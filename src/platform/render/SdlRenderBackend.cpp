@@ -26,6 +26,35 @@ constexpr int64_t EvictAfterFrames = 600;
 // frames go first: the screen that was left does not sit in memory beside the one arriving.
 constexpr int64_t StaleBeforeUploadFrames = 10;
 
+// Multiplies an ARGB surface's top left w x h texels by a colour, as SDL's blits modulate a texel
+// (each channel times the modulation, over 255).
+void Modulate(SDL_Surface* surface, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (r == 255 && g == 255 && b == 255 && a == 255) return;
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = row + size_t(x) * 4;  // B, G, R, A
+            px[0] = uint8_t(px[0] * b / 255);
+            px[1] = uint8_t(px[1] * g / 255);
+            px[2] = uint8_t(px[2] * r / 255);
+            px[3] = uint8_t(px[3] * a / 255);
+        }
+    }
+}
+
+// RGBA texels into a surface as ARGB8888 words. SDL_ConvertPixels does the same but maps a blit for
+// it, a heap call each time: this runs on every draw of a quad in motion.
+void RgbaToArgb(const uint8_t* rgba, int pitch, int w, int h, SDL_Surface* to) {
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = rgba + size_t(y) * size_t(pitch);
+        auto* out = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
+        for (int x = 0; x < w; ++x, in += 4, out += 4) {
+            const uint32_t word = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            std::memcpy(out, &word, 4);
+        }
+    }
+}
+
 Uint8 ToByte(float v) {
     if (v <= 0) return 0;
     if (v >= 1) return 255;
@@ -90,6 +119,11 @@ void SdlRenderBackend::ReleaseRenderer() {
     textures_.clear();
     for (auto& [key, entry] : prescaled_) SDL_DestroyTexture(entry.texture);
     prescaled_.clear();
+    if (stretchTexture_) SDL_DestroyTexture(stretchTexture_);
+    if (stretchFrom_) SDL_FreeSurface(stretchFrom_);
+    if (stretchTo_) SDL_FreeSurface(stretchTo_);
+    stretchTexture_ = nullptr;
+    stretchFrom_ = stretchTo_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
 }
@@ -257,18 +291,7 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
                                    from->pixels, from->pitch) == 0 &&
                  SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
         }
-        if (ok && (key.r != 255 || key.g != 255 || key.b != 255 || key.a != 255)) {
-            for (int y = 0; y < dh; ++y) {
-                auto* row = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
-                for (int x = 0; x < dw; ++x) {
-                    uint8_t* px = row + size_t(x) * 4;  // B, G, R, A
-                    px[0] = uint8_t(px[0] * key.b / 255);
-                    px[1] = uint8_t(px[1] * key.g / 255);
-                    px[2] = uint8_t(px[2] * key.r / 255);
-                    px[3] = uint8_t(px[3] * key.a / 255);
-                }
-            }
-        }
+        if (ok) Modulate(to, dw, dh, key.r, key.g, key.b, key.a);
         if (ok) {
             entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
             ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
@@ -360,12 +383,14 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
     // frame; while it changes (a fade) it stays a per-draw multiplier on the tinted copy.
     const uint8_t tr = v[0].r, tg = v[0].g, tb = v[0].b, ta = v[0].a;
     PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, dw, dh, tr, tg, tb, 255};
+    if (!prescaled_.contains(key) && !Steady(key)) return DrawStretchedNow(texture, key, ta, dx, dy, v, indices);
     Uploaded* tinted = Prescaled(texture, key);
     if (!tinted) return false;
     Uploaded* chosen = tinted;
     if (ta != 255 && tinted->lastAlpha == ta && tinted->alphaSinceFrame < frame_) {
         key.a = ta;
-        if (Uploaded* baked = Prescaled(texture, key)) chosen = baked;
+        if (prescaled_.contains(key) || Steady(key))
+            if (Uploaded* baked = Prescaled(texture, key)) chosen = baked;
     }
     if (tinted->lastAlpha != ta) {
         tinted->lastAlpha = ta;
@@ -411,6 +436,12 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
     // for each modulation class it is drawn with (a glyph under its shadow's colour and its own).
     const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, w, h, 255, 255, 255, 255,
                            int8_t(DrawClass(v[0], !opaque))};
+    if (!prescaled_.contains(key) && !Steady(key) && v[0].r == v[1].r && v[0].r == v[2].r && v[0].r == v[3].r) {
+        // One colour over the quad (AsQuadRect made sure): baked into the stretch as SDL's blit would apply it.
+        PrescaledKey tinted = key;
+        tinted.r = v[0].r, tinted.g = v[0].g, tinted.b = v[0].b;
+        return DrawStretchedNow(texture, tinted, v[0].a, x, y, v, indices);
+    }
     Uploaded* copy = Prescaled(texture, key);
     if (!copy) return false;
     SetBlending(*copy, !opaque);
@@ -425,6 +456,61 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
     if (log_) LogDraw(copy->texture, copy->blending, quad, 4, indices, 6);
     if (SDL_RenderGeometry(renderer_, copy->texture, quad, 4, indices, 6) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+    return true;
+}
+
+bool SdlRenderBackend::Steady(const PrescaledKey& key) {
+    // A new stretch takes the place of the one drawn longest ago: the frames of a tween are drawn once
+    // each, so they never push out a stretch that is being drawn every frame on its way to a copy.
+    RecentStretch* oldest = &recent_[0];
+    for (RecentStretch& r : recent_) {
+        if (r.lastFrame >= frame_ - 1 && r.key == key) {
+            r.lastFrame = frame_;
+            return frame_ - r.firstFrame >= SteadyFrames;
+        }
+        if (r.lastFrame < oldest->lastFrame) oldest = &r;
+    }
+    *oldest = {key, frame_, frame_};
+    return false;
+}
+
+bool SdlRenderBackend::GrowStretchRoom(int sw, int sh, int dw, int dh) {
+    // Grown to the target's size at least, so that play on one screen takes the room once.
+    auto fits = [](const SDL_Surface* s, int w, int h) { return s && s->w >= w && s->h >= h; };
+    const int tw = std::max(Width(), 1), th = std::max(Height(), 1);
+    if (!fits(stretchFrom_, sw, sh)) {
+        const int w = std::max({sw, stretchFrom_ ? stretchFrom_->w : 0, tw / 2});
+        const int h = std::max({sh, stretchFrom_ ? stretchFrom_->h : 0, th / 2});
+        if (stretchFrom_) SDL_FreeSurface(stretchFrom_);
+        stretchFrom_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    if (!fits(stretchTo_, dw, dh)) {
+        const int w = std::max({dw, stretchTo_ ? stretchTo_->w : 0, tw}), h = std::max({dh, stretchTo_ ? stretchTo_->h : 0, th});
+        if (stretchTo_) SDL_FreeSurface(stretchTo_);
+        if (stretchTexture_) SDL_DestroyTexture(stretchTexture_);
+        stretchTo_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        stretchTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (stretchTexture_) SDL_SetTextureBlendMode(stretchTexture_, SDL_BLENDMODE_BLEND);
+    }
+    return stretchFrom_ && stretchTo_ && stretchTexture_;
+}
+
+bool SdlRenderBackend::DrawStretchedNow(const Texture& texture, const PrescaledKey& key, uint8_t alpha, int dx, int dy,
+                                        const Vertex2D* original, const int* indices) {
+    Uploaded* source = Upload(texture);
+    if (!source || !GrowStretchRoom(key.sw, key.sh, key.dw, key.dh)) return false;
+    const int tw = texture.Width();
+    const uint8_t* rgba = texture.Pixels().data() + (size_t(key.sy) * tw + key.sx) * 4;
+    SDL_Rect from{0, 0, key.sw, key.sh}, to{0, 0, key.dw, key.dh};
+    RgbaToArgb(rgba, tw * 4, key.sw, key.sh, stretchFrom_);
+    if (SDL_SoftStretchLinear(stretchFrom_, &from, stretchTo_, &to) != 0) return false;
+    Modulate(stretchTo_, key.dw, key.dh, key.r, key.g, key.b, alpha);
+    if (SDL_UpdateTexture(stretchTexture_, &to, stretchTo_->pixels, stretchTo_->pitch) != 0) return false;
+    // Logged as it came: what SDL alone would be asked to draw.
+    if (log_) LogDraw(source->texture, source->blending, original, 4, indices, 6);
+    const SDL_Rect at{dx, dy, key.dw, key.dh};
+    if (SDL_RenderCopy(renderer_, stretchTexture_, &to, &at) != 0)
+        Log::Error(std::string("SDL_RenderCopy failed: ") + SDL_GetError());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "platform/render/RenderBackend.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace tess {
@@ -53,6 +55,8 @@ public:
     // Number of texture uploads so far (first uploads and re-uploads after a version change).
     int64_t UploadCount() const { return uploads_; }
     size_t CachedTextureCount() const { return textures_.size(); }
+    // Stretched (and tinted) copies kept for quads drawn at one size frame after frame.
+    size_t StretchedCopyCount() const { return prescaled_.size(); }
     SDL_Renderer* Renderer() const { return renderer_; }
 
 protected:
@@ -124,6 +128,26 @@ private:
     struct PrescaledHash {
         size_t operator()(const PrescaledKey& k) const;
     };
+
+    // A quad whose stretch (size or tint) was not drawn in the last frames is a tween under way: a copy
+    // of each of its frames would be made once and dropped, SDL surfaces and a texture each. It is
+    // stretched and tinted instead, on every draw, into working room kept for that, and drawn 1:1 from
+    // there (what SDL would otherwise do in a temporary surface of its own). A stretch that holds for
+    // SteadyFrames frames gets its copy. The last few such stretches are remembered, in a fixed table.
+    static constexpr int64_t SteadyFrames = 10;
+    struct RecentStretch {
+        PrescaledKey key{};
+        int64_t firstFrame = -1, lastFrame = -1;
+    };
+    bool Steady(const PrescaledKey& key);
+    // Draws the key's stretch (its tint and `alpha` baked in) at (dx, dy); false if it cannot.
+    bool DrawStretchedNow(const Texture& texture, const PrescaledKey& key, uint8_t alpha, int dx, int dy,
+                          const Vertex2D* original, const int* indices);
+    bool GrowStretchRoom(int sw, int sh, int dw, int dh);
+    std::array<RecentStretch, 32> recent_{};
+    SDL_Surface* stretchFrom_ = nullptr;  // the source texels, converted
+    SDL_Surface* stretchTo_ = nullptr;    // stretched and tinted
+    SDL_Texture* stretchTexture_ = nullptr;
 
     void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels, int pitch,
                    bool linear);

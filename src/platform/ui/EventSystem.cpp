@@ -66,8 +66,8 @@ constexpr unsigned BitOf() {
 }
 
 unsigned HandlerMask(const Component* c) {
-    // The engine's own kinds are never behaviours.
-    if (c->Kind() != 0) return 0;
+    // Only behaviours take notifications; a graphic is one (an engine kind), so it is asked too.
+    if (!c->IsBehaviour()) return 0;
     // Keyed by the type's identity object; should a type ever show two of them it is merely worked out
     // twice, the answer is the same. A fixed open-addressed table: learning a type takes no heap call
     // (a game has far fewer behaviour types; were it ever full, the rest are worked out every time).

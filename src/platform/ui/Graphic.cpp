@@ -1,3 +1,4 @@
+#include "platform/core/FadeService.h"
 #include "platform/ui/Graphic.h"
 
 #include <array>
@@ -21,6 +22,11 @@ struct SpareVertexLists {
     static constexpr size_t MinVertices = 64;  // shorter lists are not worth keeping
     std::array<std::vector<UIVertex>, Count> lists;
     size_t size = 0;
+    // Short lists (a tile's or an icon's few quads), from graphics of any kind: a piece's tiles come
+    // and go with every piece, and each would otherwise take its list from the heap when first drawn.
+    static constexpr size_t ShortCount = 256;
+    std::array<std::vector<UIVertex>, ShortCount> shortLists;
+    size_t shortSize = 0;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,12 +44,14 @@ SpareVertexLists& Spares() {
 }  // namespace
 
 Graphic::~Graphic() {
-    if (!KeepSpareVertexLists || !givesBackVertices_ || vertices_.capacity() < SpareVertexLists::MinVertices)
-        return;
+    if (!KeepSpareVertexLists || vertices_.capacity() == 0) return;
     SpareVertexLists& spares = Spares();
-    if (spares.size == SpareVertexLists::Count) return;
     vertices_.clear();
-    spares.lists[spares.size++].swap(vertices_);
+    if (vertices_.capacity() < SpareVertexLists::MinVertices) {
+        if (spares.shortSize < SpareVertexLists::ShortCount) spares.shortLists[spares.shortSize++].swap(vertices_);
+    } else if (givesBackVertices_ && spares.size < SpareVertexLists::Count) {
+        spares.lists[spares.size++].swap(vertices_);
+    }
 }
 
 RectTransform* Graphic::Rect() const { return gameObject().GetComponent<RectTransform>(); }
@@ -68,10 +76,14 @@ const std::vector<UIVertex>& Graphic::Vertices() {
         h = size.y;
     }
     if (dirty_ || MeshInputsChanged() || !(builtColor_ == color) || w != builtWidth_ || h != builtHeight_) {
-        if (KeepSpareVertexLists && vertices_.capacity() == 0 && ReusesVertexLists()) {
-            givesBackVertices_ = true;
+        if (KeepSpareVertexLists && vertices_.capacity() == 0) {
             SpareVertexLists& spares = Spares();
-            if (spares.size > 0) vertices_.swap(spares.lists[--spares.size]);
+            if (ReusesVertexLists()) {
+                givesBackVertices_ = true;
+                if (spares.size > 0) vertices_.swap(spares.lists[--spares.size]);
+            } else if (spares.shortSize > 0) {
+                vertices_.swap(spares.shortLists[--spares.shortSize]);
+            }
         }
         vertices_.clear();
         PopulateMesh(vertices_);

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/ArgEvent.h"
 #include "platform/core/Event.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
+#include "platform/core/SceneRegistry.h"
 
 namespace tess::test {
 namespace {
@@ -290,6 +290,76 @@ TEST_F(EngineSafetyTest, LoadSceneNowInsideAFrameWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(journal, (Journal{"3 second Start", "3 second Update"}));
 }
 
+// A load asked for at once while a scene or template is being built or torn down between frames
+// (start-up, tests) would free the objects whose Awake or OnDestroy is running: it is held over to the
+// end of the next frame, as inside a frame.
+class CallsOnCreation : public Behaviour {
+public:
+    std::function<void()> onAwake, onDestroy;
+    void Awake() override {
+        if (onAwake) std::exchange(onAwake, nullptr)();
+    }
+    void OnDestroy() override {
+        if (onDestroy) std::exchange(onDestroy, nullptr)();
+    }
+};
+
+TEST(SceneLoadSafetyTest, LoadSceneNowDuringALoadBetweenFramesBecomesAPendingLoad) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&)> run;  // its callbacks ask for scene 2 at once
+        const char* sceneAfterRun;
+        size_t objectsAfterRun;
+    };
+    const Case cases[] = {
+        {"from Awake while a scene is built", [](Engine& e) { e.LoadSceneNow(1); }, "Waking", 2},
+        {"from OnDestroy while a scene is torn down",
+         [](Engine& e) {
+             e.LoadSceneNow(0);
+             e.LoadSceneNow(3);
+         },
+         "Plain", 1},
+        {"from Awake while a template is built",
+         [](Engine& e) {
+             e.LoadSceneNow(3);
+             e.Instantiate([](Engine& engine, GameObject* parent) {
+                 GameObject* root = engine.CreateObject("built", parent);
+                 root->AddComponent<CallsOnCreation>()->onAwake = [&engine] { engine.LoadSceneNow(2); };
+                 engine.CreateObject("built child", root);
+                 return root;
+             });
+         },
+         "Plain", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext context;
+        Engine engine(7);
+        engine.Scenes().Register(0, "Leaving", [](Engine& e) {
+            e.CreateObject("leaving")->AddComponent<CallsOnCreation>()->onDestroy = [&e] {
+                e.LoadSceneNow(2);
+            };
+        });
+        engine.Scenes().Register(1, "Waking", [](Engine& e) {
+            e.CreateObject("waking")->AddComponent<CallsOnCreation>()->onAwake = [&e] { e.LoadSceneNow(2); };
+            e.CreateObject("waking sibling");
+        });
+        engine.Scenes().Register(2, "Asked", [](Engine& e) { e.CreateObject("asked"); });
+        engine.Scenes().Register(3, "Plain", [](Engine& e) { e.CreateObject("plain"); });
+        LogCapture logs;
+        c.run(engine);
+        EXPECT_EQ(engine.ActiveSceneName(), c.sceneAfterRun);
+        EXPECT_EQ(engine.ObjectCount(), c.objectsAfterRun);
+        EXPECT_EQ(engine.Find("asked"), nullptr);
+        EXPECT_TRUE(engine.SceneLoadPending());
+        EXPECT_TRUE(logs.Contains("loads at the end of the frame"));
+        engine.Step(1.0 / 60);
+        EXPECT_EQ(engine.ActiveSceneName(), "Asked");
+        EXPECT_EQ(engine.ObjectCount(), 1u);
+        EXPECT_FALSE(engine.SceneLoadPending());
+    }
+}
+
 // --- Event owners whose memory is reused -----------------------------------------------------------------
 
 class Listener : public Object {
@@ -344,22 +414,102 @@ public:
     Journal* journal;
 };
 
-TEST(EventOwnerTest, RemoveListenerFindsTheTargetNotAFormerOneAtTheSameAddress) {
+TEST(EventOwnerTest, UnsubscribeWithAnArgumentFindsTheTargetNotAFormerOneAtTheSameAddress) {
     Journal journal;
-    ArgEvent<int> event;
+    EventOf<int> event;
     alignas(ArgListener) unsigned char place[sizeof(ArgListener)];
     ArgListener driver(&journal);
     ArgListener* second = nullptr;
     auto* first = new (place) ArgListener(&journal);
-    event.AddListener(&driver, &ArgListener::Take);
-    event.AddListener(first, &ArgListener::Take);
+    event.Subscribe(&driver, &ArgListener::Take);
+    event.Subscribe(first, &ArgListener::Take);
     first->~ArgListener();  // freed while the event still lists it
     second = new (place) ArgListener(&journal);
-    event.AddListener(second, &ArgListener::Take);
-    event.RemoveListener(second, &ArgListener::Take);
+    event.Subscribe(second, &ArgListener::Take);
+    event.Unsubscribe(second, &ArgListener::Take);
     event.Invoke(7);
     EXPECT_EQ(journal, Journal{"7"}) << "only the driver may hear it";
     second->~ArgListener();
+}
+
+// --- One set of rules for events with and without an argument --------------------------------------------
+
+// Raises an event of either arity, noting what each listener heard as "<who> <argument>".
+template <class E>
+struct Raise;
+template <>
+struct Raise<Event> {
+    static void On(Event& e) { e.Invoke(); }
+    static std::string Arg() { return ""; }
+};
+template <>
+struct Raise<EventOf<int>> {
+    static void On(EventOf<int>& e) { e.Invoke(5); }
+    static std::string Arg() { return "5"; }
+};
+
+Journal* heard = nullptr;
+void FreeListener() { heard->push_back("free "); }
+void FreeListener(int v) { heard->push_back("free " + std::to_string(v)); }
+
+// A scene-object target (skipped once destroyed) and a plain one (called until removed).
+class ObjectTarget : public Object {
+public:
+    void Hear() { heard->push_back("object "); }
+    void Hear(int v) { heard->push_back("object " + std::to_string(v)); }
+};
+struct PlainTarget {
+    void Hear() { heard->push_back("plain "); }
+    void Hear(int v) { heard->push_back("plain " + std::to_string(v)); }
+};
+
+template <class E>
+class EventRulesTest : public ::testing::Test {};
+using EventKinds = ::testing::Types<Event, EventOf<int>>;
+TYPED_TEST_SUITE(EventRulesTest, EventKinds);
+
+TYPED_TEST(EventRulesTest, TargetsFunctionsAndOwnersFollowTheSameRules) {
+    using E = TypeParam;
+    using P = typename E::Param;
+    using Method = std::conditional_t<std::is_void_v<P>, void (ObjectTarget::*)(), void (ObjectTarget::*)(int)>;
+    using PlainMethod = std::conditional_t<std::is_void_v<P>, void (PlainTarget::*)(), void (PlainTarget::*)(int)>;
+    using Function = std::conditional_t<std::is_void_v<P>, void (*)(), void (*)(int)>;
+    const std::string arg = Raise<E>::Arg();
+    Journal journal;
+    heard = &journal;
+    E event;
+    auto object = std::make_unique<ObjectTarget>();
+    PlainTarget plain;
+    event.Subscribe(object.get(), static_cast<Method>(&ObjectTarget::Hear));
+    event.Subscribe(&plain, static_cast<PlainMethod>(&PlainTarget::Hear));
+    event.Subscribe(static_cast<Function>(&FreeListener));
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"object " + arg, "plain " + arg, "free " + arg}));
+    EXPECT_EQ(event.Count(), 3u);
+
+    // A destroyed scene object is skipped; the plain target and the function are called until removed.
+    object.reset();
+    journal.clear();
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"plain " + arg, "free " + arg}));
+    event.Unsubscribe(&plain, static_cast<PlainMethod>(&PlainTarget::Hear));
+    event.Unsubscribe(static_cast<Function>(&FreeListener));
+    journal.clear();
+    Raise<E>::On(event);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(event.Count(), 0u);
+
+    // Callbacks bound to an owner go with UnsubscribeAll; unbound ones only with Clear.
+    ObjectTarget owner;
+    event.Subscribe(&owner, [](auto...) { heard->push_back("bound"); });
+    event.SubscribeUnbound([](auto...) { heard->push_back("unbound"); });
+    event.Subscribe(&owner, static_cast<Method>(&ObjectTarget::Hear));
+    event.UnsubscribeAll(&owner);
+    Raise<E>::On(event);
+    EXPECT_EQ(journal, (Journal{"unbound"}));
+    event.Clear();
+    EXPECT_EQ(event.Count(), 0u);
+    heard = nullptr;
 }
 
 }  // namespace

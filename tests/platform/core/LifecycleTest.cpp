@@ -7,6 +7,7 @@
 #include "platform/core/FadeService.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
+#include "platform/core/SceneRegistry.h"
 
 namespace tess::test {
 namespace {
@@ -64,6 +65,13 @@ public:
     }
 };
 class InheritsUpdate : public Counter {};
+
+// The default Update tells the engine the behaviour has none; an override calling it would take its
+// own behaviour out of the per-frame walk, so the default cannot be called from outside the engine.
+template <class B>
+concept CallsBaseUpdate = requires(B& b) { b.Behaviour::Update(); };
+static_assert(!CallsBaseUpdate<Counter>, "an override could call the default Update");
+static_assert(!CallsBaseUpdate<Behaviour>);
 
 TEST_F(LifecycleTest, InheritedUpdatesKeepTheirTurnAmongBehavioursWithout) {
     Spawn<Quiet>();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/HeapCounter.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/core/SmallBlockPool.h"
 #include "support/EngineFixture.h"
 
@@ -101,6 +102,11 @@ TEST_F(PooledObjectsTest, HandlesTellAFreedObjectFromTheOneNowAtItsAddress) {
     EXPECT_FALSE(oldObject.SameObject(newObject));
     EXPECT_FALSE(newTile.SameObject(oldTile));
     EXPECT_TRUE(newTile.SameObject(Handle<Tile>(secondTile)));
+    // Equality is identity too: a handle to the freed object is not equal to one to its successor.
+    EXPECT_FALSE(oldObject == newObject);
+    EXPECT_TRUE(oldTile != newTile);
+    EXPECT_TRUE(newTile == Handle<Tile>(secondTile));
+    EXPECT_TRUE(Handle<Tile>() == Handle<Tile>());
     Step();
     EXPECT_EQ(destroyed, 1);  // the new tile lives on; only the first one heard its end
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/RoutineScheduler.h"
 #include "platform/core/SmallBlockPool.h"
 #include "support/EngineFixture.h"
 
@@ -181,6 +184,111 @@ TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
     trace.clear();
     Step();
     EXPECT_EQ(trace, (Trace{"tick 1", "woke 1"}));
+}
+
+// Waits begun inside a frame (from Update, or from a routine resumed in step 4) count from that frame:
+// none resumes in the frame it began in, even though the routine walk comes later in the same frame.
+class StartsInUpdate : public Behaviour {
+public:
+    std::function<Routine()> make;
+    void Update() override {
+        if (make) StartCoroutine(std::exchange(make, nullptr)());
+    }
+};
+
+Routine WaitsThenNotes(Trace* t, int kind) {
+    const int64_t began = Engine::Current().FrameCount();
+    WaitUntil later([began] { return Engine::Current().FrameCount() > began; });
+    switch (kind) {
+        case 0:
+            co_await NextFrame();
+            break;
+        case 1:
+            co_await WaitForSeconds(0);
+            break;
+        case 2:
+            co_await WaitForSeconds(1.0 / 60.0);
+            break;
+        case 3:
+            co_await WaitForSeconds(2.0 / 60.0);
+            break;
+        default:
+            co_await later;
+            break;
+    }
+    t->push_back("began " + std::to_string(began) + " resumed " +
+                 std::to_string(Engine::Current().FrameCount()));
+}
+
+Routine ResumesThenStarts(Host* host, Trace* t, int kind) {
+    co_await NextFrame();
+    host->StartCoroutine(WaitsThenNotes(t, kind));
+}
+
+TEST_F(RoutineTest, WaitsBegunInsideAFrameResumeInALaterOne) {
+    struct Case {
+        const char* name;
+        int kind;
+        int framesLater;
+    };
+    const Case cases[] = {{"next frame", 0, 1},
+                          {"zero seconds", 1, 1},
+                          {"one frame's seconds", 2, 1},
+                          {"two frames' seconds", 3, 2},
+                          {"until a later frame", 4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string began = std::to_string(engine.FrameCount() + 1);
+        const std::string resumed = std::to_string(engine.FrameCount() + 1 + c.framesLater);
+        trace.clear();
+        auto* starter = Spawn<StartsInUpdate>("starter");
+        starter->make = [this, kind = c.kind] { return WaitsThenNotes(&trace, kind); };
+        Step(4);
+        EXPECT_EQ(trace, (Trace{"began " + began + " resumed " + resumed})) << "started from Update";
+
+        trace.clear();
+        const std::string began2 = std::to_string(engine.FrameCount() + 1);
+        const std::string resumed2 = std::to_string(engine.FrameCount() + 1 + c.framesLater);
+        host->StartCoroutine(ResumesThenStarts(host, &trace, c.kind));
+        Step(4);
+        EXPECT_EQ(trace, (Trace{"began " + began2 + " resumed " + resumed2})) << "started from a routine";
+        engine.Destroy(&starter->gameObject());
+        Step();
+    }
+}
+
+// A routine that stops its own chain (by stopping its behaviour's routines, or by hiding its object)
+// ends the routines awaiting it: the caller never goes on, whether the inner one stopped before its
+// first wait (the caller would go on in the same frame) or after one.
+Routine StopsItsChain(Host* host, Trace* t, bool waitFirst, bool hide) {
+    if (waitFirst) co_await NextFrame();
+    t->push_back("inner stops");
+    if (hide)
+        host->gameObject().SetActive(false);
+    else
+        host->StopAllCoroutines();
+}
+
+Routine AwaitsAStopper(Host* host, Trace* t, bool waitFirst, bool hide) {
+    co_await StopsItsChain(host, t, waitFirst, hide);
+    t->push_back("caller went on");
+    co_await NextFrame();
+    t->push_back("caller next frame");
+}
+
+TEST_F(RoutineTest, ACallerDoesNotGoOnOnceItsChainWasStopped) {
+    for (bool waitFirst : {false, true})
+        for (bool hide : {false, true}) {
+            SCOPED_TRACE(std::string(waitFirst ? "after a wait" : "before any wait") +
+                         (hide ? ", hiding" : ", stopping"));
+            host->gameObject().SetActive(true);
+            trace.clear();
+            auto handle = host->StartCoroutine(AwaitsAStopper(host, &trace, waitFirst, hide));
+            Step(3);
+            EXPECT_EQ(trace, (Trace{"inner stops"}));
+            EXPECT_FALSE(handle.IsRunning());
+            EXPECT_EQ(engine.Routines().Count(), 0u);
+        }
 }
 
 // Counts its destructions: stands for what a routine's frame owns.

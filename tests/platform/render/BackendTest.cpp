@@ -110,7 +110,8 @@ TEST_F(OffscreenTest, ScaledTintedQuadsLookTheSameFromTheirStretchedCopies) {
     std::vector<uint8_t> expected;
     ASSERT_TRUE(reference.ReadPixels(expected));
 
-    for (int frame = 0; frame < 2; ++frame) {
+    // The first frames stretch each quad as it is drawn; later ones come from their copies.
+    for (int frame = 0; frame < 14; ++frame) {
         renderer.BeginFrame(Color(0, 0, 0.5f));
         DrawQuad(renderer, *texture, 0, 0, 32, 16, 255, 128);
         DrawQuad(renderer, *texture, 0, 20, 32, 36, 128, 255);
@@ -130,6 +131,7 @@ TEST_F(OffscreenTest, ScaledTintedQuadsLookTheSameFromTheirStretchedCopies) {
             }
         EXPECT_EQ(far, 0) << "frame " << frame;
     }
+    EXPECT_EQ(renderer.StretchedCopyCount(), 3u);  // the two grey quads share one
     // The blend and the tint are the expected ones, not merely the same as the reference.
     ExpectNear(Read(40 + 10, 10), {250, 250, 250, 255});
     ExpectNear(Read(40 + 10, 34), {98, 98, 98 + 128 * 155 / 255, 255}, 4);  // 250 at 100/255 over navy

@@ -102,7 +102,7 @@ TEST(SoftwareHeapCallsTest, WarmTextAtFractionalPixelsMakesSdlAllocateNothingAnd
     ASSERT_TRUE(r.Ok());
     const std::vector<uint8_t> texels = AtlasTexels();
     auto atlas = Texture::Create(AtlasSize, AtlasSize, texels);
-    for (int i = 0; i < 3; ++i) DrawLabel(r, *atlas);
+    for (int i = 0; i < 15; ++i) DrawLabel(r, *atlas);  // past the frames a stretch takes to get its copy
     const uint64_t before = SdlHeapCounter::Allocations();
     for (int i = 0; i < 10; ++i) DrawLabel(r, *atlas);
     EXPECT_EQ(SdlHeapCounter::Allocations() - before, 0u) << "SDL allocations in 10 warm frames";
@@ -114,6 +114,35 @@ TEST(SoftwareHeapCallsTest, WarmTextAtFractionalPixelsMakesSdlAllocateNothingAnd
     size_t differing = 0;
     for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != bare[i];
     EXPECT_EQ(differing, 0u) << "bytes unlike SDL's own drawing of the same calls";
+}
+
+// A quad whose size and tint change every frame (a piece growing as it is picked up, a label fading
+// in): each frame's stretch is new, so keeping a copy of each would make and free SDL surfaces and
+// textures every frame. Drawn, once the renderer has its working room, it makes SDL allocate nothing and
+// keeps no copy for sizes that never come back; a size that holds gets its copy.
+TEST(SoftwareHeapCallsTest, AnimatedSizesAndTintsMakeSdlAllocateNothing) {
+    ASSERT_TRUE(sdlCounted);
+    OffscreenRenderer r(W, H);
+    ASSERT_TRUE(r.Ok());
+    auto atlas = Texture::Create(AtlasSize, AtlasSize, AtlasTexels());
+    auto frame = [&](int i) {
+        r.BeginFrame(Clear);
+        const float size = 20.0f + float(i % 60);
+        const Quad q{10, 5, size, 0, 0, 16, uint8_t(255 - i % 60), 200, uint8_t(100 + i % 60), uint8_t(255 - i % 50)};
+        SDL_Vertex v[4];
+        Corners(q, v);
+        r.Draw(*atlas, reinterpret_cast<const Vertex2D*>(v), 4, Indices, 6);
+        r.EndFrame();
+    };
+    frame(59);  // the largest size first: the working room is taken once
+    const uint64_t before = SdlHeapCounter::Allocations();
+    for (int i = 0; i < 59; ++i) frame(i);
+    EXPECT_EQ(SdlHeapCounter::Allocations() - before, 0u) << "SDL allocations in 59 animated frames";
+    EXPECT_LE(r.StretchedCopyCount(), 2u) << "copies kept for sizes drawn once";
+
+    // Held for a few frames, a size gets a copy of its own (and is drawn from it).
+    for (int i = 0; i < 12; ++i) frame(0);
+    EXPECT_GE(r.StretchedCopyCount(), 1u);
 }
 
 }  // namespace

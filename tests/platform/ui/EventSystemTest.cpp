@@ -5,6 +5,7 @@
 
 #include "EventTestKit.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/ui/CanvasGroup.h"
 
 namespace tess::test::events {
@@ -362,6 +363,47 @@ TEST_F(PointerDispatchTest, HandlerLoadingASceneMidDispatchIsSafe) {
     Up({300, 300});
     Step();
     EXPECT_EQ(TakeJournal(), (Journal{"fresh down", "fresh up", "fresh click"}));
+}
+
+// A graphic that takes the pointer itself, as a drawn piece or a tile may.
+class HandlingQuad : public QuadGraphic,
+                     public IPointerDownHandler,
+                     public IPointerClickHandler,
+                     public IBeginDragHandler,
+                     public IDragHandler,
+                     public IEndDragHandler {
+public:
+    std::vector<std::string>* journal = nullptr;
+
+    void OnPointerDown(PointerEventData&) override { journal->push_back("down"); }
+    void OnPointerClick(PointerEventData&) override { journal->push_back("click"); }
+    void OnBeginDrag(PointerEventData&) override { journal->push_back("beginDrag"); }
+    void OnDrag(PointerEventData&) override { journal->push_back("drag"); }
+    void OnEndDrag(PointerEventData&) override { journal->push_back("endDrag"); }
+};
+
+TEST_F(PointerDispatchTest, AGraphicTakingThePointerHearsItsOwnPressesAndDrags) {
+    GameObject* go = engine.CreateObject("drawnPiece", CanvasObject());
+    go->AddComponent<RectTransform>()->Place({0, 0}, {100, 100}, {800, 800}, {0.5f, 0.5f});
+    auto* quad = go->AddComponent<HandlingQuad>();
+    quad->journal = &journal;
+    Down({800, 800});
+    Up({800, 800});
+    Step();
+    EXPECT_EQ(TakeJournal(), (Journal{"down", "click"}));
+    Down({800, 800});
+    Step();
+    Move({900, 800});
+    Step();
+    Up({900, 800});
+    Step();
+    EXPECT_EQ(TakeJournal(), (Journal{"down", "beginDrag", "drag", "endDrag"}));
+    // Switched off, it hands the press on like any other behaviour.
+    quad->SetEnabled(false);
+    Down({800, 800});
+    Up({800, 800});
+    Step();
+    EXPECT_TRUE(journal.empty());
 }
 
 class DragTest : public UiFixture {
