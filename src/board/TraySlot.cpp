@@ -1,5 +1,7 @@
 #include "board/TraySlot.h"
 
+#include "platform/core/GameObject.h"
+
 #include "board/ItemGroupView.h"
 #include "board/ItemViewManager.h"
 

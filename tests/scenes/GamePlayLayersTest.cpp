@@ -7,6 +7,7 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/SceneRegistry.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "scenes/GamePlayScene.h"
