@@ -66,31 +66,25 @@ for k in $(seq 1 "$workers"); do
 done
 watch+=(--watch "postgres=$(rig_pg_pid)")
 
+password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')" prefix="load$(date +%s)-"
 echo "== $players players, $serves serve ($threads threads each), $workers workers, ${seconds}s, bad share $bad, $(nproc) cores"
 "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
   --seconds "$seconds" --bad-share "$bad" --play-seconds "$play" --database "$TESSAROO_DATABASE_URL" "${watch[@]}" \
-  --json "$rig_dir/load.json"
-sub_rate="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["submissionsPerSecond"])' "$rig_dir/load.json")"
-leaks="$(cat "$rig_dir"/serve*.log "$rig_dir"/worker*.log | grep -c -E 'Bearer|token=|password' || true)"
-echo "log lines naming a token or password: $leaks"
-
-if [ "$pgbench" = 1 ]; then
-  "${rig_as_pg[@]}" "$rig_pg_bin/createdb" -h "$rig_dir" -U tessaroo pgbench
-  "${rig_as_pg[@]}" "$rig_pg_bin/pgbench" -h "$rig_dir" -U tessaroo -i -q -s 10 pgbench >/dev/null 2>&1
-  tps="$("${rig_as_pg[@]}" "$rig_pg_bin/pgbench" -h "$rig_dir" -U tessaroo -n -c "$players" -j 6 -T "$seconds" pgbench 2>/dev/null |
-         sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
-  python3 -c 'import sys; s,t=float(sys.argv[1]),float(sys.argv[2]); print(f"pgbench TPC-B-like, {sys.argv[3]} clients, same cluster: {t:.1f} tps; submissions {s:.2f}/s = {s/t:.3f} of it (goal >= 0.5)")' \
-    "$sub_rate" "$tps" "$players"
-fi
+  --json "$rig_dir/load.json" --password "$password" --name-prefix "$prefix"
+# Tokens are never logged: no line holds the players' password or an Authorization header's value.
+leaks="$(cat "$rig_dir"/serve*.log "$rig_dir"/worker*.log | grep -c -F -e "$password" -e Bearer || true)"
+echo "server log lines holding the password or a bearer token: $leaks"
 
 if [ -n "$scaling" ]; then
+  # From an empty queue: what the load left is verified first.
+  while [ "$(rig_backlog)" != 0 ]; do sleep 0.2; done
   for k in $(seq 1 "$workers"); do rig_stop "worker$k"; done
   one="$(rig_verify_rate)"
   echo "== workers' throughput: tessaroo --verify alone: $one matches/s"
   printf '%-8s %10s %12s %14s %8s\n' workers queued "matches/s" "W x --verify" ratio
   for w in ${scaling//,/ }; do
-    queued=$(( w * 100 ))
-    "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players 50 --no-poll \
+    queued=$(( w * 200 ))
+    "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players 50 --no-poll --sign-in-once \
       --rounds $(( (queued + 49) / 50 )) --seconds 600 --score-reports 0 >/dev/null
     queued="$(rig_backlog)"
     start=$(date +%s.%N)
@@ -101,4 +95,22 @@ if [ -n "$scaling" ]; then
     python3 -c 'import sys; w,n,t,one=int(sys.argv[1]),int(sys.argv[2]),float(sys.argv[3]),float(sys.argv[4]); r=n/t; print(f"{w:<8d} {n:10d} {r:12.1f} {w*one:14.1f} {r/(w*one):8.3f}")' \
       "$w" "$queued" "$took" "$one"
   done
+  for k in $(seq 1 "$workers"); do rig_worker "worker$k"; done
 fi
+
+if [ "$pgbench" = 1 ]; then
+  # Submissions as fast as the same number of clients can make them (signed in once, no polling, no
+  # running scores), the workers verifying beside them; then pgbench with as many clients.
+  echo "== submissions at full speed: $players clients, ${seconds}s"
+  "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
+    --seconds "$seconds" --sign-in-once --no-poll --score-reports 0 --database "$TESSAROO_DATABASE_URL" "${watch[@]}" \
+    --json "$rig_dir/submit.json" --name-prefix "$prefix" --password "$password" --enrolled | grep -E '^(players|join|start|submit|submissions|errors|CPU)'
+  sub_rate="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["submissionsPerSecond"])' "$rig_dir/submit.json")"
+  "${rig_as_pg[@]}" "$rig_pg_bin/createdb" -h "$rig_dir" -U tessaroo pgbench
+  "${rig_as_pg[@]}" "$rig_pg_bin/pgbench" -h "$rig_dir" -U tessaroo -i -q -s 10 pgbench >/dev/null 2>&1
+  tps="$("${rig_as_pg[@]}" "$rig_pg_bin/pgbench" -h "$rig_dir" -U tessaroo -n -c "$players" -j 6 -T "$seconds" pgbench 2>/dev/null |
+         sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
+  python3 -c 'import sys; s,t=float(sys.argv[1]),float(sys.argv[2]); print(f"pgbench TPC-B-like, {sys.argv[3]} clients, same cluster: {t:.1f} tps; submissions {s:.2f}/s = {s/t:.3f} of it (goal >= 0.5)")' \
+    "$sub_rate" "$tps" "$players"
+fi
+

@@ -78,6 +78,11 @@ HttpClient::Answer HttpClient::Request(http::verb method, const std::string& tar
     auto response = parser.release();
     answer.status = static_cast<int>(response.result_int());
     answer.body = std::move(response.body());
+    if (auto it = response.find(http::field::retry_after); it != response.end()) {
+        const std::string value(it->value());
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos && value.size() < 6)
+            answer.retryAfterSeconds = std::stoi(value);
+    }
     if (!response.keep_alive()) {
         stream_.close();
         buffer_.clear();

@@ -19,6 +19,7 @@ public:
         int status = 0;      // 0: no answer (the error says why)
         std::string body;
         std::string error;   // "connect", "timeout", "reset"... when status is 0
+        int retryAfterSeconds = 0;
     };
 
     HttpClient(std::string host, uint16_t port, std::chrono::milliseconds timeout);

@@ -1,5 +1,6 @@
 #include "Player.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace tess::loadgen {
@@ -33,7 +34,10 @@ std::optional<Player::Reply> Player::Call(Stats& stats, const char* endpoint, ve
         stats.Error(kind);
         const bool again = a.status == 0 || a.status == 503 || a.status == 429;
         if (!again || Over()) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // As a well-behaved client: after Retry-After when the server gave one (a few seconds at most).
+        auto wait = std::chrono::milliseconds(250);
+        if (a.retryAfterSeconds > 0) wait = std::chrono::milliseconds(1000 * std::min(a.retryAfterSeconds, 5));
+        std::this_thread::sleep_for(wait);
     }
     return std::nullopt;
 }
@@ -46,7 +50,8 @@ bool Player::Enrol(Stats& stats) {
 }
 
 bool Player::Loop(Stats& stats) {
-    if (++round_ == 1 || settings_.signInEveryRound) {
+    ++round_;
+    if (token_.empty() || settings_.signInEveryRound) {
         auto s = Call(stats, "sign_in", verb::post, "/v1/sessions", nlohmann::json{{"name", name_}, {"password", password_}}.dump(), 200);
         if (!s) return false;
         token_ = s->body.value("token", std::string());

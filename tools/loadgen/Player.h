@@ -27,7 +27,7 @@ struct PlayerSettings {
     std::chrono::milliseconds play{0};           // from the ticket to the submission, the running scores spread over it
     int scoreReports = 3;
     double badShare = 0;  // submissions claiming a score the replay will not give
-    int retries = 20;     // of one request after no answer or a 503, 250 ms apart
+    int retries = 20;     // of one request after no answer, a 503 or a 429 (250 ms apart, or as Retry-After says)
     int rounds = 0;       // matches per player, then it stops (0: until `until`)
     bool poll = true;     // wait for each result before the next match
     bool signInEveryRound = true;

@@ -126,6 +126,10 @@ int main(int argc, char** argv) {
     app.add_option("--watch", watch, "GROUP=PID: CPU of this process and its descendants, added up by group");
     app.add_option("--acks", acksFile, "write the acknowledged submissions here (\"MATCH good|bad\" lines)");
     app.add_option("--json", jsonFile, "write the figures here as JSON");
+    bool enrolOnly = false, enrolled_ = false;
+    app.add_flag("--enrol-only", enrolOnly, "make the players (guests with the password) and stop");
+    app.add_flag("--enrolled", enrolled_, "the players were made by an earlier --enrol-only with the same prefix and password");
+    app.add_option("--retries", ps.retries, "of a request with no answer or a 503, 250 ms apart")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     boost::system::error_code ec;
@@ -159,6 +163,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Player>> crowd;
     std::random_device rd;
     ps.until = Clock::now() + std::chrono::hours(1);
+    const auto timeout = ps.timeout;
+    const auto retries = ps.retries;
+    ps.retries = 100000;  // told to come back while the hashing slots are busy
+    ps.timeout = std::max(ps.timeout, std::chrono::milliseconds(120000));  // hashing a password waits its turn
     auto enlist = [&] {
         crowd.clear();
         for (size_t i = 0; i < players; ++i) {
@@ -168,11 +176,15 @@ int main(int argc, char** argv) {
     };
     enlist();
     std::vector<Stats> enrolStats(players);
-    std::atomic<size_t> enrolled{0};
-    {
+    std::atomic<size_t> enrolled{enrolled_ ? players : 0};
+    if (!enrolled_) {
+        // A few at a time: each sets a password, whose hash takes the server a while on purpose.
+        std::atomic<size_t> next{0};
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < players; ++i)
-            threads.emplace_back([&, i] { enrolled += crowd[i]->Enrol(enrolStats[i]); });
+        for (size_t k = 0; k < std::min<size_t>(players, 16); ++k)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next++) < players;) enrolled += crowd[i]->Enrol(enrolStats[i]);
+            });
         for (auto& t : threads) t.join();
     }
     if (enrolled != players) {
@@ -183,8 +195,11 @@ int main(int argc, char** argv) {
         std::cerr << '\n';
         return 1;
     }
+    if (enrolOnly) return 0;
 
     // The measured run.
+    ps.timeout = timeout;
+    ps.retries = retries;
     ps.until = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
     enlist();
     std::unique_ptr<QueueWatch> queue;
