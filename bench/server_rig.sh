@@ -2,10 +2,10 @@
 # tournament server's processes and prerecorded input logs, all in one temporary folder on this machine
 # (loopback and a Unix socket only). Every process it starts is remembered and stopped by rig_cleanup.
 
-rig_build="${RIG_BUILD:-build/release}"
-rig_server="$PWD/$rig_build/src/server/main/tessaroo-server"
-rig_game="$PWD/$rig_build/src/app/tessaroo"
-rig_loadgen="$PWD/$rig_build/tools/loadgen/tessaroo-loadgen"
+rig_build="$(cd "${RIG_BUILD:-build/release}" && pwd)"
+rig_server="$rig_build/src/server/main/tessaroo-server"
+rig_game="$rig_build/src/app/tessaroo"
+rig_loadgen="$rig_build/tools/loadgen/tessaroo-loadgen"
 rig_pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
 rig_as_pg=()
 [ "$(id -u)" -eq 0 ] && rig_as_pg=(runuser -u postgres --)
@@ -33,9 +33,19 @@ rig_cluster() {
   "$rig_server" migrate >/dev/null
 }
 
+# After a kill -9 the old backends hold the shared memory until they notice their postmaster is gone,
+# and PostgreSQL will not start beside them: it is tried again until they have gone.
 rig_pg_start() {
-  "${rig_as_pg[@]}" "$rig_pg_bin/pg_ctl" -D "$rig_pgdata/data" -l "$rig_dir/postgres.log" -w -t 120 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$rig_dir' -c max_connections=$rig_max_conn $rig_pg_extra" start >/dev/null
+  local i
+  for i in $(seq 1 60); do
+    "${rig_as_pg[@]}" "$rig_pg_bin/pg_ctl" -D "$rig_pgdata/data" -l "$rig_dir/postgres.log" -w -t 120 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$rig_dir' -c max_connections=$rig_max_conn $rig_pg_extra" \
+      start >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  echo "PostgreSQL did not start again; the end of its log:" >&2
+  tail -20 "$rig_dir/postgres.log" >&2
+  return 1
 }
 rig_pg_pid() { head -1 "$rig_pgdata/data/postmaster.pid" 2>/dev/null; }
 rig_pg_kill9() { local p; p="$(rig_pg_pid)"; [ -n "$p" ] && kill -9 "$p" 2>/dev/null; sleep 0.5; }

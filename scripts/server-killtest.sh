@@ -44,7 +44,7 @@ rig_cluster "$(mktemp -d /tmp/tess-kill-XXXXXX)" $(( players + 100 ))
 tournament="$(rig_tournament 1)"
 rig_record "$tournament" 8
 port="$(rig_free_port)"
-rig_serve serve "$port" --threads 8
+rig_serve serve "$port" --threads 8 --password-slots 4
 for k in $(seq 1 "$workers"); do rig_worker "worker$k" --lease-seconds 5; done
 
 prefix="kill$(date +%s)-" password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
@@ -64,13 +64,14 @@ load=$!
 
 declare -A done_kills=([serve]=0 [worker]=0 [postgres]=0)
 kinds=(serve worker postgres)
+offset=$(( RANDOM % 3 ))
 for n in $(seq 1 "$kills"); do
   sleep "$(python3 -c "import random; print(round(random.uniform($gap_min, $gap_max), 2))")"
-  kind="${kinds[$(( (n + RANDOM) % 3 ))]}"
+  kind="${kinds[$(( (n + offset) % 3 ))]}"
   case "$kind" in
     serve)
       rig_stop serve KILL
-      rig_serve serve "$port" --threads 8 ;;
+      rig_serve serve "$port" --threads 8 --password-slots 4 ;;
     worker)
       w="worker$(( RANDOM % workers + 1 ))"
       rig_stop "$w" KILL

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,7 @@ struct PlayerSettings {
     bool poll = true;     // wait for each result before the next match
     bool signInEveryRound = true;
     Clock::time_point until;
+    const std::atomic<bool>* stop = nullptr;  // set: the run ends now (SIGTERM, SIGINT)
 };
 
 // One simulated player: signs in, joins, takes a ticket, reports running scores, submits one of the
@@ -53,7 +55,7 @@ private:
     std::optional<Reply> Call(Stats& stats, const char* endpoint, boost::beast::http::verb method, const std::string& target,
                               const std::string& body, int expect);
     bool Loop(Stats& stats);
-    bool Over() const { return Clock::now() >= settings_.until; }
+    bool Over() const { return (settings_.stop && *settings_.stop) || Clock::now() >= settings_.until; }
 
     std::string name_, password_, token_;
     PlayerSettings settings_;

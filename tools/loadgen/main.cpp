@@ -2,6 +2,8 @@
 // sign-in, join, start, running scores, submit and result polling with logs the game's bot recorded
 // beforehand; the run ends with one table: requests per second, latency by endpoint, verified matches
 // per second, the verification backlog over time, errors by kind and the CPU of the watched processes.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -197,7 +199,19 @@ int main(int argc, char** argv) {
     }
     if (enrolOnly) return 0;
 
-    // The measured run.
+    // The measured run. SIGTERM or SIGINT ends it early, with its figures.
+    static std::atomic<bool> stop{false};
+    ps.stop = &stop;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        stop = true;
+    }).detach();
     ps.timeout = timeout;
     ps.retries = retries;
     ps.until = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
