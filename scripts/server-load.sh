@@ -14,11 +14,13 @@
 #   --workers W     verification workers (default: cores / 2)
 #   --threads T     request threads of each serve (default 16)
 #   --bad-share F   share of submissions claiming a score the replay does not give (default 0.05)
+#   --backlog B     matches queued before the run, so that the workers verify at full speed throughout
+#                   (default: 1000 per worker)
 #   --scaling LIST  also: a queue of matches drained by each count of workers, beside W x `tessaroo --verify`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-players=1000 seconds=30 serves=1 workers=$(( $(nproc) / 2 )) threads=16 bad=0.05 nlogs=24 play=0 pgbench=1 scaling="" build=1
+players=1000 seconds=30 serves=1 workers=$(( $(nproc) / 2 )) threads=16 bad=0.05 nlogs=24 play=0 pgbench=1 scaling="" build=1 backlog=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --players) players="$2"; shift 2 ;;
@@ -31,8 +33,9 @@ while [ $# -gt 0 ]; do
     --play-seconds) play="$2"; shift 2 ;;
     --no-pgbench) pgbench=0; shift ;;
     --scaling) scaling="$2"; shift 2 ;;
+    --backlog) backlog="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "server-load.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -60,11 +63,18 @@ for k in $(seq 1 "$serves"); do
   ports+=(--port "$port")
   watch+=(--watch "serve=${rig_pids[serve$k]}")
 done
+watch+=(--watch "postgres=$(rig_pg_pid)")
+# The queue is filled before the workers start, so that they verify at full speed through the run.
+[ -n "$backlog" ] || backlog=$(( workers * 1000 ))
+if [ "$backlog" -gt 0 ]; then
+  "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players 100 --no-poll --sign-in-once \
+    --rounds $(( (backlog + 99) / 100 )) --seconds 600 --score-reports 0 --name-prefix "fill$(date +%s)-" >/dev/null
+fi
 for k in $(seq 1 "$workers"); do
   rig_worker "worker$k"
   watch+=(--watch "workers=${rig_pids[worker$k]}")
 done
-watch+=(--watch "postgres=$(rig_pg_pid)")
+
 
 password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')" prefix="load$(date +%s)-"
 echo "== $players players, $serves serve ($threads threads each), $workers workers, ${seconds}s, bad share $bad, $(nproc) cores"
@@ -79,21 +89,22 @@ if [ -n "$scaling" ]; then
   # From an empty queue: what the load left is verified first.
   while [ "$(rig_backlog)" != 0 ]; do sleep 0.2; done
   for k in $(seq 1 "$workers"); do rig_stop "worker$k"; done
-  one="$(rig_verify_rate)"
-  echo "== workers' throughput: tessaroo --verify alone: $one matches/s"
+  echo "== workers' throughput beside W x tessaroo --verify alone (each measured just before its row; the rate"
+  echo "   counts from the first verdict to the last, so the workers' start is left out)"
   printf '%-8s %10s %12s %14s %8s\n' workers queued "matches/s" "W x --verify" ratio
   for w in ${scaling//,/ }; do
     queued=$(( w * 200 ))
+    first="$(rig_psql "SELECT coalesce(max(id), 0) FROM jobs")"
     "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players 50 --no-poll --sign-in-once \
       --rounds $(( (queued + 49) / 50 )) --seconds 600 --score-reports 0 >/dev/null
     queued="$(rig_backlog)"
-    start=$(date +%s.%N)
+    one="$(rig_verify_rate)"
     for k in $(seq 1 "$w"); do rig_worker "scale$k"; done
     while [ "$(rig_backlog)" != 0 ]; do sleep 0.05; done
-    took="$(python3 -c "import sys; print($(date +%s.%N) - $start)")"
     for k in $(seq 1 "$w"); do rig_stop "scale$k"; done
-    python3 -c 'import sys; w,n,t,one=int(sys.argv[1]),int(sys.argv[2]),float(sys.argv[3]),float(sys.argv[4]); r=n/t; print(f"{w:<8d} {n:10d} {r:12.1f} {w*one:14.1f} {r/(w*one):8.3f}")' \
-      "$w" "$queued" "$took" "$one"
+    rate="$(rig_psql "SELECT (count(*) - 1) / extract(epoch FROM max(finished_at) - min(finished_at)) FROM jobs WHERE id > $first")"
+    python3 -c 'import sys; w,n,r,one=int(sys.argv[1]),int(sys.argv[2]),float(sys.argv[3]),float(sys.argv[4]); print(f"{w:<8d} {n:10d} {r:12.1f} {w*one:14.1f} {r/(w*one):8.3f}")' \
+      "$w" "$queued" "$rate" "$one"
   done
   for k in $(seq 1 "$workers"); do rig_worker "worker$k"; done
 fi

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <iostream>
@@ -106,6 +107,7 @@ void Worker::Finish(const Claim& claim) {
     nlohmann::json output;
     std::string failure;
     std::string log;
+    double sandboxMs = 0, verifierCpuMs = 0;
     if (LogCodec::Expand(claim.gz, settings_.maxLogBytes, log) != LogCodec::Outcome::Ok) {
         failure = "the stored log does not expand";
     } else {
@@ -117,6 +119,8 @@ void Worker::Finish(const Claim& claim) {
         spec.limits = settings_.limits;
         spec.runAsUser = settings_.runAsUser;
         const auto result = RunSandboxed(spec);
+        sandboxMs = 1000 * result.wallSeconds;
+        verifierCpuMs = 1000 * result.cpuSeconds;
         if (!result.started) {
             // Our failure, not the log's: the job goes back to the queue (flagged once it failed too often).
             if (claim.attempts < settings_.maxAttempts) return GiveBack(claim, "the verifier did not start: " + result.error);
@@ -138,6 +142,9 @@ void Worker::Finish(const Claim& claim) {
     auto verdict = FairPlay::Judge(claim.facts, output, failure, settings_.fairPlay);
     verdict.evidence["worker"] = settings_.id;
     verdict.evidence["attempt"] = claim.attempts;
+    // What the replay cost: the operator's view of a log built to run long, and of the workers' speed.
+    verdict.evidence["sandboxMs"] = std::round(sandboxMs * 10) / 10;
+    verdict.evidence["verifierCpuMs"] = std::round(verifierCpuMs * 10) / 10;
 
     db_.InTransaction([&](pqxx::work& w) {
         // Nor does the verdict's commit wait for the disk: the log says it after the commit that stored
