@@ -78,7 +78,7 @@ for i in $(seq 0 $(( players - 1 ))); do
 done | xargs -P 6 -I{} "$rig_server" admin credit {} "$deposit" --transfer-id "deposit:{}" >/dev/null
 
 # Long enough for every kill; the load is stopped once the last kill has recovered.
-run_seconds=$(( kills * gap_max + 30 ))
+run_seconds=$(( kills * gap_max + 30 + (refuse > 0 ? refuse + 90 : 0) + disk_full * 120 ))
 "$rig_loadgen" --port "$port" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
   --name-prefix "$prefix" --password "$password" --enrolled --seconds "$run_seconds" --retries 120 --poll-ms 200 \
   --score-reports 1 --bad-share 0.1 --acks "$rig_dir/acks" --json "$rig_dir/load.json" >"$rig_dir/load.txt" 2>&1 &
@@ -129,6 +129,7 @@ back() {  # back WHAT: the server answers health 200 again within 60 s, by itsel
 }
 if [ "$refuse" -gt 0 ]; then
   echo "the database refuses connections for ${refuse}s" >&2
+  from=$(wc -l <"$rig_dir/serve.log")
   rig_pg_stop fast
   probe "database stopped, health" /v1/health
   probe "database stopped, tournaments" /v1/tournaments
@@ -136,18 +137,23 @@ if [ "$refuse" -gt 0 ]; then
   probe "database stopped ${refuse}s, tournaments" /v1/tournaments
   rig_pg_start
   back "after the database refused connections"
+  out="$(tail -n +"$from" "$rig_dir/serve.log")"
+  grep -q ' 500 ' <<<"$out" && fail "serve answered 500 while the database refused connections: $(grep -m3 ' 500 ' <<<"$out")"
+  echo "while the database refused connections: $(grep -v /v1/sessions <<<"$out" | grep -c ' 503 ' || true) answers 503" >&2
 fi
 if [ "$disk_full" = 1 ]; then
   echo "the database's filesystem fills up" >&2
+  from=$(wc -l <"$rig_dir/serve.log")
   dd if=/dev/zero of="$disk/filler" bs=1M 2>/dev/null || true
   sleep 8
   probe "disk full, tournaments" /v1/tournaments ok
-  grep -q ' 500 ' "$rig_dir/serve.log" && fail "serve answered 500 while the disk was full: $(grep -m3 ' 500 ' "$rig_dir/serve.log")"
+  full="$(tail -n +"$from" "$rig_dir/serve.log")"
+  grep -q ' 500 ' <<<"$full" && fail "serve answered 500 while the disk was full: $(grep -m3 ' 500 ' <<<"$full")"
   rm -f "$disk/filler"
   # PostgreSQL may have stopped at the failed WAL write; it is started again as an operator would.
   [ -n "$(rig_pg_pid)" ] && kill -0 "$(rig_pg_pid)" 2>/dev/null || { echo "PostgreSQL stopped on the full disk; starting it" >&2; rig_pg_start; }
   back "after the disk was freed"
-  echo "while the disk was full: $(grep -c ' 503 ' "$rig_dir/serve.log") answers 503 in serve's log so far" >&2
+  echo "while the disk was full: $(grep -v /v1/sessions <<<"$full" | grep -c ' 503 ' || true) answers 503, $(grep -c ' 20[0-9] ' <<<"$full" || true) answers 2xx" >&2
 fi
 kill -TERM "$load" 2>/dev/null || true
 wait "$load" || true
