@@ -64,7 +64,11 @@ for k in $(seq 1 "$serves"); do
   watch+=(--watch "serve=${rig_pids[serve$k]}")
 done
 watch+=(--watch "postgres=$(rig_pg_pid)")
-# The queue is filled before the workers start, so that they verify at full speed through the run.
+# The players are made first (each password's hash takes a while), then the queue is filled, then the
+# workers start with the measured run, so that they verify at full speed through it.
+password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')" prefix="load$(date +%s)-"
+"$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
+  --name-prefix "$prefix" --password "$password" --enrol-only
 [ -n "$backlog" ] || backlog=$(( workers * 1000 ))
 if [ "$backlog" -gt 0 ]; then
   "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players 100 --no-poll --sign-in-once \
@@ -76,11 +80,10 @@ for k in $(seq 1 "$workers"); do
 done
 
 
-password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')" prefix="load$(date +%s)-"
 echo "== $players players, $serves serve ($threads threads each), $workers workers, ${seconds}s, bad share $bad, $(nproc) cores"
 "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
   --seconds "$seconds" --bad-share "$bad" --play-seconds "$play" --database "$TESSAROO_DATABASE_URL" "${watch[@]}" \
-  --json "$rig_dir/load.json" --password "$password" --name-prefix "$prefix"
+  --json "$rig_dir/load.json" --password "$password" --name-prefix "$prefix" --enrolled
 # Tokens are never logged: no line holds the players' password or an Authorization header's value.
 leaks="$(cat "$rig_dir"/serve*.log "$rig_dir"/worker*.log | grep -c -F -e "$password" -e Bearer || true)"
 echo "server log lines holding the password or a bearer token: $leaks"
@@ -106,7 +109,13 @@ if [ -n "$scaling" ]; then
     python3 -c 'import sys; w,n,r,one=int(sys.argv[1]),int(sys.argv[2]),float(sys.argv[3]),float(sys.argv[4]); print(f"{w:<8d} {n:10d} {r:12.1f} {w*one:14.1f} {r/(w*one):8.3f}")' \
       "$w" "$queued" "$rate" "$one"
   done
-  for k in $(seq 1 "$workers"); do rig_worker "worker$k"; done
+  watch=()
+  for k in $(seq 1 "$serves"); do watch+=(--watch "serve=${rig_pids[serve$k]}"); done
+  for k in $(seq 1 "$workers"); do
+    rig_worker "worker$k"
+    watch+=(--watch "workers=${rig_pids[worker$k]}")
+  done
+  watch+=(--watch "postgres=$(rig_pg_pid)")
 fi
 
 if [ "$pgbench" = 1 ]; then
