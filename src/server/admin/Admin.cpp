@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/admin/BooksCheck.h"
 #include "server/store/Database.h"
 #include "server/tournament/Crypto.h"
 #include "server/tournament/Ledger.h"
@@ -149,18 +150,7 @@ void Admin::AddCommands(CLI::App& admin, std::function<Database&()> database, st
 
     auto* check = admin.add_subcommand("check", "check the books and the queue (exit 1 on a problem)");
     check->callback([s] {
-        auto problems = s->database().InTransaction([](pqxx::work& w) {
-            auto p = Ledger::Audit(w);
-            for (const auto& r : w.exec("SELECT id, match_id FROM jobs WHERE state = 'running' AND lease_expires IS NULL"))
-                p.push_back("job " + r[0].as<std::string>() + " runs without a lease");
-            for (const auto& r : w.exec("SELECT m.id FROM matches m LEFT JOIN jobs j ON j.match_id = m.id WHERE m.state = 'submitted' "
-                                        "AND j.id IS NULL"))
-                p.push_back("match " + r[0].as<std::string>() + " was submitted but has no job");
-            for (const auto& r : w.exec("SELECT m.id FROM matches m JOIN jobs j ON j.match_id = m.id WHERE j.state = 'done' AND "
-                                        "m.state = 'submitted'"))
-                p.push_back("match " + r[0].as<std::string>() + " has a finished job but no verdict");
-            return p;
-        });
+        auto problems = s->database().InTransaction([](pqxx::work& w) { return BooksCheck::Problems(w); });
         Print(*s, json{{"ok", problems.empty()}, {"problems", problems}});
         if (!problems.empty()) throw CLI::RuntimeError(1);
     });

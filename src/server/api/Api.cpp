@@ -87,7 +87,14 @@ Api::Api(Database& db, TicketSigner signer, ApiSettings settings)
       settings_(settings),
       perAddress_(settings.perAddressRate, settings.perAddressBurst),
       perToken_(settings.perTokenRate, settings.perTokenBurst),
-      guests_(settings.guestRate, settings.guestBurst) {}
+      guests_(settings.guestRate, settings.guestBurst),
+      passwords_(settings.passwordSlots) {}
+
+PasswordGate::Slot Api::Hashing() {
+    auto slot = passwords_.TryEnter();
+    if (!slot) throw ServiceError(Unavailable, "too many sign-ins at this moment; try again in a second");
+    return slot;
+}
 
 HttpResponse Api::Handle(const HttpRequest& request) {
     try {
@@ -99,7 +106,7 @@ HttpResponse Api::Handle(const HttpRequest& request) {
         return Route(request);
     } catch (const ServiceError& e) {
         auto r = Error(e.Code(), e.what());
-        if (e.Code().status == 429) r.headers.emplace_back("Retry-After", "1");
+        if (e.Code().status == 429 || e.Code().status == 503) r.headers.emplace_back("Retry-After", "1");
         return r;
     } catch (const DatabaseUnavailable&) {
         auto r = Error(Unavailable, "the service is not available right now; try again shortly");
@@ -160,7 +167,12 @@ HttpResponse Api::Route(const HttpRequest& request) {
         const auto body = Body(request);
         const auto name = Text(body, "name", 200);
         const auto password = Text(body, "password", 256);
-        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::SignIn(w, name, password); });
+        const auto slot = Hashing();
+        const auto who = db_.InTransaction([&](pqxx::work& w) { return Players::FindCredentials(w, name); });
+        // One answer for an unknown name, a player without a password and a wrong password.
+        if (!who || who->passwordHash.empty() || !Crypto::CheckPassword(who->passwordHash, password))
+            throw ServiceError(Unauthorized, "wrong name or password");
+        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::OpenSession(w, *who); });
         return Json(200, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
     }
     if (is("GET", {"tournaments"})) {
@@ -200,7 +212,9 @@ HttpResponse Api::Route(const HttpRequest& request) {
     if (is("POST", {"me", "password"})) {
         const auto body = Body(request);
         const auto password = Text(body, "password", 256);
-        db_.InTransaction([&](pqxx::work& w) { Players::SetPassword(w, *player, password); });
+        const auto slot = Hashing();
+        const auto hash = Players::HashNewPassword(password);
+        db_.InTransaction([&](pqxx::work& w) { Players::StorePasswordHash(w, *player, hash); });
         return Json(200, {{"ok", true}});
     }
     if (is("DELETE", {"sessions", "current"})) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "server/api/PasswordGate.h"
 #include "server/api/RateLimiter.h"
 #include "server/http/HttpServer.h"
 #include "server/store/Database.h"
@@ -16,6 +17,7 @@ struct ApiSettings {
     double perAddressRate = 50, perAddressBurst = 200;
     double perTokenRate = 20, perTokenBurst = 60;
     double guestRate = 0.2, guestBurst = 10;  // new players per address
+    size_t passwordSlots = 1;                 // password hashes at once (sign-in, a new password)
 };
 
 // The tournament API: one call per request, on the HTTP server's threads, each in its own transaction.
@@ -26,11 +28,13 @@ public:
 
 private:
     HttpResponse Route(const HttpRequest& request);
+    PasswordGate::Slot Hashing();
 
     Database& db_;
     TicketSigner signer_;
     ApiSettings settings_;
     RateLimiter perAddress_, perToken_, guests_;
+    PasswordGate passwords_;
 };
 
 }  // namespace tess::server

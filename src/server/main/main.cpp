@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -133,6 +134,9 @@ int main(int argc, char** argv) {
     serve->add_option("--rate-per-token", api.perTokenRate, "requests per second per session (0: no limit)")->capture_default_str();
     serve->add_option("--burst-per-token", api.perTokenBurst)->capture_default_str();
     serve->add_option("--guests-per-address", api.guestRate, "new players per second per address (0: no limit)")->capture_default_str();
+    size_t passwordSlots = 0;
+    serve->add_option("--password-slots", passwordSlots,
+                      "password hashes at once; a sign-in finding none free is answered 503 (default: a quarter of --threads)");
     serve->callback([&] {
         std::string error;
         auto key = Secrets::Read(ticketKeyFile, "TESSAROO_TICKET_KEY", error);
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
             status = 1;
             return;
         }
+        api.passwordSlots = passwordSlots ? passwordSlots : std::max<size_t>(1, static_cast<size_t>(http.threads) / 4);
         Database* d = database(static_cast<size_t>(http.threads) + 2);
         if (!d) {
             status = 1;

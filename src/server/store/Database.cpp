@@ -40,6 +40,14 @@ Database::Lease Database::Acquire(std::chrono::milliseconds wait) {
     }
 }
 
+void Database::DropIdle() {
+    std::vector<std::unique_ptr<pqxx::connection>> stale;
+    {
+        std::lock_guard lock(mutex_);
+        stale.swap(idle_);
+    }
+}
+
 void Database::GiveBack(std::unique_ptr<pqxx::connection> c) {
     std::lock_guard lock(mutex_);
     --out_;

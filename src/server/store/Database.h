@@ -59,6 +59,7 @@ public:
 
 private:
     void GiveBack(std::unique_ptr<pqxx::connection> c);
+    void DropIdle();
 
     std::string url_;
     size_t size_;
@@ -70,8 +71,18 @@ private:
 
 template <class Fn>
 auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<pqxx::work&>())) {
+    // A restart of the database cuts every idle connection of the pool at once. The first one found cut
+    // drops the others and the transaction runs again once, on a new connection: it never committed (a
+    // cut during the commit is in doubt and not run again), so running it again applies it once.
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
         auto lease = Acquire();
+        const auto cut = [&](const char* what) {
+            lease.Discard();
+            DropIdle();
+            if (reconnected) throw DatabaseUnavailable(what);
+            reconnected = true;
+        };
         try {
             pqxx::work w(*lease);
             if constexpr (std::is_void_v<decltype(fn(w))>) {
@@ -84,8 +95,7 @@ auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<
                 return result;
             }
         } catch (const pqxx::broken_connection& e) {
-            lease.Discard();
-            throw DatabaseUnavailable(e.what());
+            cut(e.what());
         } catch (const pqxx::in_doubt_error& e) {
             lease.Discard();
             throw DatabaseUnavailable(e.what());
@@ -94,11 +104,18 @@ auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<
         } catch (const pqxx::sql_error& e) {
             // The server going away mid-statement (admin shutdown, crash) and a full disk come as SQL errors.
             const std::string state = e.sqlstate();
-            if (state.rfind("57P", 0) == 0 || state.rfind("08", 0) == 0 || state == "53100" || state == "53300") {
+            if (state.rfind("57P", 0) == 0 || state.rfind("08", 0) == 0) {
+                cut(e.what());
+            } else if (state == "53100" || state == "53300") {
                 lease.Discard();
                 throw DatabaseUnavailable(e.what());
+            } else {
+                throw;
             }
-            throw;
+        } catch (const pqxx::failure& e) {
+            // A connection found closed when the transaction begins ("not connected").
+            if (lease->is_open()) throw;
+            cut(e.what());
         }
     }
 }

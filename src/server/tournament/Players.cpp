@@ -33,23 +33,28 @@ Players::Session Players::CreateGuest(pqxx::work& w, const std::string& name, co
     return s;
 }
 
-Players::Session Players::SignIn(pqxx::work& w, const std::string& name, const std::string& password) {
-    auto r = w.exec_params("SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
-    // One answer for an unknown name, a player without a password and a wrong password.
-    if (r.empty() || r[0][2].is_null() || !Crypto::CheckPassword(r[0][2].as<std::string>(), password))
-        throw ServiceError(Unauthorized, "wrong name or password");
-    const auto id = r[0][0].as<int64_t>();
-    Session s{id, r[0][1].as<std::string>(), NewSession(w, id)};
-    WriteAudit(w, {PlayerActor(id), "sign_in", id, {}, {}, nullptr});
+std::optional<Players::Credentials> Players::FindCredentials(pqxx::transaction_base& t, const std::string& name) {
+    auto r = t.exec_params("SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
+    if (r.empty()) return std::nullopt;
+    return Credentials{r[0][0].as<int64_t>(), r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : r[0][2].as<std::string>()};
+}
+
+Players::Session Players::OpenSession(pqxx::work& w, const Credentials& who) {
+    Session s{who.playerId, who.name, NewSession(w, who.playerId)};
+    WriteAudit(w, {PlayerActor(who.playerId), "sign_in", who.playerId, {}, {}, nullptr});
     return s;
 }
 
-void Players::SetPassword(pqxx::work& w, int64_t player, const std::string& password) {
+std::string Players::HashNewPassword(const std::string& password) {
     if (password.size() < 8 || password.size() > 256)
         throw ServiceError(InvalidField, "a password has 8 to 256 characters");
     auto hash = Crypto::HashPassword(password);
     if (!hash) throw ServiceError(Internal, "the password could not be stored");
-    w.exec_params0("UPDATE players SET password_hash = $2 WHERE id = $1", player, *hash);
+    return *hash;
+}
+
+void Players::StorePasswordHash(pqxx::work& w, int64_t player, const std::string& hash) {
+    w.exec_params0("UPDATE players SET password_hash = $2 WHERE id = $1", player, hash);
     WriteAudit(w, {PlayerActor(player), "set_password", player, {}, {}, nullptr});
 }
 

@@ -18,8 +18,18 @@ public:
         std::string token;  // the only copy; the database keeps its hash
     };
     static Session CreateGuest(pqxx::work& w, const std::string& name, const std::string& address);
-    static Session SignIn(pqxx::work& w, const std::string& name, const std::string& password);
-    static void SetPassword(pqxx::work& w, int64_t player, const std::string& password);
+    // Signing in is three steps so that no database connection waits on the password's hash: the
+    // player's stored hash (null for an unknown name or no password set), the check, then the session.
+    struct Credentials {
+        int64_t playerId = 0;
+        std::string name;
+        std::string passwordHash;  // empty: no password set
+    };
+    static std::optional<Credentials> FindCredentials(pqxx::transaction_base& t, const std::string& name);
+    static Session OpenSession(pqxx::work& w, const Credentials& who);
+    // A new password's hash (argon2id), computed outside any transaction, then stored.
+    static std::string HashNewPassword(const std::string& password);
+    static void StorePasswordHash(pqxx::work& w, int64_t player, const std::string& hash);
     // The player a token belongs to; null for an unknown token.
     static std::optional<int64_t> Authenticate(pqxx::transaction_base& t, const std::string& token);
     static void SignOut(pqxx::work& w, const std::string& token);

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tess::server {
@@ -130,6 +131,7 @@ struct ChildPlan {
         uidMap;  // for a user namespace when the caller is not root: its own ids, mapped to themselves
     const char* gidMap;
     rlimit cpu, memory, fileSize, core, processes;
+    int network;  // a network namespace to enter instead of making one (-1: make one)
 };
 
 void SendNote(NoteKind kind, Stage stage, int value) {
@@ -177,9 +179,13 @@ struct Isolation {
 // Namespaces of its own: as root directly; otherwise inside a new user namespace, which also lets the
 // process limit count only this run's processes (Linux 5.14 and later). Without a PID namespace the run
 // is still contained by its process group.
-Isolation Isolate(const ChildPlan& plan) {
+Isolation Isolate(const ChildPlan& plan, bool inNetwork) {
     const int user = plan.dropUser ? 0 : CLONE_NEWUSER;
     Isolation isolation;
+    if (inNetwork) {
+        isolation = {true, ::unshare(CLONE_NEWPID) == 0};
+        return isolation;
+    }
     if (::unshare(user | CLONE_NEWNET | CLONE_NEWPID) == 0) {
         isolation = {true, true};
     } else if (::unshare(user | CLONE_NEWNET) == 0) {
@@ -252,8 +258,10 @@ Isolation Isolate(const ChildPlan& plan) {
     standard.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
     ::setpgid(0, 0);
+    // Entered before the descriptors are arranged, which closes the namespace's descriptor.
+    const bool inNetwork = plan.network >= 0 && ::setns(plan.network, CLONE_NEWNET) == 0;
     ArrangeDescriptors(plan);
-    const Isolation isolation = Isolate(plan);
+    const Isolation isolation = Isolate(plan, inNetwork);
     SendNote(NoteKind::Isolation, Stage::None, (isolation.network ? 1 : 0) | (isolation.processes ? 2 : 0));
     if (!isolation.processes) ExecProgram(plan, isolation, plan.parent);
 
@@ -316,6 +324,36 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+// Making a network namespace for every run costs the kernel about as much as a tenth of a short replay,
+// so as root each thread makes one (nothing in it but a loopback that is down) and its runs enter it.
+// The run's user has no rights over a namespace root made, so it cannot bring an interface up; runs
+// one after another cannot reach each other, as nothing of a run outlives it; and runs at the same
+// time on other threads are in namespaces of their own. Not as another user: a namespace made in a
+// user namespace of our own is the run's to change.
+class ThreadNetwork {
+public:
+    ThreadNetwork() {
+        std::thread([this] {
+            if (::unshare(CLONE_NEWNET) == 0) fd_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        }).join();
+    }
+    ~ThreadNetwork() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ThreadNetwork(const ThreadNetwork&) = delete;
+    ThreadNetwork& operator=(const ThreadNetwork&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+int SharedNetwork(bool dropUser) {
+    if (!dropUser) return -1;
+    thread_local ThreadNetwork network;
+    return network.Fd();
 }
 
 struct RunAs {
@@ -556,7 +594,8 @@ SandboxResult Run(const SandboxSpec& spec, const RunAs& runAs, const std::filesy
                                                  : Limit(RLIM_INFINITY, RLIM_INFINITY),
                          Limit(spec.limits.fileBytes, spec.limits.fileBytes),
                          Limit(0, 0),
-                         Limit(kMaxProcesses, kMaxProcesses)};
+                         Limit(kMaxProcesses, kMaxProcesses),
+                         SharedNetwork(runAs.drop)};
 
     // No signal handler of the caller may run in the child before it has reset them.
     sigset_t all, previous;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <future>
 
 #include <iostream>
 #include <thread>
@@ -53,17 +55,18 @@ Worker::~Worker() {
     if (!verifierCopy_.empty()) std::filesystem::remove_all(verifierCopy_, ec);
 }
 
-bool Worker::RunOne() {
+std::optional<Worker::Claim> Worker::ClaimNext(bool* more) {
     // Claiming a job and reading what it needs is one round of the database. Its commit need not wait for
     // the disk: a claim lost in a crash leaves the job queued, as it was.
-    auto claim = db_.InTransaction([&](pqxx::work& w) -> std::optional<Claim> {
+    return db_.InTransaction([&](pqxx::work& w) -> std::optional<Claim> {
         w.exec0("SET LOCAL synchronous_commit = off");
         auto r = w.exec_params(
             "WITH claimed AS (UPDATE jobs SET state = 'running', lease_holder = $1, lease_expires = now() + make_interval(secs => $2), "
             "attempts = attempts + 1 WHERE id = (SELECT id FROM jobs WHERE state = 'queued' OR (state = 'running' AND "
             "lease_expires < now()) ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, match_id, attempts) "
             "SELECT c.id, c.match_id, c.attempts, m.seed, m.rules::text, m.claimed_score, m.running_scores::text, "
-            "extract(epoch FROM m.submitted_at - m.issued_at)::float8, l.log_gz FROM claimed c JOIN matches m ON m.id = c.match_id "
+            "extract(epoch FROM m.submitted_at - m.issued_at)::float8, l.log_gz, "
+            "EXISTS (SELECT 1 FROM jobs o WHERE o.state = 'queued' AND o.id > c.id) FROM claimed c JOIN matches m ON m.id = c.match_id "
             "JOIN match_logs l ON l.match_id = c.match_id",
             settings_.id, static_cast<int64_t>(settings_.lease.count()));
         if (r.empty()) return std::nullopt;
@@ -80,16 +83,42 @@ bool Worker::RunOne() {
         c.facts.runningScores = nlohmann::json::parse(scores).get<std::vector<int64_t>>();
         c.facts.elapsedSeconds = r[0][7].as<double>();
         c.gz = pqxx::binarystring(r[0][8]).str();
+        if (more) *more = r[0][9].as<bool>();
         return c;
     });
+}
+
+bool Worker::RunOne() {
+    auto claim = ClaimNext(nullptr);
     if (!claim) return false;
-    try {
-        Finish(*claim);
-    } catch (const DatabaseUnavailable&) {
-        throw;  // the lease runs out and the job is taken again
-    } catch (const std::exception& e) {
-        GiveBack(*claim, e.what());
+    Record(*claim, Verify(*claim));
+    return true;
+}
+
+// While one job replays, the previous verdict is recorded and, when more jobs wait, the next one is
+// claimed: the database's round trips overlap the replay instead of adding to it. With the queue
+// nearly empty nothing is claimed ahead, so a job never waits behind another while a worker is idle.
+bool Worker::RunPipelined(const std::atomic<bool>& stop) {
+    bool more = false;
+    auto current = ClaimNext(&more);
+    if (!current) return false;
+    std::future<void> recording;
+    while (current) {
+        bool nextMore = false;
+        std::future<std::optional<Claim>> next;
+        if (more && !stop) next = std::async(std::launch::async, [&] { return ClaimNext(&nextMore); });
+        auto outcome = Verify(*current);
+        if (recording.valid()) recording.get();
+        recording = std::async(std::launch::async, [this, c = std::move(*current), o = std::move(outcome)] { Record(c, o); });
+        current.reset();
+        if (next.valid()) {
+            current = next.get();
+            more = nextMore;
+        } else if (!stop) {
+            current = ClaimNext(&more);
+        }
     }
+    recording.get();
     return true;
 }
 
@@ -102,10 +131,19 @@ void Worker::GiveBack(const Claim& claim, const std::string& error) {
     });
 }
 
-void Worker::Finish(const Claim& claim) {
+Worker::Outcome Worker::Verify(const Claim& claim) {
+    try {
+        return VerifyOrThrow(claim);
+    } catch (const std::exception& e) {
+        return Outcome{std::nullopt, e.what()};
+    }
+}
+
+Worker::Outcome Worker::VerifyOrThrow(const Claim& claim) {
     nlohmann::json output;
     std::string failure;
     std::string log;
+    double sandboxMs = 0, verifierCpuMs = 0;
     if (LogCodec::Expand(claim.gz, settings_.maxLogBytes, log) != LogCodec::Outcome::Ok) {
         failure = "the stored log does not expand";
     } else {
@@ -117,9 +155,11 @@ void Worker::Finish(const Claim& claim) {
         spec.limits = settings_.limits;
         spec.runAsUser = settings_.runAsUser;
         const auto result = RunSandboxed(spec);
+        sandboxMs = 1000 * result.wallSeconds;
+        verifierCpuMs = 1000 * result.cpuSeconds;
         if (!result.started) {
             // Our failure, not the log's: the job goes back to the queue (flagged once it failed too often).
-            if (claim.attempts < settings_.maxAttempts) return GiveBack(claim, "the verifier did not start: " + result.error);
+            if (claim.attempts < settings_.maxAttempts) return Outcome{std::nullopt, "the verifier did not start: " + result.error};
             failure = "the verifier did not start: " + result.error;
         } else {
             if (!result.networkIsolated && !warnedNetwork_) {
@@ -138,7 +178,25 @@ void Worker::Finish(const Claim& claim) {
     auto verdict = FairPlay::Judge(claim.facts, output, failure, settings_.fairPlay);
     verdict.evidence["worker"] = settings_.id;
     verdict.evidence["attempt"] = claim.attempts;
+    // What the replay cost: the operator's view of a log built to run long, and of the workers' speed.
+    verdict.evidence["sandboxMs"] = std::round(sandboxMs * 10) / 10;
+    verdict.evidence["verifierCpuMs"] = std::round(verifierCpuMs * 10) / 10;
+    return Outcome{std::move(verdict), {}};
+}
 
+void Worker::Record(const Claim& claim, const Outcome& outcome) {
+    if (!outcome.verdict) return GiveBack(claim, outcome.giveBack);
+    const auto& verdict = *outcome.verdict;
+    try {
+        RecordVerdict(claim, verdict);
+    } catch (const DatabaseUnavailable&) {
+        throw;  // the lease runs out and the job is taken again
+    } catch (const std::exception& e) {
+        GiveBack(claim, e.what());
+    }
+}
+
+void Worker::RecordVerdict(const Claim& claim, const FairPlay::Verdict& verdict) {
     db_.InTransaction([&](pqxx::work& w) {
         // Nor does the verdict's commit wait for the disk: the log says it after the commit that stored
         // the submission, and any later commit that waits (a join paid with the winnings) brings it
@@ -165,7 +223,7 @@ void Worker::Run(const std::atomic<bool>& stop) {
                 listener = db_.Connect();
                 notices = std::make_unique<JobNotices>(*listener);
             }
-            while (!stop && RunOne()) {
+            while (!stop && RunPipelined(stop)) {
             }
             if (std::chrono::steady_clock::now() - lastSweep >= settings_.sweepEvery) {
                 lastSweep = std::chrono::steady_clock::now();

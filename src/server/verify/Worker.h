@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "server/store/Database.h"
@@ -44,7 +45,18 @@ private:
         FairPlay::Facts facts;
         std::string gz;  // the stored log
     };
-    void Finish(const Claim& claim);
+    // A verdict to record, or why the job goes back to the queue.
+    struct Outcome {
+        std::optional<FairPlay::Verdict> verdict;
+        std::string giveBack;
+    };
+    // One job claimed under this worker's lease; *more: other jobs were waiting behind it.
+    std::optional<Claim> ClaimNext(bool* more);
+    bool RunPipelined(const std::atomic<bool>& stop);
+    Outcome Verify(const Claim& claim);
+    Outcome VerifyOrThrow(const Claim& claim);
+    void Record(const Claim& claim, const Outcome& outcome);
+    void RecordVerdict(const Claim& claim, const FairPlay::Verdict& verdict);
     void GiveBack(const Claim& claim, const std::string& error);
 
     Database& db_;

@@ -66,10 +66,11 @@ TEST(WorkerCrashTest, AJobWhoseWorkerDiedIsFinishedByAnotherAndSettledOnce) {
         ASSERT_EQ(server.Post("/v1/matches/" + p.match + "/submit", SubmitBody(p.ticket, m.score, m.log), p.token).status, 202);
     }
 
-    // The slow worker takes the first job with a short lease, and is killed while it verifies.
+    // The slow worker takes the first job (and the next, claimed while the first replays) with a short
+    // lease, and is killed while it verifies.
     const pid_t doomed = server.StartWorker({"--verifier", slow.string(), "--lease-seconds", "2", "--timeout-seconds", "60"});
-    ASSERT_TRUE(WaitFor([&] { return server.Sql("SELECT count(*) FROM jobs WHERE state = 'running'") == "1"; }, 20)) << server.Logs();
-    const auto jobMatch = server.Sql("SELECT match_id FROM jobs WHERE state = 'running'");
+    ASSERT_TRUE(WaitFor([&] { return server.Sql("SELECT count(*) FROM jobs WHERE state = 'running'") != "0"; }, 20)) << server.Logs();
+    const auto jobMatch = server.Sql("SELECT match_id FROM jobs WHERE state = 'running' ORDER BY id LIMIT 1");
     ASSERT_EQ(::kill(doomed, SIGKILL), 0);
     int status = 0;
     ::waitpid(doomed, &status, 0);

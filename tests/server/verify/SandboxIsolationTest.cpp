@@ -75,6 +75,21 @@ TEST_F(SandboxTest, HasNoNetwork) {
     EXPECT_EQ(Interfaces(devices.out), std::vector<std::string>{"lo"}) << devices.out;
 }
 
+// As root, a thread's runs share one network namespace: a run cannot change it for the next one.
+TEST_F(SandboxTest, ARunCannotBringTheLoopbackUpForTheNext) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a root caller's runs share a network namespace";
+    if (!CanUnshare(CLONE_NEWNET)) GTEST_SKIP() << "no network namespace can be made here";
+    // Netlink answers for the caller's namespace (sysfs would show the host's).
+    const std::string flags = "/usr/sbin/ip -o link show lo | cut -d' ' -f3";
+    const SandboxResult first = RunSandboxed(Shell("/usr/sbin/ip link set lo up 2>/dev/null; " + flags));
+    const SandboxResult second = RunSandboxed(Shell(flags));
+    ASSERT_TRUE(first.started) << first.error;
+    ASSERT_TRUE(second.started) << second.error;
+    ASSERT_TRUE(first.networkIsolated);
+    EXPECT_EQ(first.out, "<LOOPBACK>\n");
+    EXPECT_EQ(second.out, "<LOOPBACK>\n");
+}
+
 TEST_F(SandboxTest, ARootCallersProgramRunsAsTheRunAsUserWithItsGroupOnly) {
     if (::geteuid() != 0) GTEST_SKIP() << "only a root caller changes user";
     const passwd* nobody = ::getpwnam("nobody");
