@@ -1,6 +1,8 @@
 #include "app/HeadlessRun.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <memory>
 
 #include "app/AutoplayBot.h"
@@ -26,12 +28,18 @@ int HeadlessRun::Run(Game& game) {
         if (options.frames < 0) frames = AutoplayBot::FrameBudget(options.fps);
     }
     bool botDone = false;
+    // --realtime: a frame's game time never runs ahead of the wall clock since the start.
+    const auto started = std::chrono::steady_clock::now();
     while (engine.FrameCount() < frames && !game.Finished() && !Game::StopSignal()) {
         if (bot && !bot->Tick(game)) {
             botDone = true;
             break;
         }
         game.StepOnce();
+        if (options.realtime)
+            std::this_thread::sleep_until(
+                started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(static_cast<double>(engine.FrameCount()) / options.fps)));
         if (options.screenshot && !shot && engine.FrameCount() >= options.atFrame) {
             if (!game.Screenshot(*options.screenshot)) return 1;
             shot = true;
@@ -43,6 +51,8 @@ int HeadlessRun::Run(Game& game) {
     if (options.screenshot && !shot && !game.Screenshot(*options.screenshot)) return 1;
     std::cout << "tessaroo: " << engine.FrameCount() << " frames, scene " << engine.ActiveSceneName()
               << ", high score " << Data::HighScore() << '\n';
+    // A server's run ends on where its match stands: the result, or the submission still waiting.
+    if (options.server) std::cout << "tessaroo: platform " << game.State()["platform"].dump() << '\n';
     if (bot && !botDone && options.frames < 0 && !game.Finished() && !Game::StopSignal()) {
         Log::Error("autoplay did not finish its match within " + std::to_string(frames) + " frames; stopped");
         return 1;
