@@ -25,7 +25,9 @@ bool ServerAddress::IsLoopback(const std::string& given) {
 }
 
 #ifdef __EMSCRIPTEN__
-std::string ServerAddress::Check(const std::string&) { return "the page talks to the server it came from"; }
+std::string ServerAddress::Check(const std::string&) {
+    return "the page talks to the server it came from";
+}
 #else
 std::string ServerAddress::Check(const std::string& url) {
     // libcurl's own parser: the address is read exactly as the requests will read it.
@@ -46,9 +48,11 @@ std::string ServerAddress::Check(const std::string& url) {
     if (!part(CURLUPART_USER).empty()) return "must not carry a user name or password";
     const std::string path = part(CURLUPART_PATH);
     if (!path.empty() && path != "/") return "must name the server only, without a path";
-    if (!part(CURLUPART_QUERY).empty() || !part(CURLUPART_FRAGMENT).empty()) return "must name the server only";
+    if (!part(CURLUPART_QUERY).empty() || !part(CURLUPART_FRAGMENT).empty())
+        return "must name the server only";
     if (scheme == "http" && !IsLoopback(host))
-        return "plain http is only for this machine (127.0.0.1, ::1, localhost): use https, the token must not "
+        return "plain http is only for this machine (127.0.0.1, ::1, localhost): use https, the token must "
+               "not "
                "cross a network in the clear";
     return {};
 }

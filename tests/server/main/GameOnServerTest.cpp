@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "support/TempFolder.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/SqlitePreferencesStore.h"
 #include "server/support/ServerHarness.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -58,7 +58,8 @@ GameRun RunGame(const std::vector<std::string>& args) {
     std::istringstream lines(run.out);
     const std::string prefix = "tessaroo: platform ";
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind(prefix, 0) == 0) run.platform = json::parse(line.substr(prefix.size()), nullptr, false);
+        if (line.rfind(prefix, 0) == 0)
+            run.platform = json::parse(line.substr(prefix.size()), nullptr, false);
     return run;
 }
 
@@ -76,8 +77,8 @@ TEST(GameOnServerTest, TwoAutoplayedGamesPlayADuelAndBothSeeItSettled) {
     auto [annToken, ann] = server.Player("Ann", 1000);
     auto [bobToken, bob] = server.Player("Bob", 1000);
     // 10 s matches: at 6 s most seeds leave the bots of seeds 1 and 2 on the same score (none of 80 at 10 s).
-    const auto t = server.Admin({"create-tournament", "--name", "Duel", "--format", "head_to_head", "--fee", "100",
-                                 "--house-share", "1000", "--rules", json{{"time", 10}}.dump()});
+    const auto t = server.Admin({"create-tournament", "--name", "Duel", "--format", "head_to_head", "--fee",
+                                 "100", "--house-share", "1000", "--rules", json{{"time", 10}}.dump()});
     ASSERT_TRUE(t.contains("id")) << t.dump() << server.Logs();
     const std::string tid = std::to_string(t["id"].get<int64_t>());
 
@@ -85,10 +86,11 @@ TEST(GameOnServerTest, TwoAutoplayedGamesPlayADuelAndBothSeeItSettled) {
     SignedInFolder(annFolder.Path(), annToken, "Ann");
     SignedInFolder(bobFolder.Path(), bobToken, "Bob");
     auto play = [&](const std::filesystem::path& folder, const char* botSeed) {
-        return std::async(std::launch::async, RunGame,
-                          std::vector<std::string>{ServerHarness::GameBinary(), "--headless", "--autoplay", "--realtime",
-                                                   "--server", server.BaseUrl(), "--tournament", tid, "--data-dir",
-                                                   folder.string(), "--autoplay-seed", botSeed});
+        return std::async(
+            std::launch::async, RunGame,
+            std::vector<std::string>{ServerHarness::GameBinary(), "--headless", "--autoplay", "--realtime",
+                                     "--server", server.BaseUrl(), "--tournament", tid, "--data-dir",
+                                     folder.string(), "--autoplay-seed", botSeed});
     };
     auto annRun = play(annFolder.Path(), "1");
     // Bob joins once Ann waits in her duel: two joins at the same instant each open a duel of their own.
@@ -107,11 +109,13 @@ TEST(GameOnServerTest, TwoAutoplayedGamesPlayADuelAndBothSeeItSettled) {
         EXPECT_EQ(run->platform["outbox"], 0) << "the submission reached the server";
         ASSERT_TRUE(run->platform["lastResult"].is_object()) << run->out << server.Logs();
         EXPECT_EQ(run->platform["lastResult"]["state"], "verified") << run->out << server.Logs();
-        EXPECT_EQ(run->platform["lastResult"]["match"], run->platform["matchId"]) << "the ticket's match was settled";
+        EXPECT_EQ(run->platform["lastResult"]["match"], run->platform["matchId"])
+            << "the ticket's match was settled";
     }
     const json& ra = a.platform["lastResult"];
     const json& rb = b.platform["lastResult"];
-    ASSERT_NE(ra["verifiedScore"], rb["verifiedScore"]) << "the bots of seeds 1 and 2 tie: the test needs a winner";
+    ASSERT_NE(ra["verifiedScore"], rb["verifiedScore"])
+        << "the bots of seeds 1 and 2 tie: the test needs a winner";
     const bool annWon = ra["verifiedScore"].get<int64_t>() > rb["verifiedScore"].get<int64_t>();
     EXPECT_EQ((annWon ? ra : rb)["status"], "won");
     EXPECT_EQ((annWon ? rb : ra)["status"], "lost");
