@@ -189,10 +189,14 @@ std::optional<bool> AutoplayBot::DriveServerScreens(Game& game) {
         case Screen::SignIn: {
             const SignInModel& signIn = remote->SignInScreen();
             if (signIn.busy) return true;
-            if (signIn.fault && signIn.fault->canRetry) remote->Retry();
-            else if (signIn.fault) return false;  // the server refuses a guest: nothing to play
-            else remote->CreateGuest(signIn.suggestedName.empty() ? "Bot " + std::to_string(random_.Below(100000))
-                                                                  : signIn.suggestedName);
+            if (signIn.fault && signIn.fault->canRetry)
+                remote->Retry();
+            else if (signIn.fault)
+                return false;  // the server refuses a guest: nothing to play
+            else
+                remote->CreateGuest(signIn.suggestedName.empty()
+                                        ? "Bot " + std::to_string(random_.Below(100000))
+                                        : signIn.suggestedName);
             return true;
         }
         case Screen::Lobby: {
@@ -220,8 +224,10 @@ std::optional<bool> AutoplayBot::DriveServerScreens(Game& game) {
         case Screen::Joining: {
             const JoiningModel& joining = remote->Joining();
             if (joining.busy) return true;
-            if (!joining.fault) remote->ConfirmJoin();
-            else if (joining.fault->canRetry) remote->Retry();
+            if (!joining.fault)
+                remote->ConfirmJoin();
+            else if (joining.fault->canRetry)
+                remote->Retry();
             else {
                 Log::Error("autoplay cannot join tournament " + std::to_string(joining.tournament.id) + ": " +
                            joining.fault->message);

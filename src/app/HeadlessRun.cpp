@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <iostream>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "app/AutoplayBot.h"
 #include "app/Game.h"
@@ -38,8 +38,9 @@ int HeadlessRun::Run(Game& game) {
         game.StepOnce();
         if (options.realtime)
             std::this_thread::sleep_until(
-                started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(static_cast<double>(engine.FrameCount()) / options.fps)));
+                started +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(engine.FrameCount()) / options.fps)));
         if (options.screenshot && !shot && engine.FrameCount() >= options.atFrame) {
             if (!game.Screenshot(*options.screenshot)) return 1;
             shot = true;

@@ -70,7 +70,8 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--fuzz-matches", o.fuzzMatches, "Matches in a fuzzing session")->check(CLI::Range(1, 1000));
     app.add_option("--fuzz-count", o.fuzzCount, "Fuzzing sessions, from the --fuzz seed on")->check(CLI::Range(1, 1000000));
     app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
-    app.add_option("--server", o.server, "Play the tournaments of this tessaroo-server (https; http only on loopback)");
+    app.add_option("--server", o.server,
+                   "Play the tournaments of this tessaroo-server (https; http only on loopback)");
     app.add_option("--tournament", o.tournament, "With --server and --autoplay: the tournament to join")
         ->check(CLI::PositiveNumber);
     app.add_flag("--realtime", o.realtime, "Headless: keep game time at or behind the wall clock");
@@ -110,9 +111,11 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     }
     if (o.server) {
         // The ticket alone says what the match plays.
-        for (const char* given : {"--seed", "--rules", "--match-id", "--dev", "--replay", "--verify", "--audit", "--fuzz"})
+        for (const char* given :
+             {"--seed", "--rules", "--match-id", "--dev", "--replay", "--verify", "--audit", "--fuzz"})
             if (app.count(given)) {
-                std::cerr << "tessaroo: " << given << " cannot be used with --server: the server's ticket decides the match\n";
+                std::cerr << "tessaroo: " << given
+                          << " cannot be used with --server: the server's ticket decides the match\n";
                 return UsageError;
             }
         if (const std::string why = ServerAddress::Check(*o.server); !why.empty()) {
