@@ -1,12 +1,12 @@
 #include "app/HeadlessRun.h"
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <thread>
 
 #include "app/AutoplayBot.h"
 #include "app/Game.h"
+#include "app/RealtimePacer.h"
 #include "match/Data.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -28,19 +28,14 @@ int HeadlessRun::Run(Game& game) {
         if (options.frames < 0) frames = AutoplayBot::FrameBudget(options.fps);
     }
     bool botDone = false;
-    // --realtime: a frame's game time never runs ahead of the wall clock since the start.
-    const auto started = std::chrono::steady_clock::now();
+    RealtimePacer pacer(options.fps);
     while (engine.FrameCount() < frames && !game.Finished() && !Game::StopSignal()) {
         if (bot && !bot->Tick(game)) {
             botDone = true;
             break;
         }
         game.StepOnce();
-        if (options.realtime)
-            std::this_thread::sleep_until(
-                started +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(static_cast<double>(engine.FrameCount()) / options.fps)));
+        if (options.realtime) std::this_thread::sleep_until(pacer.NextFrameAt(RealtimePacer::Clock::now()));
         if (options.screenshot && !shot && engine.FrameCount() >= options.atFrame) {
             if (!game.Screenshot(*options.screenshot)) return 1;
             shot = true;
