@@ -6,6 +6,10 @@
 
 #include "app/Game.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/remote/RemoteTournamentPlatform.h"
+#endif
 
 namespace tess {
 
@@ -169,6 +173,88 @@ void AutoplayBot::CheckLastDrop(const std::vector<Piece>& tray) {
         failed_.clear();  // the board changed; every placement is worth a try again
 }
 
+std::optional<bool> AutoplayBot::DriveServerScreens(Game& game) {
+#ifdef __EMSCRIPTEN__
+    (void)game;
+    return std::nullopt;
+#else
+    auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&TournamentPlatform::Current());
+    if (!remote) return std::nullopt;
+    using Screen = RemoteTournamentPlatform::Screen;
+    const Options& options = game.GetOptions();
+    cooldown_ = 20;
+    switch (remote->CurrentScreen()) {
+        case Screen::None:
+            return std::nullopt;
+        case Screen::SignIn: {
+            const SignInModel& signIn = remote->SignInScreen();
+            if (signIn.busy) return true;
+            if (signIn.fault && signIn.fault->canRetry)
+                remote->Retry();
+            else if (signIn.fault)
+                return false;  // the server refuses a guest: nothing to play
+            else
+                remote->CreateGuest(signIn.suggestedName.empty()
+                                        ? "Bot " + std::to_string(random_.Below(100000))
+                                        : signIn.suggestedName);
+            return true;
+        }
+        case Screen::Lobby: {
+            const RemoteLobbyModel& lobby = remote->Lobby();
+            if (lobby.loading) return true;
+            if (lobby.fault) {
+                cooldown_ = static_cast<int>(options.fps);  // a second between looks at a server in trouble
+                remote->Retry();
+                return true;
+            }
+            std::optional<int64_t> pick;
+            for (const auto& t : lobby.tournaments)
+                if (!options.tournament || t.id == *options.tournament) {
+                    pick = t.id;
+                    break;
+                }
+            if (!pick) {
+                cooldown_ = static_cast<int>(options.fps);
+                remote->Refresh();  // not open yet: look again
+                return true;
+            }
+            remote->SelectTournament(*pick);
+            return true;
+        }
+        case Screen::Joining: {
+            const JoiningModel& joining = remote->Joining();
+            if (joining.busy) return true;
+            if (!joining.fault)
+                remote->ConfirmJoin();
+            else if (joining.fault->canRetry)
+                remote->Retry();
+            else {
+                Log::Error("autoplay cannot join tournament " + std::to_string(joining.tournament.id) + ": " +
+                           joining.fault->message);
+                return false;
+            }
+            return true;
+        }
+        case Screen::Results: {
+            playedMatch_ = true;
+            const auto now = std::chrono::steady_clock::now();
+            if (!resultsSince_) resultsSince_ = now;
+            if (remote->Results().phase == SubmissionPhase::Outcome) return false;
+            if (now - *resultsSince_ > std::chrono::duration<double>(ResultWaitSeconds)) {
+                Log::Warning("autoplay stops waiting for the result of match " +
+                             std::to_string(remote->Results().match) + ": " + remote->Results().headline);
+                return false;
+            }
+            return true;
+        }
+        case Screen::Leaderboard:
+            remote->Back();
+            return true;
+    }
+    return true;
+#endif
+}
+
 bool AutoplayBot::Tick(Game& game) {
     if (gesture_.next < gesture_.steps.size()) {
         PlayGesture(game);
@@ -178,6 +264,7 @@ bool AutoplayBot::Tick(Game& game) {
         --cooldown_;
         return true;
     }
+    if (auto going = DriveServerScreens(game)) return *going;
     const nlohmann::json state = game.State();
     const std::string scene = state["scene"];
     const std::string screen = state["platform"]["screen"];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -41,6 +42,8 @@ public:
     // (piece id, landing cell) pairs whose drag was let go and did not land.
     using Failures = std::set<std::pair<int, int>>;
 
+    // The longest wait for a submitted match's final result (an opponent still playing, a slow check).
+    static constexpr double ResultWaitSeconds = 180;
     // A run of the bot ends within this many frames of game time at the given rate, whatever happens.
     static int64_t FrameBudget(double fps) { return static_cast<int64_t>(fps * 3600.0); }
 
@@ -75,6 +78,9 @@ private:
     void CheckLastDrop(const std::vector<Piece>& tray);
     void PlayGesture(Game& game);
     bool PressButton(const nlohmann::json& state, const char* name);
+    // With a tournament server: its screens are not drawn yet, so the bot presses their buttons by
+    // calling the platform. Empty when no screen of the server's is up (the game's own scenes are).
+    std::optional<bool> DriveServerScreens(Game& game);
 
     Random random_;
     bool varied_ = false;
@@ -85,6 +91,8 @@ private:
     std::optional<std::pair<int, int>> pendingDrop_;  // the last placement drag: piece id, landing
     Failures failed_;
     bool givingUp_ = false;  // ending the match from the pause panel
+    // When the server's results screen came up: the wait for the final word is bounded from there.
+    std::optional<std::chrono::steady_clock::time_point> resultsSince_;
 };
 
 }  // namespace tess

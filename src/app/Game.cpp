@@ -24,6 +24,10 @@
 #include "app/InvariantChecker.h"
 #include "app/MatchObserver.h"
 #include "app/VerifierProcess.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/CurlHttpClient.h"
+#include "platform/remote/RemoteTournamentPlatform.h"
+#endif
 #include "art/ArtCache.h"
 #include "board/Board.h"
 #include "board/ItemGroupView.h"
@@ -293,6 +297,8 @@ void Game::SetUpServices() {
 
     if (options_.dev) {
         TournamentPlatform::Install(nullptr);
+    } else if (options_.server && !replay_) {
+        SetUpRemotePlatform(dataDir);
     } else {
         LocalTournamentOptions local;
         local.dataFolder = dataDir;
@@ -326,6 +332,49 @@ void Game::SetUpServices() {
     // A window opens the audio device after its first frame (opening it takes tens of milliseconds);
     // until then the silent backend keeps the music's state and hands it over.
     AudioBackend::Install(std::make_unique<NullAudio>());
+}
+
+void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+    (void)dataDir;
+    throw std::runtime_error("--server is not available in the page");
+#else
+    RemoteTournamentOptions remote;
+    remote.serverUrl = *options_.server;
+    while (!remote.serverUrl.empty() && remote.serverUrl.back() == '/') remote.serverUrl.pop_back();
+    remote.dataFolder = dataDir;
+    remote.preferences = &PreferencesStore::Current();
+    remote.onMatchTicket = [this](const MatchTicketInfo& ticket) {
+        ticketMatch_ = ticket.matchId;
+        ticketRules_ = ticket.rules;
+        // The seed line as a local match's: a replay draws the match's pieces from it.
+        const std::optional<int64_t> named =
+            ++matchesBegun_ == 1 ? std::nullopt : std::optional<int64_t>(matchesBegun_);
+        if (recording_) recording_->RecordMatchSeed(ticket.seed, named);
+        if (session_) session_->RecordMatchSeed(ticket.seed, named);
+        CurrentInput().PushKey(InputAction::Down, TicketKey);
+        CurrentInput().PushKey(InputAction::Up, TicketKey);
+    };
+    remote.matchLog = [this] { return TicketLog(); };
+    TournamentPlatform::Install(
+        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::make_unique<CurlHttpClient>()));
+#endif
+}
+
+std::string Game::TicketLog() const {
+    std::string log = SessionLog();
+    if (!ticketMatch_) return log;
+    const size_t end = log.find('\n');
+    nlohmann::json header = nlohmann::json::parse(log.substr(0, end), nullptr, false);
+    if (!header.is_object()) return log;
+    // As --match-id and --rules put them there for a local run of the same ticket.
+    header["matchId"] = *ticketMatch_;
+    try {
+        header["rules"] = RulesFile::FromJson(ticketRules_, "the ticket's rules");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("the ticket's rules are not a game's rules: ") + e.what());
+    }
+    return header.dump() + (end == std::string::npos ? std::string() : log.substr(end));
 }
 
 void Game::RegisterScenes() { GameScenes::Register(*engine_); }
@@ -389,6 +438,13 @@ void Game::RegisterStateSections() {
     });
     report_.Add("platform", [](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
+#ifndef __EMSCRIPTEN__
+        if (auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&platform)) {
+            s["platform"] = remote->ControlState();
+            s["platform"]["matchInProgress"] = platform.MatchInProgress();
+            return;
+        }
+#endif
         std::string screen = "none";
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform)) screen = std::string(local->Screen());
         s["platform"] = {{"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
@@ -422,6 +478,11 @@ void Game::StepOnce() {
         }
         if (const InputLog::Frame* f = replay_->FrameFor(next)) {
             for (bool paused : f->app) SetApplicationPaused(paused);  // recorded again by a --record
+            // Where the live run's server ticket began the match, between the frames as it did there.
+            for (const InputEvent& e : f->events)
+                if (e.kind == InputEvent::Kind::Key && e.action == InputAction::Down && e.key == TicketKey)
+                    if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&TournamentPlatform::Current()))
+                        local->EnterMatch();
             for (InputEvent e : f->events) {
                 if (e.kind == InputEvent::Kind::Pointer || e.kind == InputEvent::Kind::Touch)
                     e.position = CurrentInput().ReferenceToScreen(e.position);

@@ -44,6 +44,9 @@ public:
 #endif
     static constexpr int ReferenceWidth = 1080;
     static constexpr int ReferenceHeight = 1920;
+    // A key no keyboard has, pressed between the frames where a server's ticket began its match: the
+    // replay of that run (on the local platform) enters the match at the same place.
+    static constexpr const char* TicketKey = "match-ticket";
 
     // Throws std::runtime_error when a replay log cannot be read.
     explicit Game(Options options);
@@ -113,6 +116,9 @@ public:
 
 private:
     void SetUpServices();
+    void SetUpRemotePlatform(const std::filesystem::path& dataDir);
+    // The run's log as a server checks it: its header names the ticket's match and rules.
+    std::string TicketLog() const;
     // Writes the rules into the private folder, for the tournament to read as its rules file.
     std::filesystem::path SnapshotRules(const TournamentPlatform::Rules& rules);
     void RegisterScenes();
@@ -146,6 +152,8 @@ private:
     std::function<void()> previousQuit_;
     int snapshots_ = 0;
     int64_t matchesBegun_ = 0;  // local tournament matches begun in this run
+    std::optional<std::string> ticketMatch_;  // the server's match this run plays, once its ticket came
+    nlohmann::json ticketRules_;
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
     } checkpoints_;

@@ -2,9 +2,11 @@
 
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/AutoplayBot.h"
 #include "app/Game.h"
+#include "app/RealtimePacer.h"
 #include "match/Data.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -26,12 +28,14 @@ int HeadlessRun::Run(Game& game) {
         if (options.frames < 0) frames = AutoplayBot::FrameBudget(options.fps);
     }
     bool botDone = false;
+    RealtimePacer pacer(options.fps);
     while (engine.FrameCount() < frames && !game.Finished() && !Game::StopSignal()) {
         if (bot && !bot->Tick(game)) {
             botDone = true;
             break;
         }
         game.StepOnce();
+        if (options.realtime) std::this_thread::sleep_until(pacer.NextFrameAt(RealtimePacer::Clock::now()));
         if (options.screenshot && !shot && engine.FrameCount() >= options.atFrame) {
             if (!game.Screenshot(*options.screenshot)) return 1;
             shot = true;
@@ -43,6 +47,8 @@ int HeadlessRun::Run(Game& game) {
     if (options.screenshot && !shot && !game.Screenshot(*options.screenshot)) return 1;
     std::cout << "tessaroo: " << engine.FrameCount() << " frames, scene " << engine.ActiveSceneName()
               << ", high score " << Data::HighScore() << '\n';
+    // A server's run ends on where its match stands: the result, or the submission still waiting.
+    if (options.server) std::cout << "tessaroo: platform " << game.State()["platform"].dump() << '\n';
     if (bot && !botDone && options.frames < 0 && !game.Finished() && !Game::StopSignal()) {
         Log::Error("autoplay did not finish its match within " + std::to_string(frames) + " frames; stopped");
         return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/ServerAddress.h"
 #include "replay/GameVersion.h"
 #include "replay/InputLog.h"
 
@@ -69,6 +70,11 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--fuzz-matches", o.fuzzMatches, "Matches in a fuzzing session")->check(CLI::Range(1, 1000));
     app.add_option("--fuzz-count", o.fuzzCount, "Fuzzing sessions, from the --fuzz seed on")->check(CLI::Range(1, 1000000));
     app.add_option("--fps", o.fps, "Frames per second (game time per frame is 1/fps)")->check(CLI::Range(MinFps, MaxFps));
+    app.add_option("--server", o.server,
+                   "Play the tournaments of this tessaroo-server (https; http only on loopback)");
+    app.add_option("--tournament", o.tournament, "With --server and --autoplay: the tournament to join")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--realtime", o.realtime, "Headless: keep game time at or behind the wall clock");
     app.add_option("--window-size", o.windowWidth, "Window width in pixels (height follows the portrait shape)")
         ->check(CLI::Range(180, 4000));
     app.add_flag("--report-first-frame", o.reportFirstFrame,
@@ -101,6 +107,23 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
                                        : "--fuzz";
         std::cerr << "tessaroo: --match-id names a tournament match; it cannot be used with " << other
                   << '\n';
+        return UsageError;
+    }
+    if (o.server) {
+        // The ticket alone says what the match plays.
+        for (const char* given :
+             {"--seed", "--rules", "--match-id", "--dev", "--replay", "--verify", "--audit", "--fuzz"})
+            if (app.count(given)) {
+                std::cerr << "tessaroo: " << given
+                          << " cannot be used with --server: the server's ticket decides the match\n";
+                return UsageError;
+            }
+        if (const std::string why = ServerAddress::Check(*o.server); !why.empty()) {
+            std::cerr << "tessaroo: --server " << *o.server << ": " << why << '\n';
+            return UsageError;
+        }
+    } else if (o.tournament) {
+        std::cerr << "tessaroo: --tournament names a tournament of a --server; there is none\n";
         return UsageError;
     }
     o.windowHeight = o.windowWidth * 16 / 9;

@@ -46,6 +46,12 @@ struct Options {
     // This program, to replay a submitted match in a process of its own; empty: not replayed.
     std::string verifierBinary;
     double fps = 60.0;
+    // The tournament server to play on ("https://host[:port]"; plain http only on this machine), and
+    // the tournament an autoplayed run joins (the first open one when not given).
+    std::optional<std::string> server;
+    std::optional<int64_t> tournament;
+    // A headless run keeps game time at or behind the wall clock (a server refuses a match played faster).
+    bool realtime = false;
     // A window run prints "first-frame <CLOCK_MONOTONIC ns>" once its first frame is presented.
     bool reportFirstFrame = false;
     // A window run counts the heap calls of each frame it draws and prints them (see Game::WindowFrame).

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace tess {
+
+// The address of a tournament server as the command line gives it. The player's token travels with
+// every request, so it must not cross a network in the clear: plain http is for this machine only.
+class ServerAddress {
+public:
+    // Empty when the address may be used; otherwise why not, in a few words.
+    static std::string Check(const std::string& url);
+    // 127.0.0.0/8, ::1 or localhost (the host as a URL gives it: an IPv6 address in brackets or not).
+    static bool IsLoopback(const std::string& host);
+};
+
+}  // namespace tess
