@@ -55,6 +55,9 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
     std::optional<int64_t> duel;
     int seat = 0;
     if (format == "head_to_head") {
+        // Joins of one tournament take turns from here to their commit: two players joining at once
+        // would each find no one waiting and open a duel each.
+        w.exec_params("SELECT pg_advisory_xact_lock($1, $2)", 0x7e55, static_cast<int>(tournament));
         // The opponent: among the players waiting in this tournament, the closest rating; never oneself.
         auto open = w.exec_params(
             "SELECT d.id, d.seed, d.rules::text FROM duels d JOIN matches m ON m.duel_id = d.id AND m.seat = 1 "

@@ -154,6 +154,29 @@ TEST_F(LedgerTest, OpponentsArePairedByClosestRatingAndNeverWithThemselves) {
     EXPECT_EQ(duel(Join(c, t2, "x")), duel(bobWaits));
 }
 
+TEST_F(LedgerTest, TwoPlayersJoiningAtOnceMeetEachOther) {
+    Tournaments::Spec spec;
+    spec.name = "Duel";
+    spec.format = "head_to_head";
+    const auto t = NewTournament(spec);
+    std::vector<int64_t> players;
+    for (int i = 0; i < 8; ++i) players.push_back(NewPlayer("P" + std::to_string(i), 0));
+    // Pairs join at the same moment, round after round: each pair must meet, not open two duels.
+    for (int round = 0; round < 4; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 2; ++k)
+            threads.emplace_back([&, k] {
+                ++ready;
+                while (ready < 2) std::this_thread::yield();
+                Join(players[round * 2 + k], t, "r" + std::to_string(round));
+            });
+        for (auto& th : threads) th.join();
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM duels WHERE state = 'open'"), "0");
+    EXPECT_EQ(Sql("SELECT count(*) FROM duels"), "4");
+}
+
 TEST_F(LedgerTest, DuelsPayTheWinnerSplitTiesAndRefundTheUnmatched) {
     Tournaments::Spec spec;
     spec.name = "Duel";
