@@ -166,6 +166,11 @@ pid_t ServerHarness::Spawn(const std::vector<std::string>& args, const std::stri
 
 pid_t ServerHarness::StartWorker(const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {ServerBinary(), "worker", "--id", "test-worker-" + std::to_string(workers_.size() + 1)};
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's verifier reserves about 15 TiB of address space for its shadow memory at start:
+    // under the default limit it aborts before replaying anything.
+    args.insert(args.end(), {"--memory-mb", "33554432"});
+#endif
     args.insert(args.end(), workerArgs_.begin(), workerArgs_.end());
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     workers_.push_back(Spawn(args, "worker.log"));
