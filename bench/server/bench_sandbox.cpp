@@ -31,8 +31,9 @@ const Recorded& Log() {
         if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
         r.folder = name;
         r.log = r.folder / "match.jsonl";
-        const std::string command = std::string(TESS_BINARY) + " --headless --autoplay --seed 12345 --match-id bench --data-dir " +
-                                    (r.folder / "data").string() + " --record " + r.log.string() + " >/dev/null 2>&1";
+        const std::string command =
+            std::string(TESS_BINARY) + " --headless --autoplay --seed 12345 --match-id bench --data-dir " +
+            (r.folder / "data").string() + " --record " + r.log.string() + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the bot's match was not recorded");
         std::ifstream in(r.log);
         std::stringstream s;
@@ -46,14 +47,16 @@ const Recorded& Log() {
 void BM_VerifyDirect(benchmark::State& state) {
     const auto& log = Log();
     const std::string binary = TESS_BINARY, flag = "--verify", path = log.log.string();
-    char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(flag.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(flag.c_str()),
+                    const_cast<char*>(path.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         pid_t pid = 0;
-        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
+        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ) != 0)
+            state.SkipWithError("spawn");
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the replay failed");
@@ -79,7 +82,8 @@ void BM_VerifySandboxed(benchmark::State& state) {
     spec.inputFileContent = log.text;
     for (auto _ : state) {
         const auto r = tess::server::RunSandboxed(spec);
-        if (!r.started || r.exitCode != 0) state.SkipWithError(("the sandboxed replay failed: " + r.error).c_str());
+        if (!r.started || r.exitCode != 0)
+            state.SkipWithError(("the sandboxed replay failed: " + r.error).c_str());
     }
 }
 BENCHMARK(BM_VerifySandboxed)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -16,9 +16,9 @@ namespace tess::loadgen {
 class HttpClient {
 public:
     struct Answer {
-        int status = 0;      // 0: no answer (the error says why)
+        int status = 0;  // 0: no answer (the error says why)
         std::string body;
-        std::string error;   // "connect", "timeout", "reset"... when status is 0
+        std::string error;  // "connect", "timeout", "reset"... when status is 0
         int retryAfterSeconds = 0;
     };
 

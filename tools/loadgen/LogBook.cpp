@@ -32,7 +32,8 @@ LogBook LogBook::Load(const std::filesystem::path& manifest) {
     return book;
 }
 
-std::string LogBook::SubmitBody(size_t i, const std::string& matchId, const std::string& ticket, int64_t claimedScore) const {
+std::string LogBook::SubmitBody(size_t i, const std::string& matchId, const std::string& ticket,
+                                int64_t claimedScore) const {
     const auto& e = At(i);
     const std::string log = e.before + matchId + e.after;
     const nlohmann::json body = {{"ticket", ticket},

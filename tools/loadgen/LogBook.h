@@ -23,7 +23,8 @@ public:
     size_t Size() const { return entries_.size(); }
     const Entry& At(size_t i) const { return entries_[i % entries_.size()]; }
     // The submit body {"ticket", "score", "log": base64(gzip(log))}.
-    std::string SubmitBody(size_t i, const std::string& matchId, const std::string& ticket, int64_t claimedScore) const;
+    std::string SubmitBody(size_t i, const std::string& matchId, const std::string& ticket,
+                           int64_t claimedScore) const;
 
 private:
     std::vector<Entry> entries_;

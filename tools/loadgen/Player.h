@@ -22,15 +22,17 @@ struct PlayerSettings {
     std::string host = "127.0.0.1";
     uint16_t port = 8090;
     int64_t tournament = 0;
-    std::chrono::milliseconds timeout{15000};    // per request
-    std::chrono::milliseconds pollEvery{250};    // result polling
+    std::chrono::milliseconds timeout{15000};     // per request
+    std::chrono::milliseconds pollEvery{250};     // result polling
     std::chrono::milliseconds pollLimit{120000};  // then the match is counted as not verified in time
-    std::chrono::milliseconds play{0};           // from the ticket to the submission, the running scores spread over it
+    std::chrono::milliseconds play{
+        0};  // from the ticket to the submission, the running scores spread over it
     int scoreReports = 3;
     double badShare = 0;  // submissions claiming a score the replay will not give
-    int retries = 20;     // of one request after no answer, a 503 or a 429 (250 ms apart, or as Retry-After says)
-    int rounds = 0;       // matches per player, then it stops (0: until `until`)
-    bool poll = true;     // wait for each result before the next match
+    int retries =
+        20;          // of one request after no answer, a 503 or a 429 (250 ms apart, or as Retry-After says)
+    int rounds = 0;  // matches per player, then it stops (0: until `until`)
+    bool poll = true;  // wait for each result before the next match
     bool signInEveryRound = true;
     Clock::time_point until;
     const std::atomic<bool>* stop = nullptr;  // set: the run ends now (SIGTERM, SIGINT)
@@ -42,7 +44,8 @@ struct PlayerSettings {
 // database restarted under load costs time, not a duplicate.
 class Player {
 public:
-    Player(std::string name, std::string password, PlayerSettings settings, const LogBook& logs, uint64_t seed);
+    Player(std::string name, std::string password, PlayerSettings settings, const LogBook& logs,
+           uint64_t seed);
     // The guest account with its password; before the measured run.
     bool Enrol(Stats& stats);
     void Run(Stats& stats);
@@ -52,8 +55,8 @@ private:
         int status = 0;
         nlohmann::json body;
     };
-    std::optional<Reply> Call(Stats& stats, const char* endpoint, boost::beast::http::verb method, const std::string& target,
-                              const std::string& body, int expect);
+    std::optional<Reply> Call(Stats& stats, const char* endpoint, boost::beast::http::verb method,
+                              const std::string& target, const std::string& body, int expect);
     bool Loop(Stats& stats);
     bool Over() const { return (settings_.stop && *settings_.stop) || Clock::now() >= settings_.until; }
 

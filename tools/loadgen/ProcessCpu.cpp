@@ -26,9 +26,12 @@ bool ReadStat(pid_t pid, Stat& out) {
     std::string state;
     long long v[15] = {};
     fields >> state;
-    for (auto& x : v) fields >> x;  // ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
+    for (auto& x : v)
+        fields >>
+            x;  // ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
     out.parent = static_cast<pid_t>(v[0]);
-    out.seconds = static_cast<double>(v[10] + v[11] + v[12] + v[13]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    out.seconds =
+        static_cast<double>(v[10] + v[11] + v[12] + v[13]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     return static_cast<bool>(fields);
 }
 

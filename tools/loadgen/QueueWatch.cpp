@@ -12,7 +12,9 @@ QueueWatch::Sample QueueWatch::Take(std::chrono::steady_clock::time_point start)
     try {
         pqxx::connection c(url_);
         pqxx::read_transaction t(c);
-        const auto r = t.exec1("SELECT count(*) FILTER (WHERE state <> 'done'), count(*) FILTER (WHERE state = 'done') FROM jobs");
+        const auto r = t.exec1(
+            "SELECT count(*) FILTER (WHERE state <> 'done'), count(*) FILTER (WHERE state = 'done') FROM "
+            "jobs");
         s.backlog = r[0].as<int64_t>();
         s.finished = r[1].as<int64_t>();
     } catch (const std::exception&) {
@@ -28,7 +30,8 @@ void QueueWatch::Start() {
         auto next = start;
         while (!stop_) {
             next += std::chrono::seconds(1);
-            while (!stop_ && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!stop_ && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             samples_.push_back(Take(start));
         }
     });

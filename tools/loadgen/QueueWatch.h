@@ -14,7 +14,7 @@ namespace tess::loadgen {
 class QueueWatch {
 public:
     struct Sample {
-        double seconds = 0;  // since Start
+        double seconds = 0;                   // since Start
         int64_t backlog = -1, finished = -1;  // -1: the database did not answer
     };
     explicit QueueWatch(std::string databaseUrl) : url_(std::move(databaseUrl)) {}

@@ -11,7 +11,9 @@ namespace tess::loadgen {
 // by kind, and the submissions the server acknowledged.
 class Stats {
 public:
-    void Latency(const std::string& endpoint, double ms) { latencies_[endpoint].push_back(static_cast<float>(ms)); }
+    void Latency(const std::string& endpoint, double ms) {
+        latencies_[endpoint].push_back(static_cast<float>(ms));
+    }
     void Error(const std::string& kind) { ++errors_[kind]; }
     void Acknowledged(int64_t match, bool bad) { acknowledged_.push_back({match, bad}); }
     void Verdict(const std::string& state) { ++verdicts_[state]; }

@@ -35,19 +35,21 @@ std::string RandomText() {
     return out;
 }
 
-void PrintTable(Stats& stats, double seconds, const std::vector<QueueWatch::Sample>& queue, const std::map<std::string, double>& cpu,
-                size_t players, nlohmann::json& report) {
+void PrintTable(Stats& stats, double seconds, const std::vector<QueueWatch::Sample>& queue,
+                const std::map<std::string, double>& cpu, size_t players, nlohmann::json& report) {
     const auto summaries = stats.Summaries();
-    std::printf("players %zu, %.1f s measured, %zu requests: %.1f requests/s\n", players, seconds, stats.Requests(),
-                static_cast<double>(stats.Requests()) / seconds);
+    std::printf("players %zu, %.1f s measured, %zu requests: %.1f requests/s\n", players, seconds,
+                stats.Requests(), static_cast<double>(stats.Requests()) / seconds);
     report["players"] = players;
     report["seconds"] = seconds;
     report["requestsPerSecond"] = static_cast<double>(stats.Requests()) / seconds;
-    std::printf("%-10s %9s %9s %9s %9s %9s %9s\n", "endpoint", "requests", "req/s", "p50 ms", "p95 ms", "p99 ms", "max ms");
+    std::printf("%-10s %9s %9s %9s %9s %9s %9s\n", "endpoint", "requests", "req/s", "p50 ms", "p95 ms",
+                "p99 ms", "max ms");
     for (const auto& [endpoint, s] : summaries) {
-        std::printf("%-10s %9zu %9.1f %9.1f %9.1f %9.1f %9.1f\n", endpoint.c_str(), s.count, static_cast<double>(s.count) / seconds,
-                    s.p50, s.p95, s.p99, s.max);
-        report["endpoints"][endpoint] = {{"requests", s.count}, {"p50", s.p50}, {"p95", s.p95}, {"p99", s.p99}, {"max", s.max}};
+        std::printf("%-10s %9zu %9.1f %9.1f %9.1f %9.1f %9.1f\n", endpoint.c_str(), s.count,
+                    static_cast<double>(s.count) / seconds, s.p50, s.p95, s.p99, s.max);
+        report["endpoints"][endpoint] = {
+            {"requests", s.count}, {"p50", s.p50}, {"p95", s.p95}, {"p99", s.p99}, {"max", s.max}};
     }
     const auto& acks = stats.AcknowledgedSubmissions();
     size_t bad = 0;
@@ -57,7 +59,8 @@ void PrintTable(Stats& stats, double seconds, const std::vector<QueueWatch::Samp
     report["submissionsPerSecond"] = static_cast<double>(acks.size()) / seconds;
     report["submissions"] = acks.size();
     std::printf("results seen:");
-    for (const auto& [k, v] : stats.Verdicts()) std::printf(" %s %lld;", k.c_str(), static_cast<long long>(v));
+    for (const auto& [k, v] : stats.Verdicts())
+        std::printf(" %s %lld;", k.c_str(), static_cast<long long>(v));
     std::printf("\nflags seen:");
     for (const auto& [k, v] : stats.Flags()) std::printf(" %s %lld;", k.c_str(), static_cast<long long>(v));
     std::printf("\n");
@@ -72,19 +75,23 @@ void PrintTable(Stats& stats, double seconds, const std::vector<QueueWatch::Samp
             last = &s;
         }
     if (first && last && last->seconds > first->seconds) {
-        const double rate = static_cast<double>(last->finished - first->finished) / (last->seconds - first->seconds);
-        std::printf("verified %lld matches: %.2f/s\n", static_cast<long long>(last->finished - first->finished), rate);
+        const double rate =
+            static_cast<double>(last->finished - first->finished) / (last->seconds - first->seconds);
+        std::printf("verified %lld matches: %.2f/s\n",
+                    static_cast<long long>(last->finished - first->finished), rate);
         report["verifiedPerSecond"] = rate;
         std::printf("backlog (jobs queued or running) over time:");
         const size_t step = std::max<size_t>(1, queue.size() / 12);
         for (size_t i = 0; i < queue.size(); i += step)
-            std::printf(" %.0fs:%s", queue[i].seconds, queue[i].backlog < 0 ? "-" : std::to_string(queue[i].backlog).c_str());
+            std::printf(" %.0fs:%s", queue[i].seconds,
+                        queue[i].backlog < 0 ? "-" : std::to_string(queue[i].backlog).c_str());
         std::printf(" end:%lld\n", static_cast<long long>(queue.back().backlog));
         for (const auto& s : queue) report["backlog"].push_back({s.seconds, s.backlog});
     }
     std::printf("errors:");
     if (stats.Errors().empty()) std::printf(" none");
-    for (const auto& [k, v] : stats.Errors()) std::printf(" [%s] %lld;", k.c_str(), static_cast<long long>(v));
+    for (const auto& [k, v] : stats.Errors())
+        std::printf(" [%s] %lld;", k.c_str(), static_cast<long long>(v));
     std::printf("\n");
     report["errors"] = stats.Errors();
     if (!cpu.empty()) {
@@ -107,19 +114,28 @@ int main(int argc, char** argv) {
     std::vector<std::string> watch;
     app.add_option("--host", ps.host, "the server's address (loopback only)")->capture_default_str();
     std::vector<uint16_t> ports;
-    app.add_option("--port", ports, "the server's port (several: the players are spread over them)")->required();
-    app.add_option("--tournament", ps.tournament, "the tournament the players join (leaderboard, shared seed)")->required();
+    app.add_option("--port", ports, "the server's port (several: the players are spread over them)")
+        ->required();
+    app.add_option("--tournament", ps.tournament,
+                   "the tournament the players join (leaderboard, shared seed)")
+        ->required();
     app.add_option("--logs", manifest, "manifest of prerecorded logs: lines \"SCORE FILE\"")->required();
-    app.add_option("--players", players, "simulated players, each on a connection and a thread of its own")->capture_default_str();
+    app.add_option("--players", players, "simulated players, each on a connection and a thread of its own")
+        ->capture_default_str();
     app.add_option("--seconds", seconds, "length of the measured run")->capture_default_str();
-    app.add_option("--rounds", ps.rounds, "matches per player, then it stops (0: for --seconds)")->capture_default_str();
+    app.add_option("--rounds", ps.rounds, "matches per player, then it stops (0: for --seconds)")
+        ->capture_default_str();
     app.add_flag("!--no-poll", ps.poll, "submit without waiting for the results (to fill the queue)");
     app.add_flag("!--sign-in-once", ps.signInEveryRound, "sign in on the first match only");
     std::string password = RandomText();
     app.add_option("--password", password, "every player's password (default: a random one)");
-    app.add_option("--bad-share", badShare, "share of submissions that claim a score the replay will not give")->capture_default_str();
-    app.add_option("--score-reports", ps.scoreReports, "running scores reported per match")->capture_default_str();
-    app.add_option("--play-seconds", playSeconds, "time from ticket to submission (0: at once, faster than real time)")
+    app.add_option("--bad-share", badShare,
+                   "share of submissions that claim a score the replay will not give")
+        ->capture_default_str();
+    app.add_option("--score-reports", ps.scoreReports, "running scores reported per match")
+        ->capture_default_str();
+    app.add_option("--play-seconds", playSeconds,
+                   "time from ticket to submission (0: at once, faster than real time)")
         ->capture_default_str();
     app.add_option("--poll-ms", pollMs, "result polling interval")->capture_default_str();
     app.add_option("--timeout-ms", timeoutMs, "per request")->capture_default_str();
@@ -130,8 +146,10 @@ int main(int argc, char** argv) {
     app.add_option("--json", jsonFile, "write the figures here as JSON");
     bool enrolOnly = false, enrolled_ = false;
     app.add_flag("--enrol-only", enrolOnly, "make the players (guests with the password) and stop");
-    app.add_flag("--enrolled", enrolled_, "the players were made by an earlier --enrol-only with the same prefix and password");
-    app.add_option("--retries", ps.retries, "of a request with no answer or a 503, 250 ms apart")->capture_default_str();
+    app.add_flag("--enrolled", enrolled_,
+                 "the players were made by an earlier --enrol-only with the same prefix and password");
+    app.add_option("--retries", ps.retries, "of a request with no answer or a 503, 250 ms apart")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     boost::system::error_code ec;
@@ -168,12 +186,14 @@ int main(int argc, char** argv) {
     const auto timeout = ps.timeout;
     const auto retries = ps.retries;
     ps.retries = 100000;  // told to come back while the hashing slots are busy
-    ps.timeout = std::max(ps.timeout, std::chrono::milliseconds(120000));  // hashing a password waits its turn
+    ps.timeout =
+        std::max(ps.timeout, std::chrono::milliseconds(120000));  // hashing a password waits its turn
     auto enlist = [&] {
         crowd.clear();
         for (size_t i = 0; i < players; ++i) {
             ps.port = ports[i % ports.size()];
-            crowd.push_back(std::make_unique<Player>(prefix + std::to_string(i), password, ps, logs, (uint64_t(rd()) << 32) | rd()));
+            crowd.push_back(std::make_unique<Player>(prefix + std::to_string(i), password, ps, logs,
+                                                     (uint64_t(rd()) << 32) | rd()));
         }
     };
     enlist();
@@ -192,7 +212,8 @@ int main(int argc, char** argv) {
     if (enrolled != players) {
         Stats all;
         for (auto& s : enrolStats) all.Merge(std::move(s));
-        std::cerr << "tessaroo-loadgen: only " << enrolled << " of " << players << " players could enrol; errors:";
+        std::cerr << "tessaroo-loadgen: only " << enrolled << " of " << players
+                  << " players could enrol; errors:";
         for (const auto& [k, v] : all.Errors()) std::cerr << " [" << k << "] " << v;
         std::cerr << '\n';
         return 1;
@@ -236,7 +257,8 @@ int main(int argc, char** argv) {
     Stats all;
     for (auto& s : stats) all.Merge(std::move(s));
     nlohmann::json report;
-    PrintTable(all, took, queue ? queue->Samples() : std::vector<QueueWatch::Sample>{}, cpuAfter, players, report);
+    PrintTable(all, took, queue ? queue->Samples() : std::vector<QueueWatch::Sample>{}, cpuAfter, players,
+               report);
     if (!acksFile.empty()) {
         std::ofstream out(acksFile);
         for (const auto& a : all.AcknowledgedSubmissions()) out << a.match << (a.bad ? " bad\n" : " good\n");

@@ -40,9 +40,13 @@ Books SoundBooks() {
         b.tournament = Tournaments::Create(w, spec, "admin:test");
         b.verified = Matches::Join(w, b.player, b.tournament, "one")["match"].get<int64_t>();
         b.joined = Matches::Join(w, b.player, b.tournament, "two")["match"].get<int64_t>();
-        w.exec_params0("UPDATE matches SET state = 'submitted', issued_at = now(), submitted_at = now(), claimed_score = 5 WHERE id = $1",
-                       b.verified);
-        w.exec_params0("INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, '\\x01', 1, '\\x00')", b.verified);
+        w.exec_params0(
+            "UPDATE matches SET state = 'submitted', issued_at = now(), submitted_at = now(), claimed_score "
+            "= 5 WHERE id = $1",
+            b.verified);
+        w.exec_params0(
+            "INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, '\\x01', 1, '\\x00')",
+            b.verified);
         w.exec_params0("INSERT INTO jobs (match_id, state) VALUES ($1, 'done')", b.verified);
         Settlement::ApplyVerdict(w, b.verified, 5, json::array(), json::object(), "worker:test");
     });
@@ -69,14 +73,17 @@ TEST(BooksCheckTest, EachKindOfDamageIsNamed) {
          "INSERT INTO matches (player_id, tournament_id, client_key, seed, rules, entry_fee, start_by) "
          "VALUES ($P, $T, 'three', 1, '{}', 10, now() + interval '10 minutes')",
          "has no entry-fee transfer"},
-        {"a second verdict for one match", "INSERT INTO audit_log (actor, action, match_id) VALUES ('worker:x', 'verdict', $V)",
+        {"a second verdict for one match",
+         "INSERT INTO audit_log (actor, action, match_id) VALUES ('worker:x', 'verdict', $V)",
          "match $V has more than one verdict"},
         {"a match left playing past its deadline",
-         "UPDATE matches SET state = 'playing', issued_at = now() - interval '2 hours', deadline = now() - interval '1 hour' WHERE id = $J",
+         "UPDATE matches SET state = 'playing', issued_at = now() - interval '2 hours', deadline = now() - "
+         "interval '1 hour' WHERE id = $J",
          "match $J is past its time but not forfeit"},
         {"a submission whose log is not stored", "DELETE FROM match_logs WHERE match_id = $V",
          "match $V was submitted but its log is not stored"},
-        {"a job left open for a match with its verdict", "UPDATE jobs SET state = 'queued' WHERE match_id = $V",
+        {"a job left open for a match with its verdict",
+         "UPDATE jobs SET state = 'queued' WHERE match_id = $V",
          "is still open though its match has its verdict"},
         {"a finished job whose match has no verdict", "UPDATE matches SET state = 'submitted' WHERE id = $V",
          "match $V has a finished job but no verdict"},
@@ -85,8 +92,10 @@ TEST(BooksCheckTest, EachKindOfDamageIsNamed) {
         SCOPED_TRACE(c.damage);
         auto b = SoundBooks();
         auto fill = [&](std::string s) {
-            for (const auto& [key, value] : {std::pair{"$J", b.joined}, {"$V", b.verified}, {"$P", b.player}, {"$T", b.tournament}})
-                for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, 2, std::to_string(value));
+            for (const auto& [key, value] :
+                 {std::pair{"$J", b.joined}, {"$V", b.verified}, {"$P", b.player}, {"$T", b.tournament}})
+                for (size_t at; (at = s.find(key)) != std::string::npos;)
+                    s.replace(at, 2, std::to_string(value));
             return s;
         };
         b.db->InTransaction([&](pqxx::work& w) { w.exec0(fill(c.sql)); });

@@ -14,7 +14,9 @@ using nlohmann::json;
 namespace {
 
 TEST(SignInCrowdTest, SignInsBeyondTheHashingSlotsAreToldToRetryAndOtherRequestsAreServed) {
-    ServerHarness server({.workers = 0, .serveArgs = {"--password-slots", "1", "--rate-per-token", "0", "--rate-per-address", "0", "--guests-per-address", "0"}});
+    ServerHarness server({.workers = 0,
+                          .serveArgs = {"--password-slots", "1", "--rate-per-token", "0",
+                                        "--rate-per-address", "0", "--guests-per-address", "0"}});
     const auto [token, player] = server.Player("Crowd", 0);
     const auto set = server.Post("/v1/me/password", {{"password", "correct horse"}}, token);
     ASSERT_EQ(set.status, 200) << set.raw;

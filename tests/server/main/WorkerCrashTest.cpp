@@ -81,7 +81,8 @@ TEST(WorkerCrashTest, AJobWhoseWorkerDiedIsFinishedByAnotherAndSettledOnce) {
     ASSERT_TRUE(server.WaitForIdleQueue(60)) << server.Logs();
     EXPECT_EQ(server.Sql("SELECT attempts FROM jobs WHERE match_id = " + jobMatch), "2");
     EXPECT_EQ(server.Sql("SELECT lease_holder FROM jobs WHERE match_id = " + jobMatch), "test-worker-2");
-    EXPECT_EQ(server.Sql("SELECT count(*) FROM matches WHERE state = 'verified'"), "2") << server.Logs();
+    EXPECT_EQ(server.Sql("SELECT count(*) FROM matches WHERE state = 'verified'"), "2")
+        << server.Logs() << server.Sql("SELECT string_agg(state || ' ' || flags::text, '; ') FROM matches");
     EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id LIKE 'settle:duel:%'"), "1");
     EXPECT_EQ(server.Sql("SELECT count(*) FROM audit_log WHERE action = 'verdict'"), "2");
     EXPECT_EQ(server.Sql("SELECT count(*) FROM audit_log WHERE action = 'settle_duel'"), "1");

@@ -52,7 +52,8 @@ TEST(DatabaseRecoveryTest, IdleConnectionsCutByTheDatabaseAreReplacedWithoutAnEr
             // Four connections made and given back idle.
             std::vector<std::thread> threads;
             for (int i = 0; i < 4; ++i)
-                threads.emplace_back([&] { db.InTransaction([](pqxx::work& w) { w.exec("SELECT pg_sleep(0.05)"); }); });
+                threads.emplace_back(
+                    [&] { db.InTransaction([](pqxx::work& w) { w.exec("SELECT pg_sleep(0.05)"); }); });
             for (auto& t : threads) t.join();
         }
         c.cut(cluster, url);
