@@ -331,7 +331,8 @@ try {
   check(after.events && before.events && before.events.length > 0 &&
     Buffer.from(after.events).subarray(0, before.events.length).equals(Buffer.from(before.events)), 'the event log survives a reload byte for byte');
   const header = JSON.parse((await page.evaluate(() => Module.tessarooInputLog())).split('\n')[0]);
-  check(header.prefs.HighScore === finalScore && header.prefs.ShouldShowTutorialOnStart === 0,
+  // A tournament's best is its ranked score (checked above); its points stay out of practice's high score.
+  check(header.prefs.ShouldShowTutorialOnStart === 0 && header.prefs.IsFirstLaunch === 0 && header.prefs.HighScore === undefined,
     'the stored preferences read back after the reload', JSON.stringify(header.prefs));
   s = await pressUntil('play', 'the lobby', (s) => s.platform.screen === 'lobby' && button(s, 'lobby_play'));
   s = await pressUntil('lobby_play', 'GamePlay', (s) => s.scene === 'GamePlay');
