@@ -27,7 +27,7 @@ public:
         std::optional<int64_t> matchDeadlineSeconds;      // ticket to submission; default the match time + 15 min
         int maxAttempts = 1;                              // leaderboard: paid attempts per player
     };
-    // Checks the spec (ServiceError invalid_field) and creates the tournament; its id.
+    // Checks what the operator asked for (ServiceError invalid_field) and creates the tournament; its id.
     static int64_t Create(pqxx::work& w, const Spec& spec, const std::string& actor);
     // Stops joins; settlement follows once every match is decided. False when it was not open.
     static bool Close(pqxx::work& w, int64_t id, const std::string& actor);
