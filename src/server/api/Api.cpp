@@ -3,7 +3,6 @@
 #include <charconv>
 #include <iostream>
 #include <optional>
-#include <regex>
 
 #include "server/tournament/Crypto.h"
 #include "server/tournament/LogCodec.h"

@@ -44,7 +44,6 @@ bool Refused(uint32_t cp) {
     if (cp >= 0xFE00 && cp <= 0xFE0F) return true;                 // variation selectors
     if (cp >= 0xE0000 && cp <= 0xE0FFF) return true;               // tags, variation selectors supplement
     if ((cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000) return true;  // private use
-    if (cp >= 0x0300 && cp <= 0x036F) return false;                // combining marks are fine inside a name
     return false;
 }
 

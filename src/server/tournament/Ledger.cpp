@@ -39,16 +39,15 @@ bool Ledger::Post(pqxx::work& w, const Transfer& t) {
         t.id, t.kind, t.actor, t.matchId ? pqxx::to_string(*t.matchId) : std::string(),
         t.tournamentId ? pqxx::to_string(*t.tournamentId) : std::string(), t.memo.dump());
     if (inserted.empty()) return false;
-    // Negative entries first, in account order: concurrent transfers lock accounts in one order.
+    // In account order: concurrent transfers lock the accounts they touch in one order.
     auto entries = t.entries;
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.account < b.account; });
     try {
-        w.exec0("SAVEPOINT ledger_entries");
         for (const auto& e : entries)
             w.exec_params0("INSERT INTO entries (transfer_id, account_id, amount) VALUES ($1, $2, $3)", t.id, e.account,
                            e.amount);
-        w.exec0("RELEASE SAVEPOINT ledger_entries");
-    } catch (const pqxx::check_violation& e) {
+    } catch (const pqxx::check_violation&) {
+        // The transaction is spoilt either way; the caller hears why.
         throw ServiceError(protocol::errors::InsufficientFunds, "not enough coins in the wallet");
     }
     return true;
