@@ -69,6 +69,9 @@
 #include "replay/LogLimits.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LocalPlatformView.h"
+#ifndef __EMSCRIPTEN__
+#include "scenes/RemotePlatformView.h"
+#endif
 #include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
@@ -356,8 +359,12 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
         CurrentInput().PushKey(InputAction::Up, TicketKey);
     };
     remote.matchLog = [this] { return TicketLog(); };
-    TournamentPlatform::Install(
-        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::make_unique<CurlHttpClient>()));
+    auto platform =
+        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::make_unique<CurlHttpClient>());
+    auto view = std::make_unique<RemotePlatformView>(*engine_, *platform);
+    remoteView_ = view.get();
+    platform->SetScreens(std::move(view));
+    TournamentPlatform::Install(std::move(platform));
 #endif
 }
 
@@ -436,14 +443,18 @@ void Game::RegisterStateSections() {
         PausePanel* pause = engine_->FindObjectOfType<PausePanel>();
         s["pause"] = {{"visible", pause && pause->Visible()}};
     });
-    report_.Add("platform", [](nlohmann::json& s) {
+    report_.Add("platform", [this](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
 #ifndef __EMSCRIPTEN__
         if (auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&platform)) {
             s["platform"] = remote->ControlState();
             s["platform"]["matchInProgress"] = platform.MatchInProgress();
+            // The screens' buttons are in "buttons" with the game's; the text fields are here.
+            if (remoteView_) s["platform"]["fields"] = remoteView_->ControlState()["fields"];
             return;
         }
+#else
+        (void)this;
 #endif
         std::string screen = "none";
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform)) screen = std::string(local->Screen());
@@ -564,6 +575,12 @@ bool Game::PushKey(InputAction action, const std::string& key) {
         heldKeys_.erase(held);
     }
     CurrentInput().PushKey(action, name);
+    return true;
+}
+
+bool Game::PushText(const std::string& utf8) {
+    if (CurrentInput().PendingTextBytes() + utf8.size() > Input::MaxPendingText) return false;
+    CurrentInput().PushText(utf8);
     return true;
 }
 

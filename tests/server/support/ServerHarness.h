@@ -51,6 +51,9 @@ public:
     const std::vector<pid_t>& Workers() const { return workers_; }
     void StopWorkers();
     pid_t ServePid() const { return serve_; }
+    // `serve` dies (kill -9) and comes back on the same port (waiting until it answers).
+    void KillServe();
+    void StartServe();
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& DatabaseUrl() const { return databaseUrl_; }
     const std::filesystem::path& Folder() const { return folder_; }
@@ -73,6 +76,7 @@ private:
     pid_t serve_ = -1;
     std::vector<pid_t> workers_;
     std::vector<std::string> workerArgs_;
+    std::vector<std::string> serveArgs_;
     mutable int spawned_ = 0;
 };
 
