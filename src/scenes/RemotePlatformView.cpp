@@ -483,7 +483,7 @@ void RemotePlatformView::ShowJoining(const JoiningModel& model) {
     }
     SetText(fee_, t.entryFee > 0 ? Money(t.entryFee, model.currency) : "Free");
     SetText(have_, Money(model.balance, model.currency));
-    SetText(after_, Money(model.balance - t.entryFee, model.currency));
+    SetText(after_, model.canAfford ? Money(model.balance - t.entryFee, model.currency) : "-");
     SetText(prize_, t.prize > 0 ? Money(t.prize, model.currency) : "-");
     SetText(afford_, model.canAfford ? ""
                                      : "Not enough " + model.currency + ": you need " +
@@ -560,7 +560,7 @@ void RemotePlatformView::BuildBoardRows(GameObject* parent, const protocol::Lead
         GameObject* r = ui::Rect(list, "Row", {0.5f, 1}, {780, RowHeight - 4},
                                  {0, top - RowHeight * static_cast<float>(n)}, {0.5f, 0.5f});
         ++n;
-        Left(widgets::Label(r, "Rank", {0.5f, 0.5f}, {120, RowHeight}, {-330, 0}, std::to_string(row.rank),
+        Left(widgets::Label(r, "Place", {0.5f, 0.5f}, {120, RowHeight}, {-330, 0}, std::to_string(row.rank),
                             40, ink));
         Left(widgets::Label(r, "Name", {0.5f, 0.5f}, {420, RowHeight}, {-60, 0}, row.name, 40, ink));
         Bold(Right(widgets::Label(r, "Score", {0.5f, 0.5f}, {220, RowHeight}, {280, 0},

@@ -9,7 +9,7 @@ namespace tess {
 
 std::string RetryCountdown::TextFor(double secondsLeft) {
     if (secondsLeft <= 0) return "Trying again now";
-    const long s = std::lround(std::ceil(secondsLeft - 1e-9));
+    const long s = std::lround(std::ceil(secondsLeft - 1e-6));  // frame times add up a hair off
     if (s < 60) return "Trying again in " + std::to_string(s) + " s";
     return "Trying again in " + std::to_string((s + 59) / 60) + " min";
 }
