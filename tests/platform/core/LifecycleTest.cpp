@@ -186,7 +186,8 @@ TEST_F(LifecycleTest, AnObjectBuiltHiddenWakesWhenShownInsideALaterBuildScope) {
     }
     EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 7", "probe OnEnable"}));
     Step();
-    EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 7", "probe OnEnable", "probe Start", "probe Update"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"probe Awake 7", "probe OnEnable", "probe Start", "probe Update"}));
 }
 
 TEST_F(LifecycleTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
