@@ -39,7 +39,8 @@ json Body(const HttpRequest& request) {
 
 std::string Text(const json& body, const char* key, size_t maxBytes) {
     auto it = body.find(key);
-    if (it == body.end() || !it->is_string()) throw ServiceError(InvalidField, std::string(key) + " is a required string");
+    if (it == body.end() || !it->is_string())
+        throw ServiceError(InvalidField, std::string(key) + " is a required string");
     const auto& s = it->get_ref<const std::string&>();
     if (s.size() > maxBytes) throw ServiceError(InvalidField, std::string(key) + " is too long");
     return s;
@@ -47,7 +48,8 @@ std::string Text(const json& body, const char* key, size_t maxBytes) {
 
 int64_t Integer(const json& body, const char* key) {
     auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) throw ServiceError(InvalidField, std::string(key) + " is a required integer");
+    if (it == body.end() || !it->is_number_integer())
+        throw ServiceError(InvalidField, std::string(key) + " is a required integer");
     return it->get<int64_t>();
 }
 
@@ -87,7 +89,10 @@ Api::Api(Database& db, TicketSigner signer, ApiSettings settings)
       perAddress_(settings.perAddressRate, settings.perAddressBurst),
       perToken_(settings.perTokenRate, settings.perTokenBurst),
       guests_(settings.guestRate, settings.guestBurst),
-      passwords_(settings.passwordSlots) {}
+      passwords_(settings.passwordSlots) {
+    // Made now, not by the first sign-in with an unknown name, which would take twice as long.
+    Crypto::StandInPasswordHash();
+}
 
 PasswordGate::Slot Api::Hashing() {
     auto slot = passwords_.TryEnter();
@@ -120,10 +125,12 @@ HttpResponse Api::Handle(const HttpRequest& request) {
             r.headers.emplace_back("Retry-After", "2");
             return r;
         }
-        std::cerr << "tessaroo-server: database error " << state << " on " << request.method << ' ' << request.path << '\n';
+        std::cerr << "tessaroo-server: database error " << state << " on " << request.method << ' '
+                  << request.path << '\n';
         return Error(Internal, "internal error");
     } catch (const std::exception& e) {
-        std::cerr << "tessaroo-server: " << e.what() << " on " << request.method << ' ' << request.path << '\n';
+        std::cerr << "tessaroo-server: " << e.what() << " on " << request.method << ' ' << request.path
+                  << '\n';
         return Error(Internal, "internal error");
     }
 }
@@ -148,28 +155,34 @@ HttpResponse Api::Route(const HttpRequest& request) {
             db_.InTransaction([](pqxx::work& w) { w.exec("SELECT 1"); });
             return Json(200, {{"ok", true}, {"database", true}});
         } catch (const DatabaseUnavailable&) {
-            auto r = Json(503, {{"ok", false}, {"database", false},
-                                {"error", {{"code", Unavailable.code}, {"message", "the database is not reachable"}}}});
+            auto r = Json(
+                503, {{"ok", false},
+                      {"database", false},
+                      {"error", {{"code", Unavailable.code}, {"message", "the database is not reachable"}}}});
             r.headers.emplace_back("Retry-After", "2");
             return r;
         }
     }
     if (is("POST", {"players"})) {
-        if (!guests_.Allow(request.remoteAddress)) throw ServiceError(RateLimited, "too many new players from this address");
+        if (!guests_.Allow(request.remoteAddress))
+            throw ServiceError(RateLimited, "too many new players from this address");
         const auto body = Body(request);
         const auto name = Text(body, "name", 200);
-        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
+        const auto s = db_.InTransaction(
+            [&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
         return Json(201, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
     }
     if (is("POST", {"sessions"})) {
-        if (!guests_.Allow("signin:" + request.remoteAddress)) throw ServiceError(RateLimited, "too many sign-ins from this address");
+        if (!guests_.Allow("signin:" + request.remoteAddress))
+            throw ServiceError(RateLimited, "too many sign-ins from this address");
         const auto body = Body(request);
         const auto name = Text(body, "name", 200);
         const auto password = Text(body, "password", 256);
         const auto slot = Hashing();
         const auto who = db_.InTransaction([&](pqxx::work& w) { return Players::FindCredentials(w, name); });
-        // One answer for an unknown name, a player without a password and a wrong password.
-        if (!who || who->passwordHash.empty() || !Crypto::CheckPassword(who->passwordHash, password))
+        // One answer, in the same time, for an unknown name, a player without a password and a wrong
+        // password.
+        if (!Players::PasswordMatches(who, password))
             throw ServiceError(Unauthorized, "wrong name or password");
         const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::OpenSession(w, *who); });
         return Json(200, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
@@ -177,7 +190,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
     if (is("GET", {"tournaments"})) {
         const bool all = request.query.count("all") && request.query.at("all") == "1";
         return Json(200, {{"currency", settings_.currency},
-                          {"tournaments", db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
+                          {"tournaments",
+                           db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
     }
     if (is("GET", {"tournaments", "*"})) {
         const auto id = Id(parts[1]);
@@ -188,7 +202,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
     // Everything below is a player's own.
     const std::string token = BearerToken(request);
     if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
-    if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
+    if (!perToken_.Allow(Crypto::TokenHash(token)))
+        throw ServiceError(RateLimited, "too many requests; slow down");
     const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
     if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
 
@@ -201,7 +216,9 @@ HttpResponse Api::Route(const HttpRequest& request) {
             if (!n || *n > 100) throw ServiceError(InvalidField, "limit is 1 to 100");
             limit = static_cast<int>(*n);
         }
-        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Tournaments::Leaderboard(w, *id, limit, *player); }));
+        return Json(200, db_.InTransaction([&](pqxx::work& w) {
+            return Tournaments::Leaderboard(w, *id, limit, *player);
+        }));
     }
     if (is("GET", {"me"})) {
         auto me = db_.InTransaction([&](pqxx::work& w) { return Players::Me(w, *player); });
@@ -226,16 +243,20 @@ HttpResponse Api::Route(const HttpRequest& request) {
         const auto body = Body(request);
         std::string key = request.Header("Idempotency-Key");
         if (body.contains("clientKey")) key = Text(body, "clientKey", 100);
-        if (key.empty()) throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
-        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
+        if (key.empty())
+            throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
+        return Json(200,
+                    db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
     }
     if (parts[0] == "matches" && parts.size() >= 2) {
         const auto match = Id(parts[1]);
         if (!match) return unknown();
         if (is("GET", {"matches", "*"}))
-            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
+            return Json(
+                200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
         if (is("POST", {"matches", "*", "start"}))
-            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
+            return Json(200, db_.InTransaction(
+                                 [&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
         if (is("POST", {"matches", "*", "score"})) {
             const auto body = Body(request);
             const auto score = Integer(body, "score");
@@ -243,7 +264,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
             return Json(200, {{"ok", true}});
         }
         if (is("POST", {"matches", "*", "abandon"}))
-            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
+            return Json(
+                200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
         if (is("POST", {"matches", "*", "submit"})) {
             const auto body = Body(request);
             Matches::Submission s;
@@ -254,16 +276,20 @@ HttpResponse Api::Route(const HttpRequest& request) {
             if (!gz) throw ServiceError(InvalidField, "log is the base64 of a gzip-compressed input log");
             std::string log;
             switch (LogCodec::Expand(*gz, settings_.maxLogBytes, log)) {
-            case LogCodec::Outcome::NotGzip: throw ServiceError(InvalidField, "log is not gzip-compressed");
-            case LogCodec::Outcome::TooLarge:
-                throw ServiceError(LogTooLarge, "the input log expands past " + std::to_string(settings_.maxLogBytes) + " bytes");
-            case LogCodec::Outcome::Ok: break;
+                case LogCodec::Outcome::NotGzip:
+                    throw ServiceError(InvalidField, "log is not gzip-compressed");
+                case LogCodec::Outcome::TooLarge:
+                    throw ServiceError(LogTooLarge, "the input log expands past " +
+                                                        std::to_string(settings_.maxLogBytes) + " bytes");
+                case LogCodec::Outcome::Ok:
+                    break;
             }
             if (log.empty()) throw ServiceError(InvalidField, "the input log is empty");
             s.logSha = Crypto::Sha256(log);
             s.logBytes = log.size();
             s.logGz = std::move(*gz);
-            auto outcome = db_.InTransaction([&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
+            auto outcome = db_.InTransaction(
+                [&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
             if (outcome.refusal) throw *outcome.refusal;
             return Json(202, outcome.answer);
         }
