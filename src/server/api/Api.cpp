@@ -74,12 +74,10 @@ HttpResponse Api::Handle(const HttpRequest& request) {
             r.headers.emplace_back("Retry-After", "2");
             return r;
         }
-        std::cerr << "tessaroo-server: database error " << state << " on " << request.method << ' '
-                  << request.path << '\n';
+        std::cerr << "tessaroo-server: database error " << state << " on " << request.method << ' ' << request.path << '\n';
         return Error(Internal, "internal error");
     } catch (const std::exception& e) {
-        std::cerr << "tessaroo-server: " << e.what() << " on " << request.method << ' ' << request.path
-                  << '\n';
+        std::cerr << "tessaroo-server: " << e.what() << " on " << request.method << ' ' << request.path << '\n';
         return Error(Internal, "internal error");
     }
 }
@@ -104,26 +102,21 @@ HttpResponse Api::Route(const HttpRequest& request) {
             db_.InTransaction([](pqxx::work& w) { w.exec("SELECT 1"); });
             return Json(200, {{"ok", true}, {"database", true}});
         } catch (const DatabaseUnavailable&) {
-            auto r = Json(
-                503, {{"ok", false},
-                      {"database", false},
-                      {"error", {{"code", Unavailable.code}, {"message", "the database is not reachable"}}}});
+            auto r = Json(503, {{"ok", false}, {"database", false},
+                                {"error", {{"code", Unavailable.code}, {"message", "the database is not reachable"}}}});
             r.headers.emplace_back("Retry-After", "2");
             return r;
         }
     }
     if (is("POST", {"players"})) {
-        if (!guests_.Allow(request.remoteAddress))
-            throw ServiceError(RateLimited, "too many new players from this address");
+        if (!guests_.Allow(request.remoteAddress)) throw ServiceError(RateLimited, "too many new players from this address");
         const auto body = RequestFields::Body(request);
         const auto name = RequestFields::Text(body, "name", 200);
-        const auto s = db_.InTransaction(
-            [&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
+        const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
         return Json(201, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
     }
     if (is("POST", {"sessions"})) {
-        if (!guests_.Allow("signin:" + request.remoteAddress))
-            throw ServiceError(RateLimited, "too many sign-ins from this address");
+        if (!guests_.Allow("signin:" + request.remoteAddress)) throw ServiceError(RateLimited, "too many sign-ins from this address");
         const auto body = RequestFields::Body(request);
         const auto name = RequestFields::Text(body, "name", 200);
         const auto password = RequestFields::Text(body, "password", 256);
@@ -139,8 +132,7 @@ HttpResponse Api::Route(const HttpRequest& request) {
     if (is("GET", {"tournaments"})) {
         const bool all = request.query.count("all") && request.query.at("all") == "1";
         return Json(200, {{"currency", settings_.currency},
-                          {"tournaments",
-                           db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
+                          {"tournaments", db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
     }
     if (is("GET", {"tournaments", "*"})) {
         const auto id = RequestFields::Id(parts[1]);
@@ -151,8 +143,7 @@ HttpResponse Api::Route(const HttpRequest& request) {
     // Everything below is a player's own.
     const std::string token = RequestFields::BearerToken(request);
     if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
-    if (!perToken_.Allow(Crypto::TokenHash(token)))
-        throw ServiceError(RateLimited, "too many requests; slow down");
+    if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
     const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
     if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
 
@@ -165,9 +156,7 @@ HttpResponse Api::Route(const HttpRequest& request) {
             if (!n || *n > 100) throw ServiceError(InvalidField, "limit is 1 to 100");
             limit = static_cast<int>(*n);
         }
-        return Json(200, db_.InTransaction([&](pqxx::work& w) {
-            return Tournaments::Leaderboard(w, *id, limit, *player);
-        }));
+        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Tournaments::Leaderboard(w, *id, limit, *player); }));
     }
     if (is("GET", {"me"})) {
         auto me = db_.InTransaction([&](pqxx::work& w) { return Players::Me(w, *player); });
@@ -192,20 +181,16 @@ HttpResponse Api::Route(const HttpRequest& request) {
         const auto body = RequestFields::Body(request);
         std::string key = request.Header("Idempotency-Key");
         if (body.contains("clientKey")) key = RequestFields::Text(body, "clientKey", 100);
-        if (key.empty())
-            throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
-        return Json(200,
-                    db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
+        if (key.empty()) throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
+        return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
     }
     if (parts[0] == "matches" && parts.size() >= 2) {
         const auto match = RequestFields::Id(parts[1]);
         if (!match) return unknown();
         if (is("GET", {"matches", "*"}))
-            return Json(
-                200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
         if (is("POST", {"matches", "*", "start"}))
-            return Json(200, db_.InTransaction(
-                                 [&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
         if (is("POST", {"matches", "*", "score"})) {
             const auto body = RequestFields::Body(request);
             const auto score = RequestFields::Integer(body, "score");
@@ -213,8 +198,7 @@ HttpResponse Api::Route(const HttpRequest& request) {
             return Json(200, {{"ok", true}});
         }
         if (is("POST", {"matches", "*", "abandon"}))
-            return Json(
-                200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
+            return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
         if (is("POST", {"matches", "*", "submit"})) {
             const auto body = RequestFields::Body(request);
             Matches::Submission s;
@@ -225,20 +209,16 @@ HttpResponse Api::Route(const HttpRequest& request) {
             if (!gz) throw ServiceError(InvalidField, "log is the base64 of a gzip-compressed input log");
             std::string log;
             switch (LogCodec::Expand(*gz, settings_.maxLogBytes, log)) {
-                case LogCodec::Outcome::NotGzip:
-                    throw ServiceError(InvalidField, "log is not gzip-compressed");
-                case LogCodec::Outcome::TooLarge:
-                    throw ServiceError(LogTooLarge, "the input log expands past " +
-                                                        std::to_string(settings_.maxLogBytes) + " bytes");
-                case LogCodec::Outcome::Ok:
-                    break;
+            case LogCodec::Outcome::NotGzip: throw ServiceError(InvalidField, "log is not gzip-compressed");
+            case LogCodec::Outcome::TooLarge:
+                throw ServiceError(LogTooLarge, "the input log expands past " + std::to_string(settings_.maxLogBytes) + " bytes");
+            case LogCodec::Outcome::Ok: break;
             }
             if (log.empty()) throw ServiceError(InvalidField, "the input log is empty");
             s.logSha = Crypto::Sha256(log);
             s.logBytes = log.size();
             s.logGz = std::move(*gz);
-            auto outcome = db_.InTransaction(
-                [&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
+            auto outcome = db_.InTransaction([&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
             if (outcome.refusal) throw *outcome.refusal;
             return Json(202, outcome.answer);
         }

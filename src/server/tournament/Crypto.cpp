@@ -4,9 +4,7 @@
 
 namespace tess::server {
 
-bool Crypto::Init() {
-    return sodium_init() >= 0;
-}
+bool Crypto::Init() { return sodium_init() >= 0; }
 
 std::string Crypto::RandomToken() {
     unsigned char bytes[32];
@@ -20,21 +18,18 @@ uint64_t Crypto::RandomSeed() {
     return v & ((uint64_t(1) << 53) - 1);
 }
 
-std::string Crypto::TokenHash(std::string_view token) {
-    return Sha256(token);
-}
+std::string Crypto::TokenHash(std::string_view token) { return Sha256(token); }
 
 std::string Crypto::Sha256(std::string_view data) {
     std::string out(crypto_hash_sha256_BYTES, '\0');
-    crypto_hash_sha256(reinterpret_cast<unsigned char*>(out.data()),
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    crypto_hash_sha256(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size());
     return out;
 }
 
 std::string Crypto::Hex(std::string_view bytes) {
     std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                   bytes.size());
+    sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     out.pop_back();
     return out;
 }
@@ -63,8 +58,7 @@ namespace {
 
 std::string Encode(std::string_view bytes, int variant) {
     std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), variant);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), variant);
     out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
 }
@@ -73,8 +67,8 @@ std::optional<std::string> Decode(std::string_view text, int variant) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     size_t len = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &len, &end, variant) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &len, &end, variant) != 0 ||
         end != text.data() + text.size())
         return std::nullopt;
     out.resize(len);
@@ -83,17 +77,11 @@ std::optional<std::string> Decode(std::string_view text, int variant) {
 
 }  // namespace
 
-std::string Crypto::Base64Url(std::string_view bytes) {
-    return Encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-}
+std::string Crypto::Base64Url(std::string_view bytes) { return Encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING); }
 std::optional<std::string> Crypto::FromBase64Url(std::string_view text) {
     return Decode(text, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }
-std::string Crypto::Base64(std::string_view bytes) {
-    return Encode(bytes, sodium_base64_VARIANT_ORIGINAL);
-}
-std::optional<std::string> Crypto::FromBase64(std::string_view text) {
-    return Decode(text, sodium_base64_VARIANT_ORIGINAL);
-}
+std::string Crypto::Base64(std::string_view bytes) { return Encode(bytes, sodium_base64_VARIANT_ORIGINAL); }
+std::optional<std::string> Crypto::FromBase64(std::string_view text) { return Decode(text, sodium_base64_VARIANT_ORIGINAL); }
 
 }  // namespace tess::server

@@ -33,12 +33,10 @@ Players::Session Players::CreateGuest(pqxx::work& w, const std::string& name, co
     return s;
 }
 
-std::optional<Players::Credentials> Players::FindCredentials(pqxx::transaction_base& t,
-                                                             const std::string& name) {
+std::optional<Players::Credentials> Players::FindCredentials(pqxx::transaction_base& t, const std::string& name) {
     auto r = t.exec_params("SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
     if (r.empty()) return std::nullopt;
-    return Credentials{r[0][0].as<int64_t>(), r[0][1].as<std::string>(),
-                       r[0][2].is_null() ? std::string() : r[0][2].as<std::string>()};
+    return Credentials{r[0][0].as<int64_t>(), r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : r[0][2].as<std::string>()};
 }
 
 bool Players::PasswordMatches(const std::optional<Credentials>& who, std::string_view password,
@@ -81,8 +79,7 @@ std::optional<int64_t> Players::Authenticate(pqxx::transaction_base& t, const st
 
 void Players::SignOut(pqxx::work& w, const std::string& token) {
     // Sessions are not ledger rows: a signed-out token is simply gone.
-    w.exec_params0("DELETE FROM sessions WHERE token_hash = $1",
-                   pqxx::binarystring(Crypto::TokenHash(token)));
+    w.exec_params0("DELETE FROM sessions WHERE token_hash = $1", pqxx::binarystring(Crypto::TokenHash(token)));
 }
 
 std::optional<int64_t> Players::FindByName(pqxx::transaction_base& t, const std::string& name) {
@@ -94,29 +91,26 @@ std::optional<int64_t> Players::FindByName(pqxx::transaction_base& t, const std:
 nlohmann::json Players::Me(pqxx::work& w, int64_t player) {
     auto p = w.exec_params1(
         "SELECT p.name, p.rating, p.rated_matches, p.password_hash IS NOT NULL, p.created_at::text, "
-        "coalesce(a.balance, 0) FROM players p LEFT JOIN accounts a ON a.kind = 'wallet' AND a.owner = p.id "
-        "WHERE p.id = $1",
+        "coalesce(a.balance, 0) FROM players p LEFT JOIN accounts a ON a.kind = 'wallet' AND a.owner = p.id WHERE p.id = $1",
         player);
     nlohmann::json history = nlohmann::json::array();
-    for (const auto& r : w.exec_params("SELECT m.id, m.tournament_id, t.name, t.format, m.state, m.result, "
-                                       "m.claimed_score, m.replayed_score, "
-                                       "m.payout, m.entry_fee, m.joined_at::text, m.submitted_at::text FROM "
-                                       "matches m JOIN tournaments t ON t.id = "
-                                       "m.tournament_id WHERE m.player_id = $1 ORDER BY m.id DESC LIMIT 50",
-                                       player)) {
-        history.push_back(
-            {{"match", r[0].as<int64_t>()},
-             {"tournament", r[1].as<int64_t>()},
-             {"tournamentName", r[2].as<std::string>()},
-             {"format", r[3].as<std::string>()},
-             {"state", r[4].as<std::string>()},
-             {"result", r[5].is_null() ? nlohmann::json() : nlohmann::json(r[5].as<std::string>())},
-             {"score", r[6].is_null() ? nlohmann::json() : nlohmann::json(r[6].as<int>())},
-             {"verifiedScore", r[7].is_null() ? nlohmann::json() : nlohmann::json(r[7].as<int>())},
-             {"payout", r[8].is_null() ? nlohmann::json() : nlohmann::json(r[8].as<int64_t>())},
-             {"entryFee", r[9].as<int64_t>()},
-             {"joinedAt", r[10].as<std::string>()},
-             {"submittedAt", r[11].is_null() ? nlohmann::json() : nlohmann::json(r[11].as<std::string>())}});
+    for (const auto& r : w.exec_params(
+             "SELECT m.id, m.tournament_id, t.name, t.format, m.state, m.result, m.claimed_score, m.replayed_score, "
+             "m.payout, m.entry_fee, m.joined_at::text, m.submitted_at::text FROM matches m JOIN tournaments t ON t.id = "
+             "m.tournament_id WHERE m.player_id = $1 ORDER BY m.id DESC LIMIT 50",
+             player)) {
+        history.push_back({{"match", r[0].as<int64_t>()},
+                           {"tournament", r[1].as<int64_t>()},
+                           {"tournamentName", r[2].as<std::string>()},
+                           {"format", r[3].as<std::string>()},
+                           {"state", r[4].as<std::string>()},
+                           {"result", r[5].is_null() ? nlohmann::json() : nlohmann::json(r[5].as<std::string>())},
+                           {"score", r[6].is_null() ? nlohmann::json() : nlohmann::json(r[6].as<int>())},
+                           {"verifiedScore", r[7].is_null() ? nlohmann::json() : nlohmann::json(r[7].as<int>())},
+                           {"payout", r[8].is_null() ? nlohmann::json() : nlohmann::json(r[8].as<int64_t>())},
+                           {"entryFee", r[9].as<int64_t>()},
+                           {"joinedAt", r[10].as<std::string>()},
+                           {"submittedAt", r[11].is_null() ? nlohmann::json() : nlohmann::json(r[11].as<std::string>())}});
     }
     return {{"id", player},
             {"name", p[0].as<std::string>()},
