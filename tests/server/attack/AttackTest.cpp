@@ -372,6 +372,20 @@ TEST_F(AttackTest, NestingBombsAndHugeNumbersAreRefused) {
         EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw.substr(0, 200);
         EXPECT_EQ(a.body.is_object() ? a.body["error"].value("code", "") : "", c.code) << c.what;
     }
+    // The join's key as a header is held to the length the body's is.
+    std::string longKey;
+    for (int i = 0; i < 5000; ++i) longKey += static_cast<char>('!' + (i * 7919) % 90);
+    for (const std::string& key : {std::string(101, 'k'), longKey}) {
+        const auto a = server_->Request("POST", "/v1/tournaments/" + practice_ + "/join", "{}", token,
+                                        {"Idempotency-Key: " + key});
+        EXPECT_EQ(a.status, 400) << key.size() << " bytes: " << a.raw.substr(0, 200);
+        EXPECT_EQ(a.body.is_object() ? a.body["error"].value("code", "") : "", "invalid_field") << key.size();
+    }
+    EXPECT_EQ(server_
+                  ->Request("POST", "/v1/tournaments/" + practice_ + "/join", "{}", token,
+                            {"Idempotency-Key: " + std::string(100, 'k')})
+                  .status,
+              200);
     EXPECT_EQ(server_->Sql("SELECT cardinality(running_scores) FROM matches WHERE id = " + match), "0");
     EXPECT_EQ(server_->Post(score, {{"score", 100000000}}, token).status, 200);
     EXPECT_EQ(server_->Get("/v1/health").status, 200);
