@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
   postgresql-15 postgresql-client-15 libpqxx-dev libboost-dev libsodium-dev zlib1g-dev curl
+  clang-14 libclang-rt-14-dev
 )
 if [ "$mode" = web ]; then
   # dpkg-dev unpacks `apt-get source`; tcl generates SQLite's single-file build; python3

@@ -84,9 +84,12 @@ echo "== $players players, $serves serve ($threads threads each), $workers worke
 "$rig_loadgen" "${ports[@]}" --tournament "$tournament" --logs "$rig_dir/logs/manifest" --players "$players" \
   --seconds "$seconds" --bad-share "$bad" --play-seconds "$play" --database "$TESSAROO_DATABASE_URL" "${watch[@]}" \
   --json "$rig_dir/load.json" --password "$password" --name-prefix "$prefix" --enrolled
-# Tokens are never logged: no line holds the players' password or an Authorization header's value.
-leaks="$(cat "$rig_dir"/serve*.log "$rig_dir"/worker*.log | grep -c -F -e "$password" -e Bearer || true)"
-echo "server log lines holding the password or a bearer token: $leaks"
+# Tokens are never logged: no line of the servers', workers' or PostgreSQL's logs holds the players'
+# password, an Authorization header's value or anything of a session token's shape (43 base64url
+# characters on their own; digests are longer hex).
+leaks="$(cat "$rig_dir"/serve*.log "$rig_dir"/worker*.log "$rig_dir"/postgres.log 2>/dev/null |
+  grep -c -E -e "$password" -e Bearer -e '(^|[^A-Za-z0-9_-])[A-Za-z0-9_-]{43}([^A-Za-z0-9_-]|$)' || true)"
+echo "log lines holding the password, a bearer token or a token-shaped string: $leaks"
 
 if [ -n "$scaling" ]; then
   # From an empty queue: what the load left is verified first.

@@ -28,23 +28,23 @@ void to_json(nlohmann::json& j, const Ticket& m) {
          {"rules", m.rules}, {"issuedAt", m.issuedAt}, {"deadline", m.deadline}};
 }
 void from_json(const nlohmann::json& j, Ticket& m) {
-    j.at("match").get_to(m.match);
+    ReadWhole(j, "match", m.match);
     j.at("ticket").get_to(m.ticket);
     // nlohmann reads a negative number into an unsigned one by wrapping it: a seed must be one already.
     if (!j.at("seed").is_number_unsigned())
         throw nlohmann::json::type_error::create(302, "seed is not a whole number of 0 or more", &j);
-    j.at("seed").get_to(m.seed);
+    ReadWhole(j, "seed", m.seed);
     m.rules = j.value("rules", nlohmann::json::object());
     if (!m.rules.is_object()) throw nlohmann::json::type_error::create(302, "rules is not an object", &j);
-    m.issuedAt = j.value("issuedAt", int64_t{0});
-    m.deadline = j.value("deadline", int64_t{0});
+    m.issuedAt = WholeOr(j, "issuedAt", int64_t{0});
+    m.deadline = WholeOr(j, "deadline", int64_t{0});
 }
 
 void to_json(nlohmann::json& j, const ScoreReport& m) {
     j = {{"score", m.score}};
 }
 void from_json(const nlohmann::json& j, ScoreReport& m) {
-    j.at("score").get_to(m.score);
+    ReadWhole(j, "score", m.score);
 }
 
 void to_json(nlohmann::json& j, const SubmitRequest& m) {
@@ -52,7 +52,7 @@ void to_json(nlohmann::json& j, const SubmitRequest& m) {
 }
 void from_json(const nlohmann::json& j, SubmitRequest& m) {
     j.at("ticket").get_to(m.ticket);
-    j.at("score").get_to(m.score);
+    ReadWhole(j, "score", m.score);
     j.at("log").get_to(m.log);
 }
 
@@ -93,8 +93,8 @@ void to_json(nlohmann::json& j, const MatchResult& m) {
     }
 }
 void from_json(const nlohmann::json& j, MatchResult& m) {
-    j.at("match").get_to(m.match);
-    j.at("tournament").get_to(m.tournament);
+    ReadWhole(j, "match", m.match);
+    ReadWhole(j, "tournament", m.tournament);
     m.tournamentName = j.value("tournamentName", "");
     j.at("format").get_to(m.format);
     j.at("state").get_to(m.state);
@@ -103,7 +103,7 @@ void from_json(const nlohmann::json& j, MatchResult& m) {
     ReadOptional(j, "score", m.score);
     ReadOptional(j, "verifiedScore", m.verifiedScore);
     ReadOptional(j, "payout", m.payout);
-    m.entryFee = j.value("entryFee", int64_t{0});
+    m.entryFee = WholeOr(j, "entryFee", int64_t{0});
     m.flags = j.value("flags", std::vector<Flag>{});
     ReadOptional(j, "duel", m.duel);
     ReadOptional(j, "duelState", m.duelState);

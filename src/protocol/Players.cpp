@@ -23,7 +23,7 @@ void to_json(nlohmann::json& j, const SessionAnswer& m) {
     j = {{"player", m.player}, {"name", m.name}, {"token", m.token}};
 }
 void from_json(const nlohmann::json& j, SessionAnswer& m) {
-    j.at("player").get_to(m.player);
+    ReadWhole(j, "player", m.player);
     j.at("name").get_to(m.name);
     j.at("token").get_to(m.token);
 }
@@ -43,8 +43,8 @@ void to_json(nlohmann::json& j, const MatchSummary& m) {
          {"submittedAt", Nullable(m.submittedAt)}};
 }
 void from_json(const nlohmann::json& j, MatchSummary& m) {
-    j.at("match").get_to(m.match);
-    j.at("tournament").get_to(m.tournament);
+    ReadWhole(j, "match", m.match);
+    ReadWhole(j, "tournament", m.tournament);
     j.at("tournamentName").get_to(m.tournamentName);
     j.at("format").get_to(m.format);
     j.at("state").get_to(m.state);
@@ -52,7 +52,7 @@ void from_json(const nlohmann::json& j, MatchSummary& m) {
     ReadOptional(j, "score", m.score);
     ReadOptional(j, "verifiedScore", m.verifiedScore);
     ReadOptional(j, "payout", m.payout);
-    m.entryFee = j.value("entryFee", int64_t{0});
+    m.entryFee = WholeOr(j, "entryFee", int64_t{0});
     m.joinedAt = j.value("joinedAt", "");
     ReadOptional(j, "submittedAt", m.submittedAt);
 }
@@ -68,12 +68,12 @@ void to_json(nlohmann::json& j, const MeAnswer& m) {
          {"history", m.history}};
 }
 void from_json(const nlohmann::json& j, MeAnswer& m) {
-    j.at("id").get_to(m.id);
+    ReadWhole(j, "id", m.id);
     j.at("name").get_to(m.name);
-    j.at("balance").get_to(m.balance);
+    ReadWhole(j, "balance", m.balance);
     m.currency = j.value("currency", "coins");
-    j.at("rating").get_to(m.rating);
-    m.ratedMatches = j.value("ratedMatches", 0);
+    ReadWhole(j, "rating", m.rating);
+    m.ratedMatches = WholeOr(j, "ratedMatches", int{0});
     m.hasPassword = j.value("hasPassword", false);
     m.history = j.value("history", std::vector<MatchSummary>{});
 }

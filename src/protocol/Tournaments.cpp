@@ -21,21 +21,21 @@ void to_json(nlohmann::json& j, const Tournament& m) {
          {"players", m.players}};
 }
 void from_json(const nlohmann::json& j, Tournament& m) {
-    j.at("id").get_to(m.id);
+    ReadWhole(j, "id", m.id);
     j.at("name").get_to(m.name);
     j.at("format").get_to(m.format);
-    j.at("entryFee").get_to(m.entryFee);
-    m.prize = j.value("prize", int64_t{0});
-    m.prizeTable = j.value("prizeTable", std::vector<int64_t>{});
-    m.houseShareBp = j.value("houseShareBp", int64_t{0});
+    ReadWhole(j, "entryFee", m.entryFee);
+    m.prize = WholeOr(j, "prize", int64_t{0});
+    m.prizeTable = WholeList<int64_t>(j, "prizeTable");
+    m.houseShareBp = WholeOr(j, "houseShareBp", int64_t{0});
     m.rules = j.value("rules", nlohmann::json::object());
     if (!m.rules.is_object()) throw nlohmann::json::type_error::create(302, "rules is not an object", &j);
     m.seedPolicy = j.value("seedPolicy", "");
-    m.maxAttempts = j.value("maxAttempts", 0);
+    m.maxAttempts = WholeOr(j, "maxAttempts", int{0});
     m.state = j.value("state", "");
     ReadOptional(j, "closesAt", m.closesAt);
     ReadOptional(j, "secondsLeft", m.secondsLeft);
-    m.players = j.value("players", int64_t{0});
+    m.players = WholeOr(j, "players", int64_t{0});
 }
 
 void to_json(nlohmann::json& j, const TournamentList& m) {
@@ -51,9 +51,9 @@ void to_json(nlohmann::json& j, const LeaderboardRow& m) {
     if (m.player) j["player"] = *m.player;
 }
 void from_json(const nlohmann::json& j, LeaderboardRow& m) {
-    j.at("rank").get_to(m.rank);
+    ReadWhole(j, "rank", m.rank);
     j.at("name").get_to(m.name);
-    j.at("score").get_to(m.score);
+    ReadWhole(j, "score", m.score);
     ReadOptional(j, "player", m.player);
 }
 
@@ -67,7 +67,7 @@ void from_json(const nlohmann::json& j, Leaderboard& m) {
     j.at("tournament").get_to(m.tournament);
     j.at("top").get_to(m.top);
     ReadOptional(j, "me", m.me);
-    m.rankedPlayers = j.value("rankedPlayers", int64_t{0});
+    m.rankedPlayers = WholeOr(j, "rankedPlayers", int64_t{0});
 }
 
 }  // namespace tess::protocol

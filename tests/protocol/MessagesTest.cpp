@@ -2,6 +2,8 @@
 // shape refused as a whole rather than read in part.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "protocol/Decode.h"
 #include "protocol/ErrorAnswer.h"
 #include "protocol/Matches.h"
@@ -67,6 +69,49 @@ TEST(MessagesTest, AnswersOfTheWrongShapeAreRefused) {
     EXPECT_FALSE(Decode<Ticket>(json{{"match", 1}, {"ticket", "t"}, {"seed", 5}, {"rules", "time=6"}}));
     EXPECT_FALSE(Decode<SessionAnswer>(json{{"player", 1}, {"name", "Ann"}})) << "no token";
     EXPECT_FALSE(Decode<TournamentList>(json{{"currency", "coins"}}));
+}
+
+// Whole-number fields take whole numbers that fit them, and nothing else: a fraction, or a number no
+// such field holds, refuses the answer instead of being cast (which for 1e30 is undefined).
+TEST(MessagesTest, NumbersThatAreNotWholeOrDoNotFitAreRefused) {
+    const std::vector<std::pair<const char*, json>> numbers = {
+        {"1e30", 1e30},
+        {"-1e30", -1e30},
+        {"2^64 as a fraction", 18446744078446551615.0},
+        {"a fraction", 1.5},
+        {"NaN's stand-in, infinity", std::numeric_limits<double>::infinity()},
+        {"2^63", json(uint64_t(1) << 63)},
+    };
+    for (const auto& [what, number] : numbers) {
+        for (const char* key : {"match", "score", "payout", "entryFee", "duel"}) {
+            json d = ResultDocument;
+            d[key] = number;
+            EXPECT_FALSE(Decode<MatchResult>(d)) << what << " as " << key;
+        }
+        EXPECT_FALSE(Decode<ScoreReport>(json{{"score", number}})) << what;
+        EXPECT_FALSE(Decode<SessionAnswer>(json{{"player", number}, {"name", "Ann"}, {"token", "t"}}))
+            << what;
+        EXPECT_FALSE(Decode<Ticket>(json{{"match", 1}, {"ticket", "t"}, {"seed", 5}, {"deadline", number}}))
+            << what;
+        EXPECT_FALSE(Decode<LeaderboardRow>(json{{"rank", number}, {"name", "Ann"}, {"score", 1}})) << what;
+        EXPECT_FALSE(Decode<Tournament>(json{{"id", 1},
+                                             {"name", "T"},
+                                             {"format", "practice"},
+                                             {"entryFee", 0},
+                                             {"prizeTable", json::array({5000, number})}}))
+            << what;
+    }
+    // An int field takes what fits an int only.
+    json me = {
+        {"id", 1}, {"name", "Ann"}, {"balance", 0}, {"rating", 1500}, {"ratedMatches", int64_t(1) << 40}};
+    EXPECT_FALSE(Decode<MeAnswer>(me));
+    me["ratedMatches"] = 12;
+    ASSERT_TRUE(Decode<MeAnswer>(me));
+    EXPECT_EQ(Decode<MeAnswer>(me)->ratedMatches, 12);
+    // A seed is any unsigned 64-bit number.
+    const auto t = Decode<Ticket>(json{{"match", 1}, {"ticket", "t"}, {"seed", UINT64_MAX}});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->seed, UINT64_MAX);
 }
 
 TEST(MessagesTest, TheErrorBodyReadsAsTheServerWritesIt) {

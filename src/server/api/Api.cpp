@@ -1,9 +1,9 @@
 #include "server/api/Api.h"
 
-#include <charconv>
 #include <iostream>
 #include <optional>
 
+#include "server/api/RequestFields.h"
 #include "server/tournament/Crypto.h"
 #include "server/tournament/LogCodec.h"
 #include "server/tournament/Matches.h"
@@ -29,55 +29,6 @@ HttpResponse Error(protocol::ErrorCode code, const std::string& message) {
     return Json(code.status, protocol::ErrorBody(code.code, message));
 }
 
-json Body(const HttpRequest& request) {
-    if (request.body.empty()) return json::object();
-    auto j = json::parse(request.body, nullptr, false);
-    if (j.is_discarded()) throw ServiceError(MalformedJson, "the body is not valid JSON");
-    if (!j.is_object()) throw ServiceError(MalformedJson, "the body is not a JSON object");
-    return j;
-}
-
-std::string Text(const json& body, const char* key, size_t maxBytes) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string()) throw ServiceError(InvalidField, std::string(key) + " is a required string");
-    const auto& s = it->get_ref<const std::string&>();
-    if (s.size() > maxBytes) throw ServiceError(InvalidField, std::string(key) + " is too long");
-    return s;
-}
-
-int64_t Integer(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) throw ServiceError(InvalidField, std::string(key) + " is a required integer");
-    return it->get<int64_t>();
-}
-
-std::optional<int64_t> Id(const std::string& text) {
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return std::nullopt;
-    return v;
-}
-
-std::string BearerToken(const HttpRequest& request) {
-    const std::string h = request.Header("Authorization");
-    if (h.size() > 7 && (h.rfind("Bearer ", 0) == 0 || h.rfind("bearer ", 0) == 0)) return h.substr(7);
-    return {};
-}
-
-// Splits "/v1/a/b/c" into {"a", "b", "c"}.
-std::vector<std::string> Segments(const std::string& path) {
-    std::vector<std::string> out;
-    size_t i = 4;  // after "/v1/"
-    while (i < path.size()) {
-        const size_t j = path.find('/', i);
-        out.push_back(path.substr(i, j == std::string::npos ? std::string::npos : j - i));
-        if (j == std::string::npos) break;
-        i = j + 1;
-    }
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-}
-
 }  // namespace
 
 Api::Api(Database& db, TicketSigner signer, ApiSettings settings)
@@ -87,7 +38,10 @@ Api::Api(Database& db, TicketSigner signer, ApiSettings settings)
       perAddress_(settings.perAddressRate, settings.perAddressBurst),
       perToken_(settings.perTokenRate, settings.perTokenBurst),
       guests_(settings.guestRate, settings.guestBurst),
-      passwords_(settings.passwordSlots) {}
+      passwords_(settings.passwordSlots) {
+    // Made now, not by the first sign-in with an unknown name, which would take twice as long.
+    Crypto::StandInPasswordHash();
+}
 
 PasswordGate::Slot Api::Hashing() {
     auto slot = passwords_.TryEnter();
@@ -129,7 +83,7 @@ HttpResponse Api::Handle(const HttpRequest& request) {
 }
 
 HttpResponse Api::Route(const HttpRequest& request) {
-    const auto parts = Segments(request.path);
+    const auto parts = RequestFields::Segments(request.path);
     const auto& method = request.method;
     auto is = [&](const char* m, std::initializer_list<const char*> shape) {
         if (method != m || parts.size() != shape.size()) return false;
@@ -156,20 +110,21 @@ HttpResponse Api::Route(const HttpRequest& request) {
     }
     if (is("POST", {"players"})) {
         if (!guests_.Allow(request.remoteAddress)) throw ServiceError(RateLimited, "too many new players from this address");
-        const auto body = Body(request);
-        const auto name = Text(body, "name", 200);
+        const auto body = RequestFields::Body(request);
+        const auto name = RequestFields::Text(body, "name", 200);
         const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::CreateGuest(w, name, request.remoteAddress); });
         return Json(201, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
     }
     if (is("POST", {"sessions"})) {
         if (!guests_.Allow("signin:" + request.remoteAddress)) throw ServiceError(RateLimited, "too many sign-ins from this address");
-        const auto body = Body(request);
-        const auto name = Text(body, "name", 200);
-        const auto password = Text(body, "password", 256);
+        const auto body = RequestFields::Body(request);
+        const auto name = RequestFields::Text(body, "name", 200);
+        const auto password = RequestFields::Text(body, "password", 256);
         const auto slot = Hashing();
         const auto who = db_.InTransaction([&](pqxx::work& w) { return Players::FindCredentials(w, name); });
-        // One answer for an unknown name, a player without a password and a wrong password.
-        if (!who || who->passwordHash.empty() || !Crypto::CheckPassword(who->passwordHash, password))
+        // One answer, in the same time, for an unknown name, a player without a password and a wrong
+        // password.
+        if (!Players::PasswordMatches(who, password))
             throw ServiceError(Unauthorized, "wrong name or password");
         const auto s = db_.InTransaction([&](pqxx::work& w) { return Players::OpenSession(w, *who); });
         return Json(200, {{"player", s.playerId}, {"name", s.name}, {"token", s.token}});
@@ -180,24 +135,24 @@ HttpResponse Api::Route(const HttpRequest& request) {
                           {"tournaments", db_.InTransaction([&](pqxx::work& w) { return Tournaments::List(w, !all); })}});
     }
     if (is("GET", {"tournaments", "*"})) {
-        const auto id = Id(parts[1]);
+        const auto id = RequestFields::Id(parts[1]);
         if (!id) return unknown();
         return Json(200, db_.InTransaction([&](pqxx::work& w) { return Tournaments::Describe(w, *id); }));
     }
 
     // Everything below is a player's own.
-    const std::string token = BearerToken(request);
+    const std::string token = RequestFields::BearerToken(request);
     if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
     if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
     const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
     if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
 
     if (is("GET", {"tournaments", "*", "leaderboard"})) {
-        const auto id = Id(parts[1]);
+        const auto id = RequestFields::Id(parts[1]);
         if (!id) return unknown();
         int limit = 20;
         if (auto it = request.query.find("limit"); it != request.query.end()) {
-            auto n = Id(it->second);
+            auto n = RequestFields::Id(it->second);
             if (!n || *n > 100) throw ServiceError(InvalidField, "limit is 1 to 100");
             limit = static_cast<int>(*n);
         }
@@ -209,8 +164,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
         return Json(200, me);
     }
     if (is("POST", {"me", "password"})) {
-        const auto body = Body(request);
-        const auto password = Text(body, "password", 256);
+        const auto body = RequestFields::Body(request);
+        const auto password = RequestFields::Text(body, "password", 256);
         const auto slot = Hashing();
         const auto hash = Players::HashNewPassword(password);
         db_.InTransaction([&](pqxx::work& w) { Players::StorePasswordHash(w, *player, hash); });
@@ -221,35 +176,35 @@ HttpResponse Api::Route(const HttpRequest& request) {
         return Json(200, {{"ok", true}});
     }
     if (is("POST", {"tournaments", "*", "join"})) {
-        const auto id = Id(parts[1]);
+        const auto id = RequestFields::Id(parts[1]);
         if (!id) return unknown();
-        const auto body = Body(request);
+        const auto body = RequestFields::Body(request);
         std::string key = request.Header("Idempotency-Key");
-        if (body.contains("clientKey")) key = Text(body, "clientKey", 100);
+        if (body.contains("clientKey")) key = RequestFields::Text(body, "clientKey", 100);
         if (key.empty()) throw ServiceError(InvalidField, "clientKey (or an Idempotency-Key header) is required");
         return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Join(w, *player, *id, key); }));
     }
     if (parts[0] == "matches" && parts.size() >= 2) {
-        const auto match = Id(parts[1]);
+        const auto match = RequestFields::Id(parts[1]);
         if (!match) return unknown();
         if (is("GET", {"matches", "*"}))
             return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Result(w, *player, *match); }));
         if (is("POST", {"matches", "*", "start"}))
             return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Start(w, *player, *match, signer_); }));
         if (is("POST", {"matches", "*", "score"})) {
-            const auto body = Body(request);
-            const auto score = Integer(body, "score");
+            const auto body = RequestFields::Body(request);
+            const auto score = RequestFields::Integer(body, "score");
             db_.InTransaction([&](pqxx::work& w) { Matches::ReportScore(w, *player, *match, score); });
             return Json(200, {{"ok", true}});
         }
         if (is("POST", {"matches", "*", "abandon"}))
             return Json(200, db_.InTransaction([&](pqxx::work& w) { return Matches::Abandon(w, *player, *match); }));
         if (is("POST", {"matches", "*", "submit"})) {
-            const auto body = Body(request);
+            const auto body = RequestFields::Body(request);
             Matches::Submission s;
-            s.ticket = Text(body, "ticket", 4096);
-            s.score = Integer(body, "score");
-            const auto encoded = Text(body, "log", std::string::npos);
+            s.ticket = RequestFields::Text(body, "ticket", 4096);
+            s.score = RequestFields::Integer(body, "score");
+            const auto encoded = RequestFields::Text(body, "log", std::string::npos);
             auto gz = Crypto::FromBase64(encoded);
             if (!gz) throw ServiceError(InvalidField, "log is the base64 of a gzip-compressed input log");
             std::string log;

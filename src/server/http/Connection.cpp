@@ -121,12 +121,26 @@ void Connection::ReadHeader() {
         std::min<size_t>(options_.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
     parser_->body_limit(static_cast<std::uint64_t>(options_.maxBodyBytes));
     stream_.expires_after(options_.readTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            beast::bind_front_handler(&Connection::OnHeader, shared_from_this()));
+    headerBytes_ = 0;
+    ReadHeaderPart();
 }
 
-void Connection::OnHeader(beast::error_code ec, size_t) {
+// The parser's own header limit bounds what it looks at in one go, not the header in all: a header sent
+// a piece at a time could grow past it. So the header is read a part at a time and counted here.
+void Connection::ReadHeaderPart() {
+    http::async_read_some(stream_, buffer_, *parser_,
+                          beast::bind_front_handler(&Connection::OnHeaderPart, shared_from_this()));
+}
+
+void Connection::OnHeaderPart(beast::error_code ec, size_t bytes) {
     if (ec) return RefuseRequest(ec);
+    headerBytes_ += bytes;
+    if (headerBytes_ > options_.maxHeaderBytes) return RefuseRequest(http::error::header_limit);
+    if (!parser_->is_header_done()) return ReadHeaderPart();
+    OnHeader();
+}
+
+void Connection::OnHeader() {
     const auto& header = parser_->get();
     logMethod_ = std::string(header.method_string());
     logPath_ = PathForLog(View(header.target()));

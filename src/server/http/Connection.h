@@ -38,7 +38,9 @@ private:
     void WaitForRequest();
     void OnFirstBytes(boost::beast::error_code ec, size_t bytes);
     void ReadHeader();
-    void OnHeader(boost::beast::error_code ec, size_t bytes);
+    void ReadHeaderPart();
+    void OnHeaderPart(boost::beast::error_code ec, size_t bytes);
+    void OnHeader();
     void ReadBody();
     void OnRequest(boost::beast::error_code ec, size_t bytes);
     void RefuseRequest(boost::beast::error_code ec);
@@ -71,6 +73,7 @@ private:
     int logStatus_ = 0;
     size_t bytesOut_ = 0;
     size_t lingerBytes_ = 0;
+    size_t headerBytes_ = 0;  // of the request being read, as the parser took them
 };
 
 }  // namespace tess::server

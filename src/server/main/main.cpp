@@ -127,6 +127,18 @@ int main(int argc, char** argv) {
     serve->add_option("--site", site, "a web build of the game to serve at /")->check(CLI::ExistingDirectory);
     serve->add_option("--ticket-key-file", ticketKeyFile, "file holding the 32-byte ticket signing key (or TESSAROO_TICKET_KEY)");
     serve->add_option("--max-body-bytes", http.maxBodyBytes, "largest request body")->capture_default_str();
+    int64_t readTimeoutMs = http.readTimeout.count(), idleTimeoutMs = http.idleTimeout.count();
+    serve
+        ->add_option(
+            "--read-timeout-ms", readTimeoutMs,
+            "time for a request (its header and body) to arrive; a client slower than this is cut off")
+        ->check(CLI::Range(int64_t(1), int64_t(3'600'000)))
+        ->capture_default_str();
+    serve
+        ->add_option("--idle-timeout-ms", idleTimeoutMs,
+                     "time a kept-alive connection may wait for its next request")
+        ->check(CLI::Range(int64_t(1), int64_t(3'600'000)))
+        ->capture_default_str();
     serve->add_option("--max-log-bytes", api.maxLogBytes, "largest input log once expanded")->capture_default_str();
     serve->add_option("--currency", api.currency, "the name of the minor unit")->capture_default_str();
     serve->add_option("--rate-per-address", api.perAddressRate, "requests per second per address (0: no limit)")->capture_default_str();
@@ -154,6 +166,8 @@ int main(int argc, char** argv) {
             status = 1;
             return;
         }
+        http.readTimeout = std::chrono::milliseconds(readTimeoutMs);
+        http.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
         api.passwordSlots = passwordSlots ? passwordSlots : std::max<size_t>(1, static_cast<size_t>(http.threads) / 4);
         Database* d = database(static_cast<size_t>(http.threads) + 2);
         if (!d) {

@@ -46,6 +46,14 @@ bool Crypto::CheckPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+const std::string& Crypto::StandInPasswordHash() {
+    static const std::string hash = [] {
+        auto made = HashPassword(RandomToken());
+        return made ? *made : std::string();
+    }();
+    return hash;
+}
+
 namespace {
 
 std::string Encode(std::string_view bytes, int variant) {

@@ -21,6 +21,9 @@ public:
     static std::string Hex(std::string_view bytes);
     static std::optional<std::string> HashPassword(std::string_view password);  // argon2id, encoded
     static bool CheckPassword(const std::string& hash, std::string_view password);
+    // A hash of a random password made once with the same settings as players' hashes: checking a
+    // password against it costs what checking a real one does, and nothing ever matches it.
+    static const std::string& StandInPasswordHash();
     static std::string Base64Url(std::string_view bytes);
     static std::optional<std::string> FromBase64Url(std::string_view text);
     static std::optional<std::string> FromBase64(std::string_view text);  // standard alphabet, padded

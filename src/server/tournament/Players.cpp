@@ -39,6 +39,17 @@ std::optional<Players::Credentials> Players::FindCredentials(pqxx::transaction_b
     return Credentials{r[0][0].as<int64_t>(), r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : r[0][2].as<std::string>()};
 }
 
+bool Players::PasswordMatches(const std::optional<Credentials>& who, std::string_view password,
+                              const PasswordCheck& check) {
+    const bool known = who && !who->passwordHash.empty();
+    const bool matches = check(known ? who->passwordHash : Crypto::StandInPasswordHash(), password);
+    return known && matches;
+}
+
+bool Players::PasswordMatches(const std::optional<Credentials>& who, std::string_view password) {
+    return PasswordMatches(who, password, &Crypto::CheckPassword);
+}
+
 Players::Session Players::OpenSession(pqxx::work& w, const Credentials& who) {
     Session s{who.playerId, who.name, NewSession(w, who.playerId)};
     WriteAudit(w, {PlayerActor(who.playerId), "sign_in", who.playerId, {}, {}, nullptr});

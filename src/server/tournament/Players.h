@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
@@ -26,6 +28,13 @@ public:
         std::string passwordHash;  // empty: no password set
     };
     static std::optional<Credentials> FindCredentials(pqxx::transaction_base& t, const std::string& name);
+    // Whether the password signs these credentials in. An unknown name and a player without a password
+    // are checked against a stand-in hash all the same: the answer takes as long as a wrong password's,
+    // so its time tells nobody which names exist.
+    using PasswordCheck = std::function<bool(const std::string& hash, std::string_view password)>;
+    static bool PasswordMatches(const std::optional<Credentials>& who, std::string_view password,
+                                const PasswordCheck& check);
+    static bool PasswordMatches(const std::optional<Credentials>& who, std::string_view password);
     static Session OpenSession(pqxx::work& w, const Credentials& who);
     // A new password's hash (argon2id), computed outside any transaction, then stored.
     static std::string HashNewPassword(const std::string& password);

@@ -17,7 +17,10 @@ std::optional<std::string> Tournaments::RulesProblem(const nlohmann::json& rules
         {"time", {1, 3600}},           {"trashes", {0, 99}},           {"shuffles", {0, 99}},
         {"bombs", {0, 99}},            {"score_selected_dot", {0, 100000}}, {"score_selected_dot_bonus", {0, 100000}},
         {"score_additional_dot", {0, 100000}}};
-    for (const auto& [key, value] : rules.items()) {
+    for (const auto& item : rules.items()) {
+        // Named, not bound: clang 14 (the fuzzing build's) cannot capture a structured binding.
+        const std::string& key = item.key();
+        const auto& value = item.value();
         const auto* known = std::find_if(std::begin(Keys), std::end(Keys), [&](const auto& k) { return key == k.first; });
         if (known == std::end(Keys)) return "unknown rules key " + key;
         if (!value.is_number_integer()) return "rules key " + key + " is not an integer";

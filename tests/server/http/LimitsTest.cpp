@@ -83,6 +83,39 @@ TEST(HttpLimits, MalformedRequestsAre400AndClose) {
     }
 }
 
+TEST(HttpLimits, TheHeaderLimitCountsTheWholeHeaderHoweverItArrives) {
+    HttpServerOptions options;
+    options.maxHeaderBytes = 1024;
+    RunningServer server(options, EchoApi());
+    struct Case {
+        const char* name;
+        size_t fields;  // of 8 bytes each
+        size_t piece;   // bytes sent at a time; 0: all at once
+        int status;
+    };
+    // Pieces just under the limit, each a part of one header far over it.
+    for (const Case& c : {Case{"fits, at once", 100, 0, 200}, Case{"fits, in pieces", 100, 1000, 200},
+                          Case{"over, at once", 1000, 0, 400}, Case{"over, in pieces", 1000, 1000, 400},
+                          Case{"over, in small pieces", 1000, 300, 400}}) {
+        SCOPED_TRACE(c.name);
+        std::string request = "GET /v1/x HTTP/1.1\r\nHost: t\r\n";
+        for (size_t i = 0; i < c.fields; ++i) request += "X-A: b\r\n";
+        request += "\r\n";
+        TestClient client(server.Port());
+        const size_t piece = c.piece ? c.piece : request.size();
+        for (size_t at = 0; at < request.size(); at += piece) {
+            client.SendRaw(std::string_view(request).substr(at, piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        Response response = client.Receive();
+        EXPECT_EQ(response.result_int(), c.status);
+        if (c.status == 400) {
+            EXPECT_EQ(ErrorCodeOf(response), "bad_request");
+            EXPECT_TRUE(client.ServerCloses());
+        }
+    }
+}
+
 TEST(HttpLimits, SlowOrIdleConnectionsAreClosed) {
     HttpServerOptions options;
     options.readTimeout = std::chrono::milliseconds(150);
