@@ -1,6 +1,8 @@
 #include "server/http/HttpServer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,11 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor;
     asio::steady_timer retry;
     uint16_t port = 0;
+    // Stop() calls from other threads still inside the server's objects: Run() returns only after them,
+    // so that a caller may destroy the server as soon as Run() has returned.
+    std::mutex stopsMutex;
+    std::condition_variable stopsDone;
+    int stopsUnderWay = 0;
 };
 
 HttpServer::HttpServer(HttpServerOptions options, HttpHandler api)
@@ -118,9 +125,17 @@ void HttpServer::Run() {
     for (int i = 1; i < impl_->threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
     impl_->ioc.run();
     for (std::thread& thread : pool) thread.join();
+    std::unique_lock lock(impl_->stopsMutex);
+    impl_->stopsDone.wait(lock, [this] { return impl_->stopsUnderWay == 0; });
 }
 
+// A stop from another thread (the signal's) may release the last hold on a connection after the server's
+// threads have finished: Run() waits for it, so the server is not destroyed under it.
 void HttpServer::Stop() {
+    {
+        std::lock_guard lock(impl_->stopsMutex);
+        ++impl_->stopsUnderWay;
+    }
     asio::post(impl_->acceptor.get_executor(), [impl = impl_.get()] {
         boost::system::error_code ignored;
         impl->acceptor.close(ignored);
@@ -129,6 +144,9 @@ void HttpServer::Stop() {
     for (const std::shared_ptr<Connection>& connection : impl_->context->connections.Stop()) {
         connection->Shutdown();
     }
+    std::lock_guard lock(impl_->stopsMutex);
+    --impl_->stopsUnderWay;
+    impl_->stopsDone.notify_all();
 }
 
 }  // namespace tess::server

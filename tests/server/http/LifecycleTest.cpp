@@ -1,6 +1,9 @@
+#include <sched.h>
+
 #include <atomic>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,47 @@ TEST(HttpServerStop, WorksFromAHandlerAndBeforeRun) {
     ASSERT_TRUE(early.Listen(error)) << error;
     early.Stop();
     early.Run();  // returns: there is nothing left to serve
+}
+
+// The operator's signal stops the server from a thread of its own, and the server is destroyed as soon as
+// Run() returns. Nothing of the stop may still be under way on that thread then: no connection may be
+// released there after the server that served it is gone.
+TEST(HttpServerStop, FromAnotherThreadLeavesNothingBehindOnThatThread) {
+    // On one processor the server's threads, woken by the stop, run before the stopping thread goes on.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+    for (int round = 0; round < 40; ++round) {
+        auto server = std::make_unique<HttpServer>(
+            HttpServerOptions{.bind = "127.0.0.1", .port = 0, .threads = 2}, [](const HttpRequest&) {
+                return HttpResponse{200, "text/plain", "hi", {}};
+            });
+        std::string error;
+        ASSERT_TRUE(server->Listen(error)) << error;
+        std::thread run([&] { server->Run(); });
+        std::vector<std::unique_ptr<TestClient>> idle;
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(std::make_unique<TestClient>(server->Port()));
+            ASSERT_EQ(idle.back()->Exchange(TestClient::MakeRequest(http::verb::get, "/v1/hi")).result_int(),
+                      200);
+        }
+        std::thread signal([&server] { server->Stop(); });
+        run.join();
+        server.reset();
+        signal.join();
+    }
 }
 
 TEST(HttpServerListen, ATakenPortIsAClearError) {
