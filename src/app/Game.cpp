@@ -466,7 +466,7 @@ const std::vector<InputEvent>& InReferencePixels(const Input& input, const std::
 }
 }  // namespace
 
-void Game::StepOnce() {
+void Game::StepOnce(bool draw) {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
         if (next > replay_->LastFrame()) {
@@ -493,7 +493,7 @@ void Game::StepOnce() {
     // The frame's input is dispatched with the setting as it is now (a behaviour may change it later).
     const bool multiTouch = CurrentInput().multiTouchEnabled;
     inStep_ = true;
-    engine_->Step(1.0 / options_.fps);
+    engine_->Step(1.0 / options_.fps, draw);
     inStep_ = false;
     if (observer_)
         observer_->AfterFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), multiTouch, *events_);
@@ -600,6 +600,11 @@ bool Game::OpenWindow() {
     window_ = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
+#ifdef __EMSCRIPTEN__
+    // In a page the letterbox is left clear (premultiplied: black and see-through): the page's own
+    // background, the game's gradient carried on to the screen's edges, shows through it.
+    canvas_->background = Color{0, 0, 0, 0};
+#endif
     engine_->AddStage(canvas_.get());
     CanvasRenderer* canvas = canvas_.get();
     CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },
