@@ -36,6 +36,7 @@
 #include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "match/HomeManager.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Engine.h"
@@ -65,6 +66,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
 #include "replay/GameVersion.h"
 #include "replay/LogLimits.h"
 #include "scenes/GameScenes.h"
@@ -74,6 +76,7 @@
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
 #include "visual/AndroidBackButton.h"
+#include "visual/RateUsButton.h"
 
 namespace tess {
 
@@ -435,6 +438,15 @@ void Game::RegisterStateSections() {
                          {"slide", tutorial ? tutorial->CurrentSlideIndex() : 0}};
         PausePanel* pause = engine_->FindObjectOfType<PausePanel>();
         s["pause"] = {{"visible", pause && pause->Visible()}};
+        // Home's answers to a tap that leads out of the game: the note under Rate, the question before a
+        // promotion's page opens (its text while it is up).
+        RateUsButton* rate = engine_->FindObjectOfType<RateUsButton>();
+        HomeManager* home = engine_->FindObjectOfType<HomeManager>();
+        const bool asking = home && home->promoConfirmView && home->promoConfirmView->ActiveInHierarchy();
+        s["home"] = {
+            {"rateNote", rate && rate->note && rate->note->ActiveInHierarchy()},
+            {"promoQuestion",
+             asking && home->promoQuestion ? nlohmann::json(home->promoQuestion->text) : nlohmann::json()}};
     });
     report_.Add("platform", [](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
