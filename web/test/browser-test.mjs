@@ -341,6 +341,8 @@ async function phoneHabits() {
     s = await waitFor('the clock to start', (st) => st.gameStarted, 3000).catch(() => state());
   }
   const cdp = await page.createCDPSession();
+  // The page's own frame rate meanwhile (the animation frames it was given).
+  await page.evaluate(() => { window.__rafs = 0; const tick = () => { window.__rafs++; requestAnimationFrame(tick); }; requestAnimationFrame(tick); });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
   const started = Date.now(), gameStart = s.time, timeLeftAtStart = s.timeLeft;
   try {
@@ -353,10 +355,11 @@ async function phoneHabits() {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }
   const realSeconds = (Date.now() - started) / 1000, gameSeconds = s.time - gameStart;
+  const throttledFps = (await page.evaluate(() => window.__rafs)) / realSeconds;
   const frameTimes6 = JSON.parse(await page.evaluate(() => Module.ccall('tess_web_frame_times', 'string', [], [])));
   check(timeLeftAtStart >= 119 && s.timeLeft === 0 && realSeconds <= 130, 'with the CPU slowed 6 times a 2:00 match ends within 2:10 of real time',
     `clock at ${timeLeftAtStart} s when slowed, ${s.timeLeft} s at the end; ${realSeconds.toFixed(1)} s real, ${gameSeconds.toFixed(1)} s of game time, scene ${s.scene}`);
-  console.log(`figures: CPU slowed 6x: the clock ran from ${timeLeftAtStart} s to 0 in ${realSeconds.toFixed(1)} s of real time (${gameSeconds.toFixed(1)} s of game time, polled every second); ` +
+  console.log(`figures: CPU slowed 6x: the clock ran from ${timeLeftAtStart} s to 0 in ${realSeconds.toFixed(1)} s of real time (${gameSeconds.toFixed(1)} s of game time, polled every second) at ${throttledFps.toFixed(1)} frames a second; ` +
     `main-thread time per drawn frame over the last 600 frames: mean ${frameTimes6.meanMs && frameTimes6.meanMs.toFixed(1)} ms, ` +
     `95th percentile ${frameTimes6.p95Ms && frameTimes6.p95Ms.toFixed(1)} ms`);
   s = await waitFor('GameOver', (st) => st.scene === 'GameOver', 15000).catch(() => state());
