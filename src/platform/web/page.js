@@ -163,6 +163,11 @@ Module['tessaroo'] = (function () {
     requestAnimationFrame(function () { requestAnimationFrame(function () { pressKey('up', 'escape'); }); });
   });
   self.armBack = armBack;
+  // Armed from a touch, a click or a key: a browser may skip, on Back, a history entry that a page
+  // added without the user's hand in it.
+  ['touchend', 'pointerup', 'mouseup', 'keyup'].forEach(function (type) {
+    document.addEventListener(type, function () { if (self.started) armBack(); }, true);
+  });
 
   // Leaving (reload, closing the tab, typing an address) while a match is at stake asks first.
   window.addEventListener('beforeunload', function (e) {
@@ -187,7 +192,6 @@ Module['tessaroo'] = (function () {
   if (sideways.addEventListener) sideways.addEventListener('change', checkSideways);
   else if (sideways.addListener) sideways.addListener(checkSideways);
   self.whenStarted = function () {
-    armBack();
     self.sideways = false;
     checkSideways();
   };
