@@ -333,6 +333,24 @@ async function phoneHabits() {
   s = await waitFor('the pieces', (st) => (st.tray || []).length === 3 && !st.gamePaused && !st.tutorial.visible);
   await sleep(500);
   const lift = 1.5 * 192 - 16;  // the piece floats above the finger
+  // Frames that each take 90 ms (as a slow phone's drawing does, under 11 a second): the page runs as
+  // many steps as the clock asks, so game time keeps real time.
+  const slow = await page.evaluate(async () => {
+    const gameTime = () => JSON.parse(Module.tessarooControl('{"cmd":"state"}')).time;
+    const t0 = performance.now(), g0 = gameTime();
+    let count = 0;
+    await new Promise((resolve) => {
+      const tick = () => {
+        for (const until = performance.now() + 90; performance.now() < until;) { /* a slow frame */ }
+        count++;
+        if (performance.now() - t0 < 5000) requestAnimationFrame(tick); else requestAnimationFrame(() => resolve());
+      };
+      requestAnimationFrame(tick);
+    });
+    return { real: (performance.now() - t0) / 1000, game: gameTime() - g0, fps: count / ((performance.now() - t0) / 1000) };
+  });
+  check(slow.game / slow.real > 0.93 && slow.game / slow.real < 1.05, 'with frames of 90 ms game time keeps real time',
+    `${slow.game.toFixed(2)} s of game time in ${slow.real.toFixed(2)} s at ${slow.fps.toFixed(1)} frames a second`);
   for (let attempt = 0; attempt < 6 && !s.gameStarted; attempt++) {
     s = await state();
     const free = s.cells.filter((c) => !c.busy && !c.disabled).sort((p, q) => Math.hypot(p.x - 540, p.y - 1100) - Math.hypot(q.x - 540, q.y - 1100));
