@@ -1,17 +1,23 @@
 #include "app/FramePacer.h"
 
+#include <algorithm>
+
 namespace tess {
 
 FramePacer::Clock::duration FramePacer::Interval(int targetFrameRate) const {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Rate(targetFrameRate)));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / Rate(targetFrameRate)));
 }
 
-int FramePacer::Steps(int targetFrameRate) {
+int FramePacer::Steps(Clock::time_point now) {
     const double step = 1.0 / fps_;
-    owed_ += 1.0 / Rate(targetFrameRate);
+    const double elapsed = std::chrono::duration<double>(now - last_).count();
+    last_ = std::max(last_, now);
+    owed_ += std::clamp(elapsed, 0.0, std::max(MaxCatchUp, step));  // a step longer than that still comes
     int steps = 0;
-    // The tolerance keeps equal rates at exactly one step a frame.
-    while (owed_ >= step - 1e-9) {
+    // The tolerance takes a step for a frame that came a hair early; owed_ goes a little below zero
+    // then, so game time never gains on the clock.
+    while (owed_ >= step * 0.9 - 1e-9) {
         owed_ -= step;
         ++steps;
     }

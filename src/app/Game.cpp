@@ -36,6 +36,7 @@
 #include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "match/HomeManager.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Engine.h"
@@ -65,6 +66,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
 #include "replay/GameVersion.h"
 #include "replay/LogLimits.h"
 #include "scenes/GameScenes.h"
@@ -77,6 +79,7 @@
 #include "screen/PausePanel.h"
 #include "screen/TutorialPanel.h"
 #include "visual/AndroidBackButton.h"
+#include "visual/RateUsButton.h"
 
 namespace tess {
 
@@ -442,6 +445,15 @@ void Game::RegisterStateSections() {
                          {"slide", tutorial ? tutorial->CurrentSlideIndex() : 0}};
         PausePanel* pause = engine_->FindObjectOfType<PausePanel>();
         s["pause"] = {{"visible", pause && pause->Visible()}};
+        // Home's answers to a tap that leads out of the game: the note under Rate, the question before a
+        // promotion's page opens (its text while it is up).
+        RateUsButton* rate = engine_->FindObjectOfType<RateUsButton>();
+        HomeManager* home = engine_->FindObjectOfType<HomeManager>();
+        const bool asking = home && home->promoConfirmView && home->promoConfirmView->ActiveInHierarchy();
+        s["home"] = {
+            {"rateNote", rate && rate->note && rate->note->ActiveInHierarchy()},
+            {"promoQuestion",
+             asking && home->promoQuestion ? nlohmann::json(home->promoQuestion->text) : nlohmann::json()}};
     });
     report_.Add("platform", [this](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
@@ -477,7 +489,7 @@ const std::vector<InputEvent>& InReferencePixels(const Input& input, const std::
 }
 }  // namespace
 
-void Game::StepOnce() {
+void Game::StepOnce(bool draw) {
     const int64_t next = engine_->FrameCount() + 1;
     if (replay_) {
         if (next > replay_->LastFrame()) {
@@ -504,7 +516,7 @@ void Game::StepOnce() {
     // The frame's input is dispatched with the setting as it is now (a behaviour may change it later).
     const bool multiTouch = CurrentInput().multiTouchEnabled;
     inStep_ = true;
-    engine_->Step(1.0 / options_.fps);
+    engine_->Step(1.0 / options_.fps, draw);
     inStep_ = false;
     if (observer_)
         observer_->AfterFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), multiTouch, *events_);
@@ -617,6 +629,11 @@ bool Game::OpenWindow() {
     window_ = window.get();
     backend_ = std::move(window);
     canvas_ = std::make_unique<CanvasRenderer>(*backend_);
+#ifdef __EMSCRIPTEN__
+    // In a page the letterbox is left clear (premultiplied: black and see-through): the page's own
+    // background, the game's gradient carried on to the screen's edges, shows through it.
+    canvas_->background = Color{0, 0, 0, 0};
+#endif
     engine_->AddStage(canvas_.get());
     CanvasRenderer* canvas = canvas_.get();
     CurrentInput().SetScreenMapping({[canvas](Vec2 s) { return canvas->GetScreen().ScreenToReference(s); },

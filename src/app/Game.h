@@ -70,8 +70,9 @@ public:
     const Options& GetOptions() const { return options_; }
     StateReport& Report() { return report_; }
 
-    // One frame of game time (1 / fps), with the frame's input recorded or replayed.
-    void StepOnce();
+    // One frame of game time (1 / fps), with the frame's input recorded or replayed; draw false leaves
+    // the drawing out (a host frame that runs several steps shows only the last).
+    void StepOnce(bool draw = true);
     void StepFrames(int64_t frames);
     // Input in reference pixels (origin bottom left), as the control protocol and the bot give it.
     // Both refuse (false, nothing queued) what no real device sends: a position off any sane screen or

@@ -1,5 +1,7 @@
 #include "app/StateReport.h"
 
+#include <algorithm>
+
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
@@ -7,6 +9,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
+#include "scenes/UiFactory.h"
 
 namespace tess {
 
@@ -42,10 +45,24 @@ nlohmann::json Buttons(Engine& engine) {
             centre = (c[0] + c[2]) * 0.5f;
         }
         Vec2 ref = Canvas::WorldToReference(centre.XY());
+        // What takes its presses: its own rectangle and the touch area that widens a small one.
+        Vec2 low{ref}, high{ref};
+        auto take = [&](GameObject& object) {
+            if (auto* rect = object.GetComponent<RectTransform>())
+                for (const Vec3& corner : rect->GetWorldCorners()) {
+                    const Vec2 p = Canvas::WorldToReference(corner.XY());
+                    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+                    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+                }
+        };
+        take(go);
+        if (GameObject* area = go.FindChild(ui::TouchAreaName)) take(*area);
         bool visible = button->IsActiveAndEnabled() && CanvasGroup::EffectiveAlpha(go) > 0.01f;
         list.push_back({{"name", go.name},
                         {"x", std::round(ref.x * 10) / 10},
                         {"y", std::round(ref.y * 10) / 10},
+                        {"width", std::round((high.x - low.x) * 10) / 10},
+                        {"height", std::round((high.y - low.y) * 10) / 10},
                         {"visible", visible},
                         {"interactable", visible && button->IsInteractable() && Reaches(*button, ref)}});
     }

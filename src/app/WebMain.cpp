@@ -3,11 +3,12 @@
 // and the input log offered to the page's script (see src/platform/web/page.js).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,13 +16,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ControlServer.h"
+#include "app/FramePacer.h"
 #include "app/Game.h"
-#include "app/WindowRun.h"
-#include "replay/InputLog.h"
 #include "app/Options.h"
+#include "app/WindowRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 #include "platform/web/BrowserPage.h"
+#include "replay/InputLog.h"
 
 namespace {
 
@@ -37,8 +39,7 @@ struct Page {
     std::unique_ptr<tess::ControlServer> control;
     bool over = false;
     bool firstFrameShown = false;  // the game asked to quit (the back key on Home): the last frame stays up
-    double last = 0;
-    double carry = 0;
+    std::optional<tess::FramePacer> pacer;  // game steps by the page's clock, from the first frame
     std::vector<double> workMs;  // main-thread time of the last frames that ran the game, ring buffer
     size_t workNext = 0;
     std::string answer;  // the last string handed to the page; lives until the next call
@@ -47,6 +48,12 @@ struct Page {
 Page& ThePage() {
     static Page page;
     return page;
+}
+
+tess::FramePacer::Clock::time_point PageTime(double seconds) {
+    using Clock = tess::FramePacer::Clock;
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
 void Frame(double now) {
@@ -64,19 +71,23 @@ void Frame(double now) {
             page.over = true;
         }
         page.control = std::make_unique<tess::ControlServer>(*page.game);
-        page.last = now;
-        EM_ASM({ Module.tessaroo.started = true; });
+        page.pacer.emplace(PageTime(now), page.options.fps);
+        EM_ASM({
+            Module.tessaroo.started = true;
+            Module.tessaroo.whenStarted();
+        });
         return;
     }
     if (page.over) return;
     const double start = emscripten_get_now();
-    const int due = tess::BrowserPage::DueFrames(now - page.last, 1.0 / page.options.fps, page.carry);
-    page.last = now;
+    // As many steps as the page's clock ran (a slow phone's match lasts as long as anyone's), drawn once.
+    const int due = page.pacer->Steps(PageTime(now));
     if (!page.window->Frame(due)) page.over = true;
     if (due > 0 && !page.firstFrameShown) {
         page.firstFrameShown = true;
         EM_ASM({ Module.tessaroo.firstFrameAt = performance.now(); });
     }
+    if (due > 0) EM_ASM({ Module.tessaroo.frameDrawn(); });
     tess::BrowserPage::SyncDataFolder();
     if (due > 0) {
         constexpr size_t kKept = 600;
@@ -113,6 +124,14 @@ EMSCRIPTEN_KEEPALIVE void tess_web_hidden() {
     page.game->SetApplicationPaused(true);
     page.game->StepOnce();
     tess::BrowserPage::SyncDataFolder();
+}
+
+// The page asks the game to pause (1) or lets it go on (0), as a phone tells an application that goes
+// to the background and comes back: the phone held sideways. Recorded with the frame's input.
+EMSCRIPTEN_KEEPALIVE void tess_web_set_paused(int paused) {
+    Page& page = ThePage();
+    if (!page.game || page.over) return;
+    page.game->SetApplicationPaused(paused != 0);
 }
 
 // The input log recorded so far, closed with the current frame, as --replay reads it.

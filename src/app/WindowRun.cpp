@@ -95,7 +95,9 @@ bool WindowRun::PumpAndStep(int steps) {
         audioOpened_ = true;
     }
     for (; steps > 0 && !game_.Finished(); --steps) {
-        game_.StepOnce();
+        // Only the frame's last step is drawn (and the one a screenshot asks for).
+        const bool draw = steps == 1 || (options.screenshot && engine.FrameCount() + 1 == options.atFrame);
+        game_.StepOnce(draw);
         if (options.reportFirstFrame && engine.FrameCount() == 1) {
             // Read by bench/window_startup.sh: the same clock the launcher took before the exec.
             timespec now{};
@@ -147,7 +149,7 @@ int WindowRun::Run(Game& game) {
     if (!window->Opened()) return 1;
     Engine& engine = game.GetEngine();
     FramePacer pacer(FramePacer::Clock::now(), game.GetOptions().fps);
-    while (!Game::StopSignal() && window->Frame(pacer.Steps(engine.targetFrameRate))) {
+    while (!Game::StopSignal() && window->Frame(pacer.Steps(FramePacer::Clock::now()))) {
         const auto now = FramePacer::Clock::now();
         const auto next = pacer.Next(now, engine.targetFrameRate);
         if (next > now) std::this_thread::sleep_until(next);

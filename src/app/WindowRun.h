@@ -28,7 +28,7 @@ public:
     WindowRun& operator=(const WindowRun&) = delete;
 
     bool Opened() const { return pump_ != nullptr; }
-    // Pumps the input and takes `steps` fixed steps; false once the run is over.
+    // Pumps the input and takes `steps` fixed steps, drawing the last; false once the run is over.
     bool Frame(int steps);
     // Prints the --report-heap-calls summary: one line per scene of the window frames shown in it.
     void ReportHeapCalls() const;

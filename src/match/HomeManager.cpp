@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/io/SystemBrowser.h"
 #include "platform/sdk/TournamentPlatform.h"
+#include "platform/ui/Text.h"
 
 namespace tess {
 
@@ -30,8 +31,39 @@ void HomeManager::OnPlayClick() {
     AnalyticsManager::OnPlayClick();
 }
 
-void HomeManager::OnTryPimloClick() { SystemBrowser::Open(Links::PimloSkillzUrl); }
+void HomeManager::OnTryPimloClick() {
+    AskToOpen(Links::PimloSkillzUrl, "Pimlo");
+}
 
-void HomeManager::OnTryQuorvelClick() { SystemBrowser::Open(Links::QuorvelSkillzUrl); }
+void HomeManager::OnTryQuorvelClick() {
+    AskToOpen(Links::QuorvelSkillzUrl, "Quorvel");
+}
+
+void HomeManager::AskToOpen(const char* url, const std::string& game) {
+    if (!promoConfirmView) {
+        SystemBrowser::Open(url);
+        return;
+    }
+    pendingUrl_ = url;
+    if (promoQuestion) promoQuestion->text = "Open " + game + "'s page?";
+    promoConfirmView->SetActive(true);
+}
+
+void HomeManager::OnPromoOpenClick() {
+    if (promoConfirmView) promoConfirmView->SetActive(false);
+    if (!pendingUrl_.empty()) SystemBrowser::Open(pendingUrl_);
+    pendingUrl_.clear();
+}
+
+void HomeManager::OnPromoStayClick() {
+    if (promoConfirmView) promoConfirmView->SetActive(false);
+    pendingUrl_.clear();
+}
+
+bool HomeManager::OnBackKey() {
+    if (!promoConfirmView || !promoConfirmView->ActiveSelf()) return false;
+    OnPromoStayClick();
+    return true;
+}
 
 }  // namespace tess

@@ -89,7 +89,7 @@ void HomeScene::Build(Engine& engine) {
     toggle->disabledState = Sprites::Get(ArtId::IconSoundOff);
     sound->onClick.Subscribe(toggle, &SoundToggleView::OnSoundClick);
     Button* rate = widgets::IconButton(root, "rate", {0.5f, 0.5f}, 150, {220, -200}, ArtId::IconStar, style::Warm);
-    rate->gameObject().AddComponent<RateUsButton>();
+    auto* rateUs = rate->gameObject().AddComponent<RateUsButton>();
     // The captions hang from their buttons, so they come and go with them.
     const std::pair<Button*, const char*> captions[] = {{tutorial, "How to play"}, {sound, "Sound"}, {rate, "Rate"}};
     for (const auto& [button, caption] : captions) {
@@ -102,12 +102,43 @@ void HomeScene::Build(Engine& engine) {
     GameObject* quorvel = Promo(root, "promo2", 230, ArtId::PromoQuorvel1, "Try Quorvel", "quorvel");
     quorvel->GetComponent<Button>()->onClick.Subscribe(home, &HomeManager::OnTryQuorvelClick);
 
+    // What a tap on Rate says, for a moment, between the tagline and Play.
+    GameObject* rateNote = ui::Rect(root, "RateNote", {0.5f, 0.5f}, {820, 96}, {0, 185}, {0.5f, 0.5f});
+    widgets::Panel(rateNote, style::Slate)->raycastTarget = false;
+    widgets::Label(rateNote, "Text", {0.5f, 0.5f}, {780, 80}, {0, 0}, RateUsButton::NoteText, 40, style::Ink)
+        ->raycastTarget = false;
+    rateNote->SetActive(false);
+    rateUs->note = Handle<GameObject>(rateNote);
+
     // The tutorial, on top of Home; the tutorial button opens it.
     GameObject* tutorialPanel = TutorialPrefab::Build(root);
     if (auto* panel = tutorialPanel->GetComponentInChildren<TutorialPanel>(true)) {
         tutorial->onClick.Subscribe(panel, &TutorialPanel::Show);
         back->layers.push_back([h = Handle<TutorialPanel>(panel)] { return h && h->OnBackKey(); });
     }
+
+    // A promotion asks before its page opens in the browser, over everything else on Home.
+    GameObject* confirm = ui::Fill(root, "PromoConfirm");
+    ui::AddImage(confirm, nullptr, style::Navy.WithAlpha(0.75f));  // takes every tap off Home meanwhile
+    GameObject* card = ui::Rect(confirm, "Card", {0.5f, 0.5f}, {820, 660}, {0, 0}, {0.5f, 0.5f});
+    widgets::Panel(card, style::PanelColor);
+    Text* question =
+        widgets::Label(card, "Question", {0.5f, 1}, {760, 100}, {0, -90}, "Open the page?", 60, style::Ink);
+    question->fontStyle = FontStyle::Bold;
+    question->raycastTarget = false;
+    widgets::Label(card, "Hint", {0.5f, 1}, {760, 70}, {0, -180}, "It opens in your browser", 40,
+                   style::Muted)
+        ->raycastTarget = false;
+    Button* open =
+        widgets::PillButton(card, "promo_open", {0.5f, 0}, {560, 150}, {0, 280}, "Open", style::Play, 60);
+    Button* stay =
+        widgets::PillButton(card, "promo_stay", {0.5f, 0}, {560, 130}, {0, 115}, "Stay", style::Slate, 52);
+    open->onClick.Subscribe(home, &HomeManager::OnPromoOpenClick);
+    stay->onClick.Subscribe(home, &HomeManager::OnPromoStayClick);
+    confirm->SetActive(false);
+    back->layers.push_back([h = Handle<HomeManager>(home)] { return h && h->OnBackKey(); });
+    home->promoConfirmView = confirm;
+    home->promoQuestion = question;
 
     home->pimloView = pimlo;
     home->quorvelView = quorvel;

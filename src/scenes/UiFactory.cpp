@@ -1,5 +1,7 @@
 #include "scenes/UiFactory.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -7,7 +9,8 @@
 
 namespace tess::ui {
 
-GameObject* Rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position, Vec2 pivot) {
+GameObject* Rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position,
+                 Vec2 pivot) {
     GameObject* go = parent->engine().CreateObject(name, parent);
     auto* rect = go->AddComponent<RectTransform>();
     rect->Place(anchor, size, position, pivot);
@@ -46,6 +49,19 @@ Text* AddText(GameObject* object, const std::string& text, int fontSize, Color c
 Button* AddButton(GameObject* object, Image* background) {
     auto* button = object->AddComponent<Button>();
     button->targetGraphic = Handle<Graphic>(background);
+    // A button drawn smaller than a thumb takes presses over a thumb's size around its centre: an
+    // invisible target beneath its own drawing (a press on it reaches the button as one on the face).
+    // It shrinks with the button while held, and must still span a thumb then, or a release at its edge
+    // would fall outside and the press would come to nothing.
+    auto* rect = object->GetComponent<RectTransform>();
+    if (rect && rect->anchorMin == rect->anchorMax &&
+        (rect->sizeDelta.x < MinTouchSize || rect->sizeDelta.y < MinTouchSize)) {
+        const float held = button->pressedScale > 0 ? std::min(button->pressedScale, 1.0f) : 1.0f;
+        const Vec2 size{std::max(rect->sizeDelta.x, MinTouchSize) / held,
+                        std::max(rect->sizeDelta.y, MinTouchSize) / held};
+        GameObject* area = Rect(object, TouchAreaName, {0.5f, 0.5f}, size, {0, 0}, {0.5f, 0.5f});
+        AddImage(area, nullptr, Color{1, 1, 1, 0});
+    }
     return button;
 }
 

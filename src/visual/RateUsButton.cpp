@@ -32,6 +32,16 @@ void RateUsButton::OnRateUsClick() {
     if (!told_) Log::Error("Rate Us isn't supported on this platform.");
     told_ = true;
     AnalyticsManager::OnRateUs();
+    if (note) {
+        note->SetActive(true);
+        StopCoroutine("HideNote");  // a second tap keeps it up for the full time again
+        StartCoroutine(HideNote(), "HideNote");
+    }
+}
+
+Routine RateUsButton::HideNote() {
+    co_await WaitForSeconds(NoteSeconds);
+    if (note) note->SetActive(false);
 }
 
 }  // namespace tess

@@ -86,5 +86,46 @@ TEST_F(PauseFlowTest, ThePausePanelSwitchesTheSound) {
     EXPECT_TRUE(c.State()["pause"]["visible"]) << "the panel stays up";
 }
 
+// Small controls take presses over a thumb's width (MinTouchSize, 150 reference pixels: 50 CSS pixels on a
+// phone 360 wide) though they are drawn smaller; the state reports the size that takes presses.
+TEST_F(PauseFlowTest, SmallControlsTakePressesOverAThumbsWidth) {
+    TempDir dir;
+    GameClient c(dir.Path(), false);
+    c.Seconds(1.5);
+    c.Click("play");
+    c.Click("lobby_play");
+    c.Step(2);
+    c.CloseTutorialAndWaitForTheTray();
+    auto atLeastAThumb = [&](const char* name) {
+        auto b = c.FindButton(name);
+        ASSERT_FALSE(b.is_null()) << name;
+        EXPECT_GE(b["width"].get<double>(), 150) << name;
+        EXPECT_GE(b["height"].get<double>(), 150) << name;
+    };
+    for (const char* name : {"pause", "trash", "shuffle"}) atLeastAThumb(name);
+    // The pause button is drawn 130 across: a press 74 pixels left of its centre is off the drawing, and
+    // still pauses (the target shrinks a little with the held button, and still takes the release).
+    auto pause = c.FindButton("pause");
+    const double x = pause["x"].get<double>() - 74, y = pause["y"].get<double>();
+    c.Send({{"cmd", "pointer"}, {"action", "down"}, {"x", x}, {"y", y}});
+    c.Step(1);
+    c.Send({{"cmd", "pointer"}, {"action", "up"}, {"x", x}, {"y", y}});
+    c.Seconds(1);
+    ASSERT_TRUE(c.State()["pause"]["visible"]);
+    for (const char* name : {"pause_sound", "pause_close", "pause_continue", "pause_end"})
+        atLeastAThumb(name);
+    // Beyond the widened target a press is not on it.
+    c.Click("pause_continue");
+    c.Seconds(1);
+    ASSERT_FALSE(c.State()["pause"]["visible"]);
+    pause = c.FindButton("pause");
+    const double far = pause["x"].get<double>() - 85;
+    c.Send({{"cmd", "pointer"}, {"action", "down"}, {"x", far}, {"y", y}});
+    c.Step(1);
+    c.Send({{"cmd", "pointer"}, {"action", "up"}, {"x", far}, {"y", y}});
+    c.Seconds(1);
+    EXPECT_FALSE(c.State()["pause"]["visible"]);
+}
+
 }  // namespace
 }  // namespace tess::test

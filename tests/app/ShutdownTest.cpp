@@ -105,7 +105,9 @@ TEST_F(ShutdownTest, WithoutAWindowAddressesAreTracedNotOpened) {
         c.Seconds(2);
         ASSERT_TRUE(c.HasVisibleButton("promo1"));
         c.Click("promo1");
+        c.Click("promo_open");  // a promotion asks first
         c.Click("promo2");
+        c.Click("promo_open");
         c.Step(5);
         traced = c.TraceCount("open_url");
     }

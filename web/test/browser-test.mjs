@@ -195,6 +195,242 @@ async function pressUntil(name, what, predicate, timeoutMs = 20000) {
 }
 const busyCount = (s) => (s.cells || []).filter((c) => c.busy).length;
 
+// ===== Phone habits: thumbs, the browser's Back, a slow phone's clock, storage, sideways, edges. =====
+// Runs on the page left in a match by the test above (the tutorial closed, the data stored).
+const phones = {
+  narrow: { width: 360, height: 800, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  sideways: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+};
+// Reference pixels to CSS pixels at the page's current size (the letterbox's scale).
+const cssScale = () => page.evaluate(() => {
+  const r = document.getElementById('canvas').getBoundingClientRect();
+  return Math.min(r.width / 1080, r.height / 1920);
+});
+// Every visible control's press size in CSS pixels, the smallest side of each, for the names given.
+async function controlSizes(names, s) {
+  s = s || await state();
+  const k = await cssScale();
+  const sizes = {};
+  for (const name of names) {
+    const b = s.buttons.find((x) => x.name === name && x.visible);
+    sizes[name] = b ? Math.min(b.width, b.height) * k : null;
+  }
+  return sizes;
+}
+const thumbSized = (sizes) => Object.values(sizes).every((v) => v !== null && v >= 48);
+const brief = (sizes) => Object.entries(sizes).map(([n, v]) => `${n} ${v === null ? 'absent' : v.toFixed(1)}`).join(', ');
+const sizeReport = [];
+async function checkSizes(where, names, s) {
+  const sizes = await controlSizes(names, s);
+  sizeReport.push(`${where}: ${brief(sizes)}`);
+  check(thumbSized(sizes), `at 360x800 every control of ${where} takes presses over at least 48 CSS px`, brief(sizes));
+}
+// The browser's own Back button (a history navigation, not a key press).
+const browserBack = () => page.goBack({ timeout: 3000 }).catch(() => null);
+const notice = (p) => p.evaluate(() => {
+  const n = document.getElementById('notice');
+  return n && n.classList.contains('shown') ? n.textContent : '';
+});
+
+async function phoneHabits() {
+  // -- Thumbs at 360x800, screen by screen, and the browser's Back in a match. --
+  await page.setViewport(phones.narrow);
+  await frames(5);
+  let s = await waitFor('the match under way', (st) => st.scene === 'GamePlay' && (st.tray || []).length === 3 && !st.pause.visible);
+  await checkSizes('the match', ['pause', 'trash', 'shuffle'], s);
+  const canvasPixels = await page.evaluate(() => ({ width: document.getElementById('canvas').width, css: document.getElementById('canvas').clientWidth }));
+  check(canvasPixels.width === canvasPixels.css * 2, 'a ratio-3 phone\'s canvas is drawn at ratio 2', JSON.stringify(canvasPixels));
+  await shot('narrow-gameplay.png');
+  // Edge to edge: the bars above and below the portrait frame continue the game's gradient, with no seam
+  // where they meet it.
+  {
+    const picture = await shot('narrow-gameplay.png');
+    const k = await cssScale(), top = (800 - 1920 * k) / 2, dpr = phones.narrow.deviceScaleFactor;
+    const barTop = picture.at(4 * dpr, top / 2 * dpr), frameTop = picture.at(4 * dpr, (top + 3) * dpr);
+    const barBottom = picture.at(4 * dpr, (800 - top / 2) * dpr), frameBottom = picture.at(4 * dpr, (800 - top - 3) * dpr);
+    check(top > 20 && colourDistance(barTop, frameTop) < 24 && colourDistance(barBottom, frameBottom) < 24 && colourDistance(barTop, [0x26, 0x30, 0x5c]) < 24,
+      'the background runs under the letterbox without a seam', `bar ${top.toFixed(0)} CSS px; top ${barTop} / ${frameTop}, bottom ${barBottom} / ${frameBottom}`);
+  }
+  const historyBefore = await page.evaluate(() => history.length);
+  await browserBack();
+  s = await waitFor('the pause panel after Back', (st) => st.pause.visible || st.scene !== 'GamePlay', 5000).catch(() => state());
+  check(s.scene === 'GamePlay' && s.pause.visible && page.url().startsWith(address), 'the browser\'s Back in a match opens the pause panel and stays on the page',
+    `scene ${s.scene}, pause ${JSON.stringify(s.pause)}, at ${page.url()}, history ${historyBefore}`);
+  await sleep(1500);  // the card settles in (it grows into place)
+  await checkSizes('the pause panel', ['pause_sound', 'pause_close', 'pause_continue', 'pause_end']);
+  await shot('narrow-paused.png');
+  s = await pressUntil('pause_end', 'the question', (st) => button(st, 'pause_end_confirm'));
+  await checkSizes('the end-of-match question', ['pause_end_confirm', 'pause_end_cancel'], s);
+  s = await pressUntil('pause_end_confirm', 'GameOver', (st) => st.scene === 'GameOver' && button(st, 'submit'));
+  await checkSizes('GameOver', ['submit'], s);
+  s = await pressUntil('submit', 'the results', (st) => st.platform.screen === 'results' && button(st, 'results_leave'), 30000);
+  await checkSizes('the results', ['results_again', 'results_leave'], s);
+  s = await pressUntil('results_leave', 'Home', (st) => st.scene === 'Home' && st.platform.screen === 'none' && button(st, 'play'));
+  await checkSizes('Home', ['play', 'tutorial', 'sound', 'rate', 'promo1', 'promo2'], s);
+
+  // -- Rate answers with a note; a promotion asks before taking the player out of the game. --
+  const tabs = (await browser.pages()).length;
+  s = await pressUntil('rate', 'the note', (st) => st.home.rateNote, 5000).catch(() => state());
+  check(s.home.rateNote, 'a tap on Rate shows that rating opens in the app stores');
+  await shot('narrow-home-rate.png');
+  s = await pressUntil('promo1', 'the question', (st) => st.home.promoQuestion, 5000).catch(() => state());
+  check(s.home.promoQuestion === 'Open Pimlo\'s page?' && (await browser.pages()).length === tabs,
+    'a tap on Try Pimlo asks first and opens nothing', `question ${s.home.promoQuestion}, tabs ${tabs} -> ${(await browser.pages()).length}`);
+  await checkSizes('the promotion\'s question', ['promo_open', 'promo_stay'], s);
+  await shot('narrow-home-promo.png');
+  s = await pressUntil('promo_stay', 'Home again', (st) => !st.home.promoQuestion);
+  check((await browser.pages()).length === tabs, 'Stay keeps the player in the game');
+  s = await pressUntil('play', 'the lobby', (st) => st.platform.screen === 'lobby' && button(st, 'lobby_play'));
+  await checkSizes('the lobby', ['lobby_play', 'lobby_leave'], s);
+  await shot('narrow-lobby.png');
+  console.log(`figures: press sizes at 360x800 in CSS px: ${sizeReport.join('; ')}`);
+
+  // -- Sideways: the page asks for the phone upright and the match waits. --
+  s = await pressUntil('lobby_play', 'GamePlay', (st) => st.scene === 'GamePlay');
+  s = await waitFor('the pieces', (st) => (st.tray || []).length === 3 && !st.pause.visible);
+  await page.setViewport(phones.sideways);
+  await frames(5);
+  s = await waitFor('the pause panel sideways', (st) => st.pause.visible, 5000).catch(() => state());
+  const turn = await page.evaluate(() => { const t = document.getElementById('turn'); return t && getComputedStyle(t).display !== 'none' ? t.textContent : ''; });
+  check(turn.includes('Turn your phone upright') && s.pause.visible, 'a phone held sideways asks to be turned and pauses the match', `screen "${turn}", pause ${JSON.stringify(s.pause)}`);
+  await shot('sideways.png');
+  const timeSideways = s.time;
+  await sleep(1000);
+  s = await state();
+  await page.setViewport(viewport);
+  await frames(5);
+  const back = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+  s = await state();
+  check(back === 'none' && s.pause.visible, 'turned upright again, the game shows with its pause panel open', `turn screen ${back}, pause ${JSON.stringify(s.pause)}, game time ran ${(s.time - timeSideways).toFixed(2)} s sideways`);
+  await shot('upright-again.png');
+
+  // -- Leaving the page mid-match asks first; staying keeps the match. --
+  let asked = '';
+  const onDialog = (d) => { asked = d.type(); d.dismiss().catch(() => {}); };
+  page.on('dialog', onDialog);
+  await page.reload({ timeout: 4000 }).catch(() => null);
+  page.off('dialog', onDialog);
+  s = await state().catch(() => ({ scene: 'gone' }));
+  check(asked === 'beforeunload' && s.scene === 'GamePlay', 'a reload mid-match asks first, and staying keeps the match', `dialog "${asked}", scene ${s.scene}`);
+
+  // -- Back on Home leaves the page, as anywhere else. --
+  s = await pressUntil('pause_end', 'the question', (st) => button(st, 'pause_end_confirm'));
+  s = await pressUntil('pause_end_confirm', 'GameOver', (st) => st.scene === 'GameOver');
+  s = await pressUntil('submit', 'the results', (st) => st.platform.screen === 'results' && button(st, 'results_leave'), 30000);
+  s = await pressUntil('results_leave', 'Home', (st) => st.scene === 'Home' && st.platform.screen === 'none');
+  await page.waitForFunction(() => !Module.tessaroo.dirty && !Module.tessaroo.syncing, { timeout: 10000 });
+  const before = page.url();
+  await browserBack();
+  await sleep(1000);
+  check(page.url() !== before, 'the browser\'s Back on Home leaves the page', `${before} -> ${page.url()}`);
+
+  // -- A slow phone's match lasts as long as anyone's: the CPU slowed 6 times, a 2:00 match ends within 2:10. --
+  // The match clock starts with the first placement (made at full speed); from then on the CPU is slowed
+  // until the clock runs out.
+  s = await openPage(() => page.goto(url));
+  s = await pressUntil('play', 'the lobby', (st) => st.platform.screen === 'lobby' && button(st, 'lobby_play'));
+  s = await pressUntil('lobby_play', 'GamePlay', (st) => st.scene === 'GamePlay', 30000);
+  s = await waitFor('the pieces', (st) => (st.tray || []).length === 3 && !st.gamePaused && !st.tutorial.visible);
+  await sleep(500);
+  const lift = 1.5 * 192 - 16;  // the piece floats above the finger
+  // Frames that each take 90 ms (as a slow phone's drawing does, under 11 a second): the page runs as
+  // many steps as the clock asks, so game time keeps real time.
+  const slow = await page.evaluate(async () => {
+    const gameTime = () => JSON.parse(Module.tessarooControl('{"cmd":"state"}')).time;
+    const t0 = performance.now(), g0 = gameTime();
+    let count = 0;
+    await new Promise((resolve) => {
+      const tick = () => {
+        for (const until = performance.now() + 90; performance.now() < until;) { /* a slow frame */ }
+        count++;
+        if (performance.now() - t0 < 5000) requestAnimationFrame(tick); else requestAnimationFrame(() => resolve());
+      };
+      requestAnimationFrame(tick);
+    });
+    return { real: (performance.now() - t0) / 1000, game: gameTime() - g0, fps: count / ((performance.now() - t0) / 1000) };
+  });
+  check(slow.game / slow.real > 0.93 && slow.game / slow.real < 1.05, 'with frames of 90 ms game time keeps real time',
+    `${slow.game.toFixed(2)} s of game time in ${slow.real.toFixed(2)} s at ${slow.fps.toFixed(1)} frames a second`);
+  for (let attempt = 0; attempt < 6 && !s.gameStarted; attempt++) {
+    s = await state();
+    const free = s.cells.filter((c) => !c.busy && !c.disabled).sort((p, q) => Math.hypot(p.x - 540, p.y - 1100) - Math.hypot(q.x - 540, q.y - 1100));
+    const piece = s.tray[attempt % s.tray.length], target = free[attempt % 4];
+    await drag({ x: piece.x, y: piece.y }, { x: target.x, y: target.y - lift });
+    s = await waitFor('the clock to start', (st) => st.gameStarted, 3000).catch(() => state());
+  }
+  const cdp = await page.createCDPSession();
+  // The page's own frame rate meanwhile (the animation frames it was given).
+  await page.evaluate(() => { window.__rafs = 0; const tick = () => { window.__rafs++; requestAnimationFrame(tick); }; requestAnimationFrame(tick); });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  const started = Date.now(), gameStart = s.time, timeLeftAtStart = s.timeLeft;
+  try {
+    while (Date.now() - started < 200000) {
+      await sleep(1000);
+      s = await state();
+      if (s.scene !== 'GamePlay' || s.timeLeft <= 0) break;
+    }
+  } finally {
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+  const realSeconds = (Date.now() - started) / 1000, gameSeconds = s.time - gameStart;
+  const throttledFps = (await page.evaluate(() => window.__rafs)) / realSeconds;
+  const frameTimes6 = JSON.parse(await page.evaluate(() => Module.ccall('tess_web_frame_times', 'string', [], [])));
+  check(timeLeftAtStart >= 119 && s.timeLeft === 0 && realSeconds <= 130, 'with the CPU slowed 6 times a 2:00 match ends within 2:10 of real time',
+    `clock at ${timeLeftAtStart} s when slowed, ${s.timeLeft} s at the end; ${realSeconds.toFixed(1)} s real, ${gameSeconds.toFixed(1)} s of game time, scene ${s.scene}`);
+  console.log(`figures: CPU slowed 6x: the clock ran from ${timeLeftAtStart} s to 0 in ${realSeconds.toFixed(1)} s of real time (${gameSeconds.toFixed(1)} s of game time, polled every second) at ${throttledFps.toFixed(1)} frames a second; ` +
+    `main-thread time per drawn frame over the last 600 frames: mean ${frameTimes6.meanMs && frameTimes6.meanMs.toFixed(1)} ms, ` +
+    `95th percentile ${frameTimes6.p95Ms && frameTimes6.p95Ms.toFixed(1)} ms`);
+  s = await waitFor('GameOver', (st) => st.scene === 'GameOver', 15000).catch(() => state());
+  s = await pressUntil('submit', 'the results', (st) => st.platform.screen === 'results' && button(st, 'results_leave'), 30000).catch(() => state());
+
+  // -- Storage the browser will not give: the player is told, and the game still plays. --
+  const blockedCases = [
+    ['no IndexedDB', () => { Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true }); }],
+    ['IndexedDB refusing to open', () => {
+      IDBFactory.prototype.open = function () {
+        const request = { result: undefined, error: null };
+        setTimeout(() => { request.error = new DOMException('refused', 'InvalidStateError'); if (request.onerror) request.onerror({ preventDefault() {} }); }, 10);
+        return request;
+      };
+    }],
+  ];
+  for (const [what, block] of blockedCases) {
+    const context = await browser.createBrowserContext();
+    const blocked = await context.newPage();
+    const errors = [];
+    blocked.on('pageerror', (e) => errors.push(e.message));
+    try {
+      await blocked.emulate({ viewport: phones.narrow, userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36' });
+      await blocked.evaluateOnNewDocument(block);
+      await blocked.goto(url);
+      await blocked.waitForFunction(() => window.Module && Module.tessaroo && Module.tessaroo.started, { timeout: 30000 });
+      const said = await blocked.waitForFunction(() => {
+        const n = document.getElementById('notice');
+        return n && n.classList.contains('shown') && n.textContent;
+      }, { timeout: 10000 }).then((h) => h.jsonValue(), () => '');
+      if (what === 'no IndexedDB') await blocked.screenshot({ path: path.join(out, 'narrow-no-storage.png') });
+      // The game runs: Home comes up and a touch on Play reaches the lobby.
+      const stateOf = async () => JSON.parse(await blocked.evaluate(() => Module.tessarooControl('{"cmd":"state"}')));
+      let st;
+      for (const end = Date.now() + 20000; Date.now() < end;) {
+        st = await stateOf();
+        const play = st.scene === 'Home' && st.buttons.find((b) => b.name === 'play' && b.visible && b.interactable);
+        if (play) {
+          const r = await blocked.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return { w: b.width, h: b.height }; });
+          const k = Math.min(r.w / 1080, r.h / 1920);
+          await blocked.touchscreen.tap((r.w - 1080 * k) / 2 + play.x * k, (r.h - 1920 * k) / 2 + (1920 - play.y) * k);
+        }
+        if (st.platform && st.platform.screen === 'lobby') break;
+        await sleep(300);
+      }
+      check(said === 'Your progress can\'t be saved in this browser mode' && st.platform.screen === 'lobby' && errors.length === 0,
+        `with ${what} the page says progress can't be saved, and the game plays`, `note "${said}", screen ${st && st.platform.screen}, errors ${errors.join('; ')}`);
+    } finally {
+      await context.close();
+    }
+  }
+}
+
 try {
   // Home.
   let s = await openPage(() => page.goto(url));
@@ -342,6 +578,8 @@ try {
   console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
     `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
   console.log(`figures: first frame ${timing.firstFrame && timing.firstFrame.toFixed(0)} ms after navigation start`);
+
+  await phoneHabits();
 } catch (e) {
   check(false, 'the browser test ran to the end', e.stack);
 } finally {

@@ -123,7 +123,7 @@ void RemoveInOrder(List& list, const std::vector<T*>& doomed, Key key) {
 }
 }  // namespace
 
-void Engine::Step(double dt) {
+void Engine::Step(double dt, bool draw) {
     stepping_ = true;
     // 1. Game time.
     time_ += dt;
@@ -141,7 +141,7 @@ void Engine::Step(double dt) {
     ProcessDestroys();
     if (pendingLoad_) DoSceneLoad();
     // 6. Drawing.
-    WalkStages(&EngineStage::Render);
+    if (draw) WalkStages(&EngineStage::Render);
     stepping_ = false;
 }
 

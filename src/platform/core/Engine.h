@@ -33,7 +33,8 @@ public:
     static Engine* CurrentOrNull();
 
     // One frame: time, input, Start and Update, routines, fades, destroys and scene load, drawing.
-    void Step(double dt);
+    // A host that runs several steps in one of its frames draws only the last (draw false before it).
+    void Step(double dt, bool draw = true);
 
     double Time() const { return time_; }
     double DeltaTime() const { return deltaTime_; }

@@ -12,6 +12,10 @@ SdlWindowRenderer::SdlWindowRenderer(int width, int height, const std::string& t
         return;
     }
     videoInit_ = true;
+#ifdef __EMSCRIPTEN__
+    // A canvas that can be see-through, where the game leaves it clear (the letterbox).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#endif
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {

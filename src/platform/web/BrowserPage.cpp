@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <utility>
 
 namespace tess {
@@ -32,20 +31,6 @@ void BrowserPage::RunFrames(std::function<void(double nowSeconds)> frame) {
     // 0 fps: the browser's animation frames; simulate_infinite_loop keeps main's stack objects alive.
     emscripten_set_main_loop(&OneFrame, 0, 1);
     __builtin_unreachable();
-}
-
-int BrowserPage::DueFrames(double elapsed, double step, double& carry, int maxFrames) {
-    if (!(step > 0) || !(elapsed > 0)) return 0;
-    double total = carry + elapsed;
-    int frames = static_cast<int>(std::floor(total / step));
-    // A frame that arrives a hair early (display timing jitter) still counts.
-    if (total - frames * step > step * 0.9) ++frames;
-    if (frames > maxFrames) {
-        carry = 0;
-        return maxFrames;
-    }
-    carry = std::max(0.0, total - frames * step);
-    return frames;
 }
 
 }  // namespace tess

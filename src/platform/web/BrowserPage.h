@@ -21,11 +21,6 @@ public:
 
     // Runs frame(nowSeconds) once per animation frame, for the life of the page; never returns.
     [[noreturn]] static void RunFrames(std::function<void(double nowSeconds)> frame);
-
-    // How many whole game frames of length step are due after elapsed seconds of page time: a slow
-    // page drops time instead of catching up in a burst (at most maxFrames at once), and a fast display
-    // (120 Hz) runs game frames at their own rate. carry keeps the unspent remainder between calls.
-    static int DueFrames(double elapsed, double step, double& carry, int maxFrames = 4);
 };
 
 }  // namespace tess

@@ -39,18 +39,67 @@ Module['tessaroo'] = (function () {
     wrap('rename', function (from, to) { return under(from) ? from : to; });
   }
 
+  // Storage the browser will not give (a private window, storage switched off): the game plays with its
+  // files in memory for this visit, and says so.
+  self.storageLost = null;  // why, once the player was told
+  function storageUnusable(why) {
+    if (self.storageLost) return;
+    self.storageLost = String(why);
+    console.warn('tessaroo: no persistent storage: ' + why);
+    self.notify('Your progress can\'t be saved in this browser mode', 8000);
+  }
+
+  // Asks IndexedDB for the data folder's database before handing it to IDBFS, which aborts the page
+  // where there is none and hangs where it refuses to open. done(true) when it opens.
+  function probeStorage(name, done) {
+    var answered = false;
+    function answer(ok, why) {
+      if (answered) return;
+      answered = true;
+      if (!ok) storageUnusable(why);
+      done(ok);
+    }
+    var request;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) return answer(false, 'no IndexedDB');
+      request = indexedDB.open(name);
+    } catch (e) {
+      return answer(false, e);
+    }
+    if (!request) return answer(false, 'IndexedDB gave no request');
+    request.onsuccess = function () {
+      try { request.result.close(); } catch (e) { /* closed already */ }
+      answer(true);
+    };
+    request.onerror = function (e) {
+      if (e && e.preventDefault) e.preventDefault();
+      answer(false, request.error || 'IndexedDB refused to open');
+    };
+    request.onblocked = function () { answer(false, 'IndexedDB is blocked'); };
+    // A database that neither opens nor fails is as good as none.
+    setTimeout(function () { answer(false, 'IndexedDB did not answer'); }, 5000);
+  }
+
   self.mountData = function (folder) {
     FS.mkdirTree(folder);
-    FS.mount(IDBFS, {}, folder);
     self.mountPoint = folder;
     trackWrites();
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('tessaroo: stored data could not be read back: ' + err);
-      self.dataReady = true;
+    probeStorage(folder, function (ok) {
+      if (!ok) {
+        self.dataReady = true;  // the folder stays in memory
+        return;
+      }
+      FS.mount(IDBFS, {}, folder);
+      self.persistent = true;
+      FS.syncfs(true, function (err) {
+        if (err) storageUnusable('stored data could not be read back: ' + err);
+        self.dataReady = true;
+      });
     });
   };
 
   self.syncData = function () {
+    if (!self.persistent) return;
     if (!self.dirty || self.syncing || !self.dataReady) return;
     self.dirty = false;
     self.syncing = true;
@@ -60,10 +109,105 @@ Module['tessaroo'] = (function () {
         self.dirty = true;  // tried again after the next change or frame
         self.syncError = String(err);
         console.warn('tessaroo: saving to the browser storage failed: ' + err);
+        storageUnusable('saving failed: ' + err);
       } else {
         self.syncs++;
       }
     });
+  };
+
+  // A short note over the game (the page's own, in the game's colours), gone after ms.
+  var noticeTimer = null;
+  self.notify = function (text, ms) {
+    var note = document.getElementById('notice');
+    if (!note) return;
+    note.textContent = text;
+    note.classList.add('shown');
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(function () { note.classList.remove('shown'); }, ms || 4000);
+  };
+
+  // The game's state as the control protocol reports it, or null before the game runs.
+  function gameState() {
+    if (!self.started) return null;
+    try { return JSON.parse(Module.ccall('tess_web_control', 'string', ['string'], ['{"cmd":"state"}'])); } catch (e) { return null; }
+  }
+  function pressKey(action, key) {
+    Module.ccall('tess_web_control', 'string', ['string'], [JSON.stringify({ cmd: 'key', action: action, key: key })]);
+  }
+  // Home with nothing over it: there the browser's Back leaves the page, as anywhere else.
+  function onPlainHome(s) { return s && s.scene === 'Home' && (!s.platform || s.platform.screen === 'none'); }
+  // A match under way, or ended and not yet submitted: what leaving the page would lose.
+  function matchAtStake(s) { return s && (s.scene === 'GamePlay' || s.scene === 'GameOver'); }
+
+  // The browser's Back is the phone's back key inside the game (the pause panel in a match, closing a
+  // panel or the lobby): an entry of our own in the history catches it, and is put back each time.
+  // On Home it leaves the page as usual.
+  self.backPresses = 0;  // Back presses the game took, for the page's host
+  function armBack() {
+    if (!history.state || !history.state.tessarooGuard) history.pushState({ tessarooGuard: true }, '');
+  }
+  window.addEventListener('popstate', function () {
+    var s = gameState();
+    if (!s) return;
+    if (onPlainHome(s)) {
+      history.back();
+      // Nothing before this page to go back to: the page stays, and Back is caught again.
+      setTimeout(armBack, 500);
+      return;
+    }
+    armBack();
+    self.backPresses++;
+    // The game reads a press and a release in different frames, as a key's.
+    pressKey('down', 'escape');
+    requestAnimationFrame(function () { requestAnimationFrame(function () { pressKey('up', 'escape'); }); });
+  });
+  self.armBack = armBack;
+  // Armed from a touch, a click or a key: a browser may skip, on Back, a history entry that a page
+  // added without the user's hand in it.
+  ['touchend', 'pointerup', 'mouseup', 'keyup'].forEach(function (type) {
+    document.addEventListener(type, function () { if (self.started) armBack(); }, true);
+  });
+
+  // Leaving (reload, closing the tab, typing an address) while a match is at stake asks first.
+  window.addEventListener('beforeunload', function (e) {
+    if (!matchAtStake(gameState())) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  // A phone held sideways: the portrait game would shrink to a strip and the piece carried above the
+  // finger has no room below the board, so the page asks for the phone upright and pauses the game
+  // meanwhile (the pause panel waits when it is turned back).
+  var sideways = window.matchMedia('(orientation: landscape) and (pointer: coarse)');
+  self.sideways = false;
+  function checkSideways() {
+    var now = sideways.matches;
+    if (now === self.sideways) return;
+    self.sideways = now;
+    var turn = document.getElementById('turn');
+    if (turn) turn.classList.toggle('shown', now);
+    if (self.started) Module.ccall('tess_web_set_paused', null, ['number'], [now ? 1 : 0]);
+  }
+  if (sideways.addEventListener) sideways.addEventListener('change', checkSideways);
+  else if (sideways.addListener) sideways.addListener(checkSideways);
+  self.whenStarted = function () {
+    self.sideways = false;
+    checkSideways();
+  };
+
+  // Input lag, for measurements: from a touch or click to the end of the game frame that took it in
+  // and drew its answer (the browser shows that frame at its next refresh).
+  self.inputAt = 0;
+  self.lags = [];
+  ['touchstart', 'pointerdown', 'mousedown'].forEach(function (type) {
+    document.addEventListener(type, function (e) { if (!self.inputAt) self.inputAt = e.timeStamp || performance.now(); }, true);
+  });
+  self.frameDrawn = function () {
+    if (!self.inputAt) return;
+    if (self.lags.length >= 600) self.lags.shift();
+    self.lags.push(performance.now() - self.inputAt);
+    self.inputAt = 0;
   };
 
   // A hidden page gets no more animation frames, and may be closed while hidden: write back now.

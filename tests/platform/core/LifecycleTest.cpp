@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/EngineStage.h"
 #include "platform/core/Event.h"
 #include "platform/core/FadeService.h"
 #include "platform/core/Log.h"
-#include "support/EngineFixture.h"
 #include "platform/core/SceneRegistry.h"
+#include "support/EngineFixture.h"
 
 namespace tess::test {
 namespace {
@@ -321,6 +322,28 @@ TEST_F(LifecycleTest, TransformsComposeThroughParents) {
     child->SetParent(nullptr, true);
     EXPECT_NEAR(child->transform.localPosition.x, 3, 1e-5);
     EXPECT_EQ(child->Parent(), nullptr);
+}
+
+// A host frame that runs several steps draws once: a step told not to draw runs the whole frame
+// (input, updates, routines) but leaves the drawing stage out.
+TEST_F(LifecycleTest, AStepWithoutDrawingRunsTheFrameButNotTheDrawing) {
+    struct Stages : EngineStage {
+        std::vector<std::string>* log;
+        void Input(Engine& e) override { log->push_back("input " + std::to_string(e.FrameCount())); }
+        void Render(Engine& e) override { log->push_back("draw " + std::to_string(e.FrameCount())); }
+    } stages;
+    stages.log = &log;
+    engine.AddStage(&stages);
+    auto* probe = engine.CreateObject("p")->AddComponent<Probe>();
+    probe->tag = "p";
+    log.clear();
+    engine.Step(1.0 / 60, false);
+    engine.Step(1.0 / 60, false);
+    engine.Step(1.0 / 60);
+    engine.RemoveStage(&stages);
+    EXPECT_EQ(log, (std::vector<std::string>{"input 1", "p Start", "p Update", "input 2", "p Update",
+                                             "input 3", "p Update", "draw 3"}));
+    EXPECT_DOUBLE_EQ(engine.Time(), 3.0 / 60);
 }
 
 }  // namespace
