@@ -76,6 +76,7 @@ TEST(SubmitFrameTest, AMatchWhoseSubmittingFrameBeginsTheNextOneIsJudgedAsItself
     // The audit replays the stored log to the same verdict.
     Options audit;
     audit.dataDir = dir.Path().string();
+    audit.rules = (dir / "rules.json").string();  // the tournament it was played in
     std::ostringstream out;
     Audit::Main(audit, out);
     std::istringstream lines(out.str());

@@ -18,13 +18,16 @@ std::unique_ptr<MatchRecordStore> OpenStore(const std::filesystem::path& folder)
 
 class AnsweredReplay final : public PendingReplay {
 public:
-    explicit AnsweredReplay(std::optional<int> score) : score_(score) {}
+    AnsweredReplay(std::optional<int> score, std::optional<PlayedMatch> played)
+        : score_(score), played_(std::move(played)) {}
     bool Done() override { return true; }
     bool Wait(double) override { return true; }
     std::optional<int> Score() const override { return score_; }
+    std::optional<PlayedMatch> Played() const override { return played_; }
 
 private:
     std::optional<int> score_;
+    std::optional<PlayedMatch> played_;
 };
 
 // FNV-1a: tells whether the next log of the run goes on from the one stored, without keeping a copy.
@@ -39,8 +42,9 @@ uint64_t Digest(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score) {
-    return std::make_unique<AnsweredReplay>(score);
+std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score,
+                                                       std::optional<PlayedMatch> played) {
+    return std::make_unique<AnsweredReplay>(score, std::move(played));
 }
 
 LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options)
@@ -146,6 +150,19 @@ void LocalTournamentPlatform::Conclude(const Verification& verification, std::op
                                  std::to_string(verification.score));
     } else {
         FlagMatch(match, "the match's input log does not replay");
+    }
+    // What the record says is held against the log it keeps and the tournament it is ranked in: an edited
+    // record, another match's log or a log stored twice is never ranked.
+    if (std::optional<MatchRecord> record = store_->Load(match)) {
+        std::vector<std::string> flags;
+        if (verification.replay)
+            if (std::optional<PlayedMatch> played = verification.replay->Played())
+                flags = MatchCheck::AgainstLog(*record, *played);
+        if (auto rules = MatchCheck::AgainstTournament(record->rulesJson, rules_)) flags.push_back(*rules);
+        if (record->inputLog)
+            if (auto twice = MatchCheck::LogStoredTwice(*store_, match, record->seed, *record->inputLog))
+                flags.push_back(*twice);
+        for (const std::string& flag : flags) FlagMatch(match, flag);
     }
     ShowVerdict();
 }

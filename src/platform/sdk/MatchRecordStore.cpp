@@ -105,6 +105,7 @@ constexpr const char* AbandonSql =
     "                         ORDER BY sequence DESC LIMIT 1), 0)"
     " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
 constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
+constexpr const char* SameSeedSql = "SELECT id FROM matches WHERE seed = ?1 ORDER BY id";
 constexpr const char* RecentSql =
     "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at, abandoned,"
     " input_log IS NOT NULL AND replayed_score IS NULL FROM matches"
@@ -206,10 +207,12 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* loadLog = nullptr;
     sqlite3_stmt* unfinished = nullptr;
     sqlite3_stmt* awaitingReplay = nullptr;
+    sqlite3_stmt* sameSeed = nullptr;
 
-    std::array<sqlite3_stmt**, 16> All() {
-        return {&insertMatch, &insertRunning, &flag,     &finish,  &recent, &best,   &countAbove, &countRanked,
-                &loadMatch,   &loadRunning,   &replayed, &abandon, &allIds, &loadLog, &unfinished, &awaitingReplay};
+    std::array<sqlite3_stmt**, 17> All() {
+        return {&insertMatch, &insertRunning, &flag,       &finish,         &recent,   &best,
+                &countAbove,  &countRanked,   &loadMatch,  &loadRunning,    &replayed, &abandon,
+                &allIds,      &loadLog,       &unfinished, &awaitingReplay, &sameSeed};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
@@ -238,7 +241,8 @@ int MatchRecordStore::Statements::Prepare(sqlite3* db) {
                                                           {AllIdsSql, &allIds},
                                                           {LoadLogSql, &loadLog},
                                                           {UnfinishedSql, &unfinished},
-                                                          {AwaitingReplaySql, &awaitingReplay}};
+                                                          {AwaitingReplaySql, &awaitingReplay},
+                                                          {SameSeedSql, &sameSeed}};
     for (const auto& [text, out] : sql) {
         const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -627,6 +631,21 @@ std::vector<int64_t> MatchRecordStore::MatchIds() {
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
     if (rc != SQLITE_DONE) LogFailure("list the matches");
+    return ids;
+}
+
+std::vector<int64_t> MatchRecordStore::MatchesWithSeed(uint64_t seed) {
+    std::vector<int64_t> ids;
+    if (!statements_) return ids;
+    sqlite3_stmt* s = statements_->sameSeed;
+    StatementScope scope(s);
+    if (sqlite3_bind_int64(s, 1, SeedToColumn(seed)) != SQLITE_OK) {
+        LogFailure("list the matches of a seed");
+        return ids;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) LogFailure("list the matches of a seed");
     return ids;
 }
 

@@ -100,6 +100,8 @@ public:
     int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
     // Every recorded match, oldest first.
     std::vector<int64_t> MatchIds();
+    // The recorded matches played with `seed`, oldest first.
+    std::vector<int64_t> MatchesWithSeed(uint64_t seed);
     // Submitted matches whose replay has not given its verdict yet (the game ended while it ran): finished,
     // not abandoned, not flagged, with an input log and no replayed score. Oldest first, with their final
     // scores.
