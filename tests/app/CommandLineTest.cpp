@@ -216,5 +216,36 @@ TEST_F(CommandLineTest, InfoLinesOnlyWithVerbose) {
     }
 }
 
+// The line every drag movement logs (about 3,400 a match) is a debug line: not with -v, only at the debug
+// level; the levels above it keep their lines.
+TEST_F(CommandLineTest, ThePerMoveLineOnlyAtTheDebugLevel) {
+    const std::string match = "--headless --autoplay --dev --seed 4 --frames 900 --data-dir " + dir.Path().string();
+    struct Case {
+        std::string args;
+        bool info;
+        bool moves;
+    };
+    const Case cases[] = {
+        {match, false, false},
+        {match + " -v", true, false},
+        {match + " --log-level info", true, false},
+        {match + " --log-level warning", false, false},
+        {match + " --log-level debug", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 0) << r.errors.substr(0, 2000);
+        EXPECT_EQ(r.errors.find("[info] ") != std::string::npos, c.info) << r.errors.substr(0, 2000);
+        const bool spotLines = r.errors.find("spot (") != std::string::npos;
+        EXPECT_EQ(spotLines, c.moves) << r.errors.substr(0, 2000);
+        if (c.moves) {
+            EXPECT_NE(r.errors.find("[debug] spot ("), std::string::npos);
+        }
+    }
+    const Result bad = Run(match + " --log-level loud");
+    EXPECT_EQ(bad.code, 2) << bad.errors;
+}
+
 }  // namespace
 }  // namespace tess::test
