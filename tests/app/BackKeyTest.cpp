@@ -155,8 +155,8 @@ TEST_F(BackKeyTest, ClosesTheLayerOnTopOfEachScreen) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.where);
         TempDir data;
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         if (k.playedBefore) PlayedBefore(data.Path());
         GameClient c(data.Path(), k.dev);
         k.reach(c);

@@ -161,8 +161,8 @@ TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
 
 // Development matches have no platform to hand them rules; --rules reaches them all the same.
 TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     dir.Write("rules.json", R"({"time": 45, "trashes": 1, "shuffles": 0})");
     Options o = GameClient::MakeOptions(dir.Path(), true, 7, (dir / "rules.json").string());
     o.record = (dir / "dev.jsonl").string();
@@ -178,8 +178,8 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(state["shufflesLeft"], 0);
     }
     // Its replay plays the same rules.
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options r;
     r.replay = o.record;
     {
@@ -188,8 +188,8 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(c.Scene(), "GamePlay");
         EXPECT_EQ(c.State()["timeLeft"], 45);
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
 }
 
 // Standard error carries warnings and errors; the info lines (the rules of each match, ...) only with -v.

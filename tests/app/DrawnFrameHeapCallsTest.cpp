@@ -50,8 +50,8 @@ private:
 TEST(DrawnFrameHeapCallsTest, WarmSoftwareFramesOfGamePlayMakeSdlAllocateNothing) {
     ASSERT_TRUE(sdlCounted);
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = 7;

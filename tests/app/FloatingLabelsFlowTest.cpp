@@ -45,10 +45,10 @@ Box RectOf(const std::string& what, const GameObject& object) {
 class FloatingLabelsFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { Data::ResetProcessState(); }
 };
 
 // Plays quick placements through the real pointer path and looks at every frame: a label that can be
@@ -131,8 +131,8 @@ TEST_F(FloatingLabelsFlowTest, LabelsOfStreakRunsKeepClearOfTheTopBarAndOfEachOt
     for (uint64_t seed : {12u, 23u, 39u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempDir data;
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         PlayQuickPlacementsAndLook(data.Path(), seed);
     }
 }

@@ -21,13 +21,13 @@ namespace {
 class FlowTimingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         client = std::make_unique<GameClient>(dir.Path(), true);
     }
     void TearDown() override {
         client.reset();
-        Data::ResetForTests();
+        Data::ResetProcessState();
     }
 
     Engine& GameEngine() { return client->game->GetEngine(); }

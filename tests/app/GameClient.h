@@ -74,7 +74,7 @@ public:
     // Any other run (recording, replaying): control mode is switched on here.
     explicit GameClient(Options o) {
         o.headless = o.control = true;
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         game = std::make_unique<Game>(o);
         game->GetEngine().LoadSceneNow(0);
@@ -84,7 +84,7 @@ public:
         if (game && game->Violation()) ADD_FAILURE() << *game->Violation();
         server.reset();
         game.reset();
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
     }
 
     static Options MakeOptions(const std::filesystem::path& dataDir, bool dev, uint64_t seed,

@@ -29,8 +29,8 @@ namespace {
 // still shows them.
 TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     ArtLibrary::Clear();
     ArtAtlas::Clear();
     Options o;
@@ -77,8 +77,8 @@ bool Mapped(const std::string& library) {
 // dozens behind them) are never loaded.
 TEST(HeadlessArtTest, AHeadlessMatchLoadsNeitherTheSoundNorTheDownloadLibrary) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;
@@ -97,8 +97,8 @@ TEST(HeadlessArtTest, AHeadlessMatchLoadsNeitherTheSoundNorTheDownloadLibrary) {
 // one texture in one batch instead of two or three draw calls per cell.
 TEST(HeadlessArtTest, AFullBoardDrawsInAHandfulOfDrawCalls) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;

@@ -58,8 +58,8 @@ public:
 class InvariantCheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     TempDir dir;
 };
@@ -119,8 +119,8 @@ TEST_F(InvariantCheckerTest, EachBrokenRuleIsReportedWithItsFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         CheckedMatch m(dir.Path());
         m.ToTheTray();
         ASSERT_FALSE(m.violation) << *m.violation;

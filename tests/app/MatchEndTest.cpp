@@ -18,8 +18,8 @@ namespace {
 class MatchEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     TempDir dir;
 };
@@ -146,8 +146,8 @@ std::pair<std::string, std::string> PlayAndReplay(const std::filesystem::path& d
             EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
         }
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options r;
     r.headless = true;
     r.replay = o.record;

@@ -23,10 +23,10 @@ std::string ReadAll(const std::filesystem::path& file) {
 class MatchFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { Data::ResetProcessState(); }
     TempDir dir;
 };
 

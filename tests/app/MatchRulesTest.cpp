@@ -13,8 +13,8 @@ namespace {
 class MatchRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     static std::string LobbyRules(GameClient& c) {
         for (Text* text : c.game->GetEngine().FindObjectsOfType<Text>())
@@ -39,8 +39,8 @@ TEST_F(MatchRulesTest, OutOfRangeRulesReachTheMatchAsTheirDefaults) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rules);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
         auto file = dir.Path() / "rules.json";

@@ -10,8 +10,8 @@ namespace {
 class PanelsFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     TempDir dir;
 

@@ -11,10 +11,10 @@ namespace {
 class PauseFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     static void Paused(GameClient& c, bool tournament) {
         c.Seconds(1.5);

@@ -23,8 +23,8 @@ public:
 TEST(PendingSubmitTest, AScoreThatCannotBeStoredYetIsTracedAsPendingAndAsSubmittedOnceStored) {
     for (const StorageFault& fault : faults::MidRun()) {
         SCOPED_TRACE(fault.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         FaultyRecordsFolder data;
         FaultPlace& place = data.place;
         TempDir dir;

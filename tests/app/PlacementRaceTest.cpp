@@ -28,8 +28,8 @@ protected:
     };
 
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
 
     // A match with these rules from the local tournament's lobby, the tutorial closed and the tray full.
@@ -139,7 +139,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const Second second = k.second;
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto c = Match();
         auto state = c->State();
@@ -173,8 +173,8 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
         ExpectAFullTrayOfFreshPieces(state);
         EXPECT_EQ(Events("spawn").size(), 4u);  // the first fill and one refill
         c.reset();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
 TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
     for (int frames : {0, 2, 4}) {
         SCOPED_TRACE("U pressed " + std::to_string(frames) + " frames after the drop");
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto c = Match();
         auto state = c->State();
@@ -212,8 +212,8 @@ TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
         EXPECT_EQ(Events("spawn").size(), 6u);  // the first fill and the shuffle's three, no refill
         ExpectAFullTrayOfFreshPieces(state);
         c.reset();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
     const Case cases[] = {{"tutorial open", 0, 2, 3}, {"one piece in", 1, 1, 4}, {"two pieces in", 2, 1, 5}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto file = dir.Path() / "rules.json";
         std::ofstream(file) << "{}";
@@ -259,8 +259,8 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
         EXPECT_EQ(Events("shuffle").size(), k.piecesShown == 0 ? 0u : 1u);
         EXPECT_EQ(Events("spawn").size(), k.spawns);
         ExpectAFullTrayOfFreshPieces(state);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         // A fresh install for the next case: its first match opens the tutorial again.
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());

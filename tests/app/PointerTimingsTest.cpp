@@ -50,12 +50,12 @@ TEST(TimingStatsTest, FiguresOfKnownLists) {
 class PointerTimingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
 
     static int64_t Frame(GameClient& c) { return c.game->GetEngine().FrameCount(); }

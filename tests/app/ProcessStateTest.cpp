@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
 #include "app/Replay.h"
+#include "art/ArtAtlas.h"
+#include "art/ArtLibrary.h"
+#include "board/SpotView.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
+#include "platform/io/AssetPaths.h"
+#include "platform/io/SystemBrowser.h"
+#include "platform/io/WebRequest.h"
+#include "platform/sdk/Clock.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -59,6 +69,55 @@ TEST(ProcessStateTest, TwoMatchesThenAReplayOfTheFirstTellTheFirstStoryByteForBy
     ASSERT_EQ(replayed.size(), first.trace.size());
     for (size_t i = 0; i < replayed.size(); ++i)
         ASSERT_EQ(replayed[i], first.trace[i]) << "trace line " << i + 1;
+}
+
+// Each holder of process-wide state is changed as a run would leave it, and the one reset must put it
+// back as a fresh process has it.
+TEST(ProcessStateTest, TheOneResetPutsBackEveryHolderOfProcessState) {
+    struct Holder {
+        const char* name;
+        std::function<void()> change;  // as a run leaves it
+        std::function<bool()> fresh;   // as at process start
+    };
+    int launched = 0;
+    std::shared_ptr<Texture> art;
+    std::shared_ptr<Texture> atlas;
+    const Holder holders[] = {
+        {"the clock", [] { Clock::SetNowForTests(Clock::FromUtc(2001, 1, 1)); },
+         [] { return Clock::Now() > Clock::FromUtc(2020, 1, 1); }},
+        {"the trace", [] { Trace::Capture(true), Trace::Emit("x"); },
+         [] { return Trace::Captured().empty(); }},
+        {"the cells' pop-in counter", [] { SpotView::count = 5; }, [] { return SpotView::count == 0; }},
+        {"the browser a test installed",
+         [&] { SystemBrowser::SetLauncherForTests([&](const std::string&) { return ++launched > 0; }); },
+         [&] {
+             launched = 0;
+             SystemBrowser::Open("https://example.com/");
+             return launched == 0;
+         }},
+        {"a window's browser", [] { SystemBrowser::SetLaunching(true); },
+         [] { return !SystemBrowser::Launching(); }},
+        {"the art", [&] { art = ArtLibrary::Get(ArtId::HexCell); },
+         [&] { return ArtLibrary::Get(ArtId::HexCell) != art; }},
+        {"the board atlas", [&] { atlas = ArtAtlas::BoardTexture(); },
+         [&] { return ArtAtlas::BoardTexture() != atlas; }},
+        {"plain http a test allowed", [] { WebRequest::AllowPlainHttpForTests("http://127.0.0.1:9"); },
+         [] { return !WebRequest::IsFetchable("http://127.0.0.1:9/a.png"); }},
+        {"the assets folder told", [] { AssetPaths::AssetsDir(); },
+         [] {
+             LogCapture log;
+             AssetPaths::AssetsDir();
+             return log.Contains("assets from ");
+         }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        ServiceContext context;
+        h.change();
+        ServiceContext::ResetStatics();
+        EXPECT_TRUE(h.fresh());
+    }
+    ServiceContext::ResetStatics();
 }
 
 }  // namespace

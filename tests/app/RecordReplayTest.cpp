@@ -50,10 +50,10 @@ std::vector<fs::path> Entries(const fs::path& dir) {
 class RecordReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     // Through Home and the lobby into the first match; the tutorial of a first match is closed.
     static void EnterLocalMatch(GameClient& c) {
@@ -76,8 +76,8 @@ protected:
     }
     // Replays run.jsonl to its end; the state there and the trace it wrote.
     std::pair<nlohmann::json, std::vector<std::string>> Replay() {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         GameClient r(Replaying());
         r.Step(int(Options::MaxFrames));  // stops at the recorded end
         return {r.State(), Trace::Captured()};
@@ -296,8 +296,8 @@ TEST_F(RecordReplayTest, AReplayNamesTheMatchesAsTheLiveRunDidWhateverTheHistory
         GameClient c(o);
         EnterLocalMatch(c);
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o = GameClient::MakeOptions(dir.Path(), false, 30, std::nullopt);
     o.record = (dir / "run.jsonl").string();
     std::vector<std::string> live;

@@ -25,8 +25,8 @@ int Number(const std::string& text) {
 class ScoreDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
     TempDir dir;
 };
@@ -35,8 +35,8 @@ TEST_F(ScoreDisplayTest, TheShownScoreNeverGoesDownAndTheBestNeverRunsAheadOfIt)
     // A first install, and one whose best is above the first placements' points.
     for (int bestBefore : {0, 45}) {
         SCOPED_TRACE("best before the match " + std::to_string(bestBefore));
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
         GameClient c(dir.Path(), true);

@@ -50,10 +50,10 @@ private:
 class ShutdownTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     // A player who has played before: Home shows the promotion artwork, which streams its pictures.
     void PlayedBefore() {

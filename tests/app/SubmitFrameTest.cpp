@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // A player quick enough to tap Submit and, in the same frame, where the next match's Play comes up: the
 // first match is honest and must stay so, whatever else its submitting frame began.
 TEST(SubmitFrameTest, AMatchWhoseSubmittingFrameBeginsTheNextOneIsJudgedAsItself) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     TempDir dir;
     std::ofstream(dir / "rules.json") << R"({"time": 5})";
     int64_t firstId = 0;

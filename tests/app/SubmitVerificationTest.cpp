@@ -95,8 +95,8 @@ TEST(SubmitVerificationTest, TheSubmittingFrameDoesNotWaitForTheReplayAndTheVerd
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         TempDir dir;
         const fs::path db = dir / "tournament.db";
         if (k.answer) std::ofstream(dir / "answer") << k.answer << '\n';

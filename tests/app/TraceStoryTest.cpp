@@ -13,8 +13,8 @@ namespace {
 class TraceStoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
     }
 
     static std::vector<nlohmann::json> Events(const std::string& type) {

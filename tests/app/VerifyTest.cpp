@@ -325,8 +325,8 @@ public:
 };
 
 TEST(SubmitTest, TheSubmissionIsTracedOnlyOnceThePlatformHasTheScore) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     TempDir dir;
     GameClient c(dir.Path(), true);
     ASSERT_NO_FATAL_FAILURE(c.PlayADevMatchToGameOver());

@@ -22,13 +22,13 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
+        GameParam::ResetProcessState();
+        Data::ResetProcessState();
         engine.Scenes().Register(2, "GamePlay", &GamePlayScene::Build);
         engine.LoadSceneNow(2);
     }
     void TearDown() override {
-        Data::ResetForTests();
+        Data::ResetProcessState();
         PreferencesStore::Install(nullptr);
     }
     // The position among its siblings of the top-level object of the screen that holds `go`.

@@ -46,11 +46,11 @@ protected:
 
     void SetUp() override {
         PreferencesStore::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        GameParam::ResetProcessState();
+        Data::ResetProcessState();
+        Trace::ResetProcessState();
         SwipeDetector::ResetInstance();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         engine.Scenes().Register(GamePlay, "GamePlay", [](Engine&) {});
         engine.Scenes().Register(GameOver, "GameOver", [](Engine&) {});
         engine.LoadSceneNow(GamePlay);
@@ -64,10 +64,10 @@ protected:
     }
     void TearDown() override {
         events_.reset();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         SwipeDetector::ResetInstance();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        Data::ResetProcessState();
+        Trace::ResetProcessState();
         PreferencesStore::Install(nullptr);
     }
 

@@ -95,7 +95,7 @@ public:
     std::vector<std::string> names;
 
     void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
-    void TearDown() override { Clock::ResetForTests(); }
+    void TearDown() override { Clock::ResetProcessState(); }
 
     std::unique_ptr<LocalTournamentPlatform> Make(LocalTournamentOptions options = {}) {
         options.dataFolder = folder.Path();
