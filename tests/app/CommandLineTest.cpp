@@ -11,6 +11,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess::test {
 namespace {
@@ -161,8 +162,7 @@ TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
 
 // Development matches have no platform to hand them rules; --rules reaches them all the same.
 TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
-    Data::ResetProcessState();
-    GameParam::ResetProcessState();
+    ServiceContext::ResetStatics();
     dir.Write("rules.json", R"({"time": 45, "trashes": 1, "shuffles": 0})");
     Options o = GameClient::MakeOptions(dir.Path(), true, 7, (dir / "rules.json").string());
     o.record = (dir / "dev.jsonl").string();
@@ -178,8 +178,7 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(state["shufflesLeft"], 0);
     }
     // Its replay plays the same rules.
-    Data::ResetProcessState();
-    GameParam::ResetProcessState();
+    ServiceContext::ResetStatics();
     Options r;
     r.replay = o.record;
     {
@@ -188,8 +187,7 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(c.Scene(), "GamePlay");
         EXPECT_EQ(c.State()["timeLeft"], 45);
     }
-    Data::ResetProcessState();
-    GameParam::ResetProcessState();
+    ServiceContext::ResetStatics();
 }
 
 // Standard error carries warnings and errors; the info lines (the rules of each match, ...) only with -v.

@@ -12,6 +12,7 @@
 #include "match/GameOverManager.h"
 #include "match/GameParam.h"
 #include "match/PersistentManager.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 
@@ -21,8 +22,7 @@ namespace {
 class FlowTimingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
+        ServiceContext::ResetStatics();
         client = std::make_unique<GameClient>(dir.Path(), true);
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess::test {
@@ -10,10 +11,7 @@ namespace {
 
 class PauseFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
     void TearDown() override { Data::ResetProcessState(); }
 
     static void Paused(GameClient& c, bool tournament) {

@@ -10,6 +10,7 @@
 #include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Image.h"
 
 namespace tess::test {
@@ -27,10 +28,7 @@ protected:
         nlohmann::json tiles;
     };
 
-    void SetUp() override {
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
 
     // A match with these rules from the local tournament's lobby, the tutorial closed and the tray full.
     std::unique_ptr<GameClient> Match(const std::string& rules = "{}") {
@@ -173,8 +171,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
         ExpectAFullTrayOfFreshPieces(state);
         EXPECT_EQ(Events("spawn").size(), 4u);  // the first fill and one refill
         c.reset();
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
+        ServiceContext::ResetStatics();
     }
 }
 
@@ -212,8 +209,7 @@ TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
         EXPECT_EQ(Events("spawn").size(), 6u);  // the first fill and the shuffle's three, no refill
         ExpectAFullTrayOfFreshPieces(state);
         c.reset();
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
+        ServiceContext::ResetStatics();
     }
 }
 
@@ -259,8 +255,7 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
         EXPECT_EQ(Events("shuffle").size(), k.piecesShown == 0 ? 0u : 1u);
         EXPECT_EQ(Events("spawn").size(), k.spawns);
         ExpectAFullTrayOfFreshPieces(state);
-        Data::ResetProcessState();
-        GameParam::ResetProcessState();
+        ServiceContext::ResetStatics();
         // A fresh install for the next case: its first match opens the tutorial again.
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());

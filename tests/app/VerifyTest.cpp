@@ -8,13 +8,14 @@
 #include <sys/wait.h>
 
 #include "GameClient.h"
-#include "replay/InputLog.h"
 #include "app/Replay.h"
-#include "replay/TraceDigest.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"
 #include "platform/sdk/TournamentPlatform.h"
+#include "replay/InputLog.h"
+#include "replay/TraceDigest.h"
 
 namespace tess::test {
 namespace {
@@ -325,8 +326,7 @@ public:
 };
 
 TEST(SubmitTest, TheSubmissionIsTracedOnlyOnceThePlatformHasTheScore) {
-    Data::ResetProcessState();
-    GameParam::ResetProcessState();
+    ServiceContext::ResetStatics();
     TempDir dir;
     GameClient c(dir.Path(), true);
     ASSERT_NO_FATAL_FAILURE(c.PlayADevMatchToGameOver());

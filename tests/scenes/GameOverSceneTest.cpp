@@ -7,6 +7,7 @@
 #include "match/GameOverManager.h"
 #include "match/GameParam.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Text.h"
@@ -23,8 +24,7 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetProcessState();
-        Data::ResetProcessState();
+        ServiceContext::ResetStatics();
         GameOverManager::ResetProcessState();
         engine.Scenes().Register(1, "Home", [](Engine&) {});
         engine.Scenes().Register(3, "GameOver", &GameOverScene::Build);

@@ -8,6 +8,7 @@
 #include "match/GameParam.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "scenes/GamePlayScene.h"
@@ -22,8 +23,7 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetProcessState();
-        Data::ResetProcessState();
+        ServiceContext::ResetStatics();
         engine.Scenes().Register(2, "GamePlay", &GamePlayScene::Build);
         engine.LoadSceneNow(2);
     }

@@ -8,6 +8,7 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"
@@ -46,8 +47,7 @@ protected:
 
     void SetUp() override {
         PreferencesStore::Install(nullptr);
-        GameParam::ResetProcessState();
-        Data::ResetProcessState();
+        ServiceContext::ResetStatics();
         Trace::ResetProcessState();
         SwipeDetector::ResetInstance();
         SwipeDetector::ResetProcessState();
