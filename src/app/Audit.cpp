@@ -51,7 +51,7 @@ int Audit::Main(const Options& options, std::ostream& out) {
         if (std::optional<std::string> rules = MatchCheck::AgainstTournament(record->rulesJson, tournament))
             flags.push_back(*rules);
         if (record->inputLog) {
-            if (auto twice = MatchCheck::LogStoredTwice(*store, record->id, record->seed, *record->inputLog))
+            if (auto twice = MatchCheck::LogStoredTwice(*store, record->id, record->seed, &*record->inputLog))
                 flags.push_back(*twice);
             std::string error;
             auto summary = Replay::RunText(*record->inputLog, error);

@@ -153,15 +153,13 @@ void LocalTournamentPlatform::Conclude(const Verification& verification, std::op
     }
     // What the record says is held against the log it keeps and the tournament it is ranked in: an edited
     // record, another match's log or a log stored twice is never ranked.
-    if (std::optional<MatchRecord> record = store_->Load(match)) {
+    if (std::optional<MatchRecord> record = store_->Load(match, false)) {
         std::vector<std::string> flags;
         if (verification.replay)
             if (std::optional<PlayedMatch> played = verification.replay->Played())
                 flags = MatchCheck::AgainstLog(*record, *played);
         if (auto rules = MatchCheck::AgainstTournament(record->rulesJson, rules_)) flags.push_back(*rules);
-        if (record->inputLog)
-            if (auto twice = MatchCheck::LogStoredTwice(*store_, match, record->seed, *record->inputLog))
-                flags.push_back(*twice);
+        if (auto twice = MatchCheck::LogStoredTwice(*store_, match, record->seed)) flags.push_back(*twice);
         for (const std::string& flag : flags) FlagMatch(match, flag);
     }
     ShowVerdict();

@@ -80,10 +80,16 @@ std::optional<std::string> MatchCheck::AgainstTournament(const std::string& reco
 }
 
 std::optional<std::string> MatchCheck::LogStoredTwice(MatchRecordStore& store, int64_t match, uint64_t seed,
-                                                      const std::string& log) {
+                                                      const std::string* log) {
+    std::optional<std::string> own;
     for (int64_t other : store.MatchesWithSeed(seed)) {
         if (other == match) continue;
-        if (std::optional<std::string> theirs = store.InputLog(other); theirs && *theirs == log)
+        if (!log) {  // read once, and only when there is another match to hold it against
+            own = store.InputLog(match);
+            if (!own) return std::nullopt;
+            log = &*own;
+        }
+        if (std::optional<std::string> theirs = store.InputLog(other); theirs && *theirs == *log)
             return "the same input log is stored for match #" + std::to_string(other);
     }
     return std::nullopt;

@@ -29,10 +29,11 @@ public:
     // tournament's match); nothing when they agree.
     static std::optional<std::string> AgainstTournament(const std::string& recordRulesJson,
                                                         const TournamentPlatform::Rules& tournament);
-    // The flag of a match whose whole input log `log` is also stored for another record (the same log
-    // stored twice); nothing when no other record holds it.
+    // The flag of a match whose whole input log (`log`, or read from the store when not given and another
+    // record has its seed) is also stored for another record of that seed (the same log stored twice);
+    // nothing when no other record holds it.
     static std::optional<std::string> LogStoredTwice(MatchRecordStore& store, int64_t match, uint64_t seed,
-                                                     const std::string& log);
+                                                     const std::string* log = nullptr);
 };
 
 }  // namespace tess

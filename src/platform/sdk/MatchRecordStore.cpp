@@ -715,7 +715,7 @@ int MatchRecordStore::CountRanked() {
     return sqlite3_column_int(s, 0);
 }
 
-std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
+std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId, bool withLog) {
     if (!statements_) return std::nullopt;
     MatchRecord record;
     {
@@ -736,8 +736,10 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         if (sqlite3_column_type(s, 5) != SQLITE_NULL) record.finalScore = sqlite3_column_int(s, 5);
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
-        if (sqlite3_column_type(s, 11) != SQLITE_NULL) record.inputLog = InputLog(matchId);
-        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnLog(s, 8);
+        if (withLog && sqlite3_column_type(s, 11) != SQLITE_NULL)
+            record.inputLog = InputLog(matchId);
+        else if (withLog && sqlite3_column_type(s, 8) != SQLITE_NULL)
+            record.inputLog = ColumnLog(s, 8);
         if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
         if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }

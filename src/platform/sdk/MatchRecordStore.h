@@ -114,7 +114,8 @@ public:
     // Finished, unflagged matches with a final score above `score`, and all of them.
     int CountRankedAbove(int score);
     int CountRanked();
-    std::optional<MatchRecord> Load(int64_t matchId);
+    // Without `withLog` the record's input log is left unread (it may be large).
+    std::optional<MatchRecord> Load(int64_t matchId, bool withLog = true);
 
     const std::filesystem::path& File() const { return file_; }
     // True while nothing recorded reaches a file.
