@@ -74,7 +74,9 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--verify", o.verify, "Replay an input log headless and print its score as JSON")
         ->check(CLI::ExistingFile);
     app.add_option("--expect-score", o.expectScore, "With --verify: exit 0 only when the replay scores this");
-    app.add_flag("--audit", o.audit, "Replay every stored tournament match and print one JSON line each");
+    app.add_flag("--audit", o.audit,
+                 "Replay every stored tournament match (against the --rules tournament) and print one JSON "
+                 "line each");
     app.add_flag("--check-invariants", o.checkInvariants, "Check the match's invariants after every frame");
     app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked")
         ->check(WholeNumber);
