@@ -235,7 +235,7 @@ LobbyModel LocalTournamentPlatform::MakeLobby() {
     LobbyModel model;
     model.rules = rules_;
     model.recentResults = History(options_.recentResults);
-    model.bestScore = store_->BestScore();
+    model.bestScore = BestScore();
     model.notice = notice_;
     return model;
 }
@@ -450,13 +450,15 @@ ResultsModel LocalTournamentPlatform::MakeResults(int score) {
                             ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_))
                             : matchName_;
     results.finalScore = score;
-    results.rank = 1 + store_->CountRankedAbove(score);
-    results.rankedMatches = store_->CountRanked();
+    // Ranked in the tournament of the rules played: a match of other (easier) rules is not its match.
+    const std::string rules = RulesFile::ToJson(rules_);
+    results.rank = 1 + store_->CountRankedAbove(score, &rules);
+    results.rankedMatches = store_->CountRanked(&rules);
     results.flagged = flagged_;
     results.flagReason = flagReason_;
     results.rules = rules_;
     results.recentResults = History(options_.recentResults);
-    results.bestScore = store_->BestScore();
+    results.bestScore = store_->BestScore(&rules);
     return results;
 }
 
@@ -486,7 +488,8 @@ std::vector<MatchResult> LocalTournamentPlatform::History(int count) {
 }
 
 std::optional<int> LocalTournamentPlatform::BestScore() {
-    return store_->BestScore();
+    const std::string rules = RulesFile::ToJson(rules_);
+    return store_->BestScore(&rules);
 }
 
 }  // namespace tess

@@ -110,12 +110,15 @@ constexpr const char* RecentSql =
     "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at, abandoned,"
     " input_log IS NOT NULL AND replayed_score IS NULL FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
+// ?2 (?1 for the best and the count): the tournament's rules, or NULL for every tournament's matches.
 constexpr const char* BestSql =
-    "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
+    "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0"
+    " AND (?1 IS NULL OR rules = ?1)";
 constexpr const char* CountAboveSql =
-    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND final_score > ?1";
+    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND final_score > ?1"
+    " AND (?2 IS NULL OR rules = ?2)";
 constexpr const char* CountRankedSql =
-    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
+    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND (?1 IS NULL OR rules = ?1)";
 constexpr const char* LoadMatchSql =
     "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score,"
     " abandoned, log_base FROM matches WHERE id = ?1";
@@ -158,6 +161,12 @@ int BindLog(sqlite3_stmt* statement, int index, const auto& op) {
     return op.logCompressed
                ? sqlite3_bind_blob64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC)
                : sqlite3_bind_text64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// The tournament's rules as a ranking query takes them: NULL for every tournament.
+int BindRules(sqlite3_stmt* statement, int index, const std::string* rules) {
+    if (!rules) return sqlite3_bind_null(statement, index);
+    return sqlite3_bind_text64(statement, index, rules->data(), rules->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int64_t SeedToColumn(uint64_t seed) {
@@ -680,11 +689,11 @@ std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
     return results;
 }
 
-std::optional<int> MatchRecordStore::BestScore() {
+std::optional<int> MatchRecordStore::BestScore(const std::string* rules) {
     if (!statements_) return std::nullopt;
     sqlite3_stmt* s = statements_->best;
     StatementScope scope(s);
-    const int rc = sqlite3_step(s);
+    const int rc = BindRules(s, 1, rules) == SQLITE_OK ? sqlite3_step(s) : SQLITE_ERROR;
     if (rc != SQLITE_ROW) {
         LogFailure("read the best score");
         return std::nullopt;
@@ -693,22 +702,23 @@ std::optional<int> MatchRecordStore::BestScore() {
     return sqlite3_column_int(s, 0);
 }
 
-int MatchRecordStore::CountRankedAbove(int score) {
+int MatchRecordStore::CountRankedAbove(int score, const std::string* rules) {
     if (!statements_) return 0;
     sqlite3_stmt* s = statements_->countAbove;
     StatementScope scope(s);
-    if (sqlite3_bind_int(s, 1, score) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW) {
+    if (sqlite3_bind_int(s, 1, score) != SQLITE_OK || BindRules(s, 2, rules) != SQLITE_OK ||
+        sqlite3_step(s) != SQLITE_ROW) {
         LogFailure("rank a score");
         return 0;
     }
     return sqlite3_column_int(s, 0);
 }
 
-int MatchRecordStore::CountRanked() {
+int MatchRecordStore::CountRanked(const std::string* rules) {
     if (!statements_) return 0;
     sqlite3_stmt* s = statements_->countRanked;
     StatementScope scope(s);
-    if (sqlite3_step(s) != SQLITE_ROW) {
+    if (BindRules(s, 1, rules) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW) {
         LogFailure("count ranked matches");
         return 0;
     }

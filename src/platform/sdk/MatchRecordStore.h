@@ -109,11 +109,13 @@ public:
 
     // Finished matches, newest first.
     std::vector<MatchResult> RecentResults(int count);
-    // Best final score among finished matches that are not flagged.
-    std::optional<int> BestScore();
-    // Finished, unflagged matches with a final score above `score`, and all of them.
-    int CountRankedAbove(int score);
-    int CountRanked();
+    // Best final score among finished matches that are not flagged; given a tournament's rules (as
+    // recorded), among its matches only.
+    std::optional<int> BestScore(const std::string* rules = nullptr);
+    // Finished, unflagged matches with a final score above `score`, and all of them (of the tournament of
+    // `rules` when given).
+    int CountRankedAbove(int score, const std::string* rules = nullptr);
+    int CountRanked(const std::string* rules = nullptr);
     // Without `withLog` the record's input log is left unread (it may be large).
     std::optional<MatchRecord> Load(int64_t matchId, bool withLog = true);
 

@@ -342,6 +342,44 @@ TEST_F(MatchIntegrityTest, AMatchWhoseRecordItsLogOrTheTournamentDisagreeWithIsN
     }
 }
 
+// A match ranks in the tournament whose rules it was played with: one played and verified with easier
+// rules is not the best of the built-in tournament, and stays the best of its own.
+TEST_F(MatchIntegrityTest, AMatchRanksOnlyInTheTournamentOfItsRules) {
+    std::ofstream(folder / "easy.json") << R"({"time": 900, "trashes": 99})";
+    int replayed = 70;  // the replays agree with what is submitted
+    auto options = [&](bool easy) {
+        LocalTournamentOptions o;
+        if (easy) o.rulesFile = folder / "easy.json";
+        o.matchLog = [easy] {
+            return std::string(easy ? "header\neasy play\nend\n" : "header\nplay\nend\n");
+        };
+        o.verifier = [&](const std::string&) { return PendingReplay::Answered(replayed); };
+        return o;
+    };
+    {
+        auto easy = Make(options(true));
+        Enter(*easy);
+        easy->ReportRunningScore(70);
+        easy->SubmitFinalScore(70);
+        easy->Update();
+        EXPECT_FALSE(easy->LastResults()->flagged);
+        EXPECT_EQ(easy->BestScore(), std::optional<int>(70));
+    }
+    auto standard = Make(options(false));
+    EXPECT_EQ(standard->BestScore(), std::nullopt);
+    Enter(*standard);
+    replayed = 40;
+    standard->ReportRunningScore(40);
+    standard->SubmitFinalScore(40);
+    standard->Update();
+    ASSERT_TRUE(standard->LastResults());
+    EXPECT_EQ(standard->LastResults()->rank, 1);
+    EXPECT_EQ(standard->LastResults()->rankedMatches, 1);
+    EXPECT_EQ(standard->BestScore(), std::optional<int>(40));
+    standard.reset();
+    EXPECT_EQ(Make(options(true))->BestScore(), std::optional<int>(70));
+}
+
 // The score is stored before its replay starts, so a game that ends while it runs loses nothing: the
 // match waits in the records, ranked as submitted, and the next start replays it.
 TEST_F(MatchIntegrityTest, AMatchWhoseReplayWasCutShortIsReplayedAtTheNextStart) {
