@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""Compares each game library's includes with the libraries its CMakeLists.txt declares.
+"""Compares each library's includes with the libraries its CMakeLists.txt declares.
 
-Every folder under src/ builds one library. A folder may include the headers of the libraries it
+Every folder under src/ builds one library: the game's, the messages it shares with the server
+(protocol) and the server's own (server/...). A folder may include the headers of the libraries it
 declares (DEPS, or target_link_libraries) and no others; a declared library whose headers it never
-includes is a stale declaration. Outside libraries count too: SDL, SQLite and curl headers may be
-included only where those libraries are declared. Prints one line per mismatch; exit 1 if any.
-Usage: scripts/check-layers.py [source root]
+includes is a stale declaration. Outside libraries count too: SDL, SQLite, curl, libsodium, zlib,
+libpqxx and Boost headers may be included only where those libraries are declared, and one that only
+the folder's .cpp files include is linked PRIVATE, so that it does not leak to the folder's users.
+The browser page's folder (platform/web) builds only for wasm and is left out. Prints one line per
+mismatch; exit 1 if any. With --graph, prints the include graph instead (one line per library).
+Usage: scripts/check-layers.py [--graph] [source root]
 """
 import os
 import re
 import sys
 
-root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+args = [a for a in sys.argv[1:] if a != "--graph"]
+graph = "--graph" in sys.argv[1:]
+root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
 src = os.path.join(root, "src")
 
 # The outside libraries whose headers are checked, by the first part of the included path.
 OUTSIDE = {
     "SDL": "PkgConfig::SDL2", "SDL_ttf": "PkgConfig::SDL2_TTF", "SDL_image": "PkgConfig::SDL2_IMAGE",
     "SDL_mixer": "PkgConfig::SDL2_MIXER", "sqlite3": "SQLite::SQLite3", "curl": "CURL::libcurl",
-    "sodium": "PkgConfig::SODIUM",
+    "sodium": "PkgConfig::SODIUM", "zlib": "ZLIB::ZLIB", "pqxx": "PkgConfig::PQXX", "boost": "Boost::headers",
 }
 # Headers of an outside library that it lets a folder use without linking it (loaded at run time).
 HEADER_ONLY_USE = {"PkgConfig::SDL2_MIXER", "PkgConfig::SDL2_IMAGE", "CURL::libcurl"}
@@ -27,8 +33,8 @@ def folders():
     for dirpath, _, files in os.walk(src):
         if "CMakeLists.txt" in files:
             rel = os.path.relpath(dirpath, src)
-            if rel.startswith("server") or rel in ("protocol", "platform/web"):
-                continue  # the server's libraries, and the browser page's (only its build sees them)
+            if rel == "platform/web":
+                continue  # the browser page's: only a wasm build sees it
             yield rel
 
 def declared_name(cmake_text, folder):
@@ -37,6 +43,15 @@ def declared_name(cmake_text, folder):
         return "tess_" + m.group(1)
     m = re.search(r"add_library\(\s*(\w+)", cmake_text)
     return m.group(1) if m else None
+
+def private_deps(cmake_text):
+    """The libraries linked PRIVATE (headers of an outside library used PRIVATE count as private too)."""
+    deps = set()
+    for m in re.finditer(r"target_link_libraries\(\s*\S+\s+PRIVATE([^)]*)\)", cmake_text):
+        deps.update(t for t in m.group(1).split() if not t.startswith("$"))
+    for m in re.finditer(r"target_include_directories\(\s*\S+\s+PRIVATE\s+\$<TARGET_PROPERTY:([\w:]+),", cmake_text):
+        deps.add(m.group(1))
+    return deps
 
 def declared_deps(cmake_text):
     deps = set()
@@ -74,12 +89,15 @@ for folder in folders():
         texts[folder] = desktop_only(f.read())
     names[folder] = declared_name(texts[folder], folder)
 
+edges = {}
 include_re = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 problems = []
 for folder, text in sorted(texts.items()):
     own = names[folder]
     deps = declared_deps(text)
+    private = private_deps(text)
     used = set()
+    in_headers = set()
     # Files built into another library (EXCLUDE) answer to that one; the browser page's entry point
     # is linked with the libraries cmake/WebPage.cmake names.
     excluded = set()
@@ -114,13 +132,32 @@ for folder, text in sorted(texts.items()):
             if lib is None or lib == own:
                 continue
             used.add(lib)
+            if file.endswith(".h"):
+                in_headers.add(lib)
             if lib not in file_deps:
                 problems.append(f"src/{folder}/{file}: includes {inc} but {own} does not declare {lib}")
     game_libs = set(names.values()) | set(OUTSIDE.values())
     for dep in sorted(deps & game_libs):
         if dep not in used and dep != own:
             problems.append(f"src/{folder}/CMakeLists.txt: {own} declares {dep} but includes none of its headers")
+    # An outside library that no header of the folder includes stays behind it.
+    for dep in sorted((used & set(OUTSIDE.values())) - in_headers - private):
+        problems.append(f"src/{folder}/CMakeLists.txt: only {own}'s .cpp files include {dep}: link it PRIVATE")
+    edges[own] = sorted(n for n in used if n in names.values() and n != own)
 
+if graph:
+    short = lambda n: n[len("tess_"):] if n.startswith("tess_") else n
+    # Each library after the ones it depends on (by name among those ready), so the graph reads upwards.
+    done, order = set(), []
+    while len(order) < len(edges):
+        ready = sorted(n for n in edges if n not in done and set(edges[n]) <= done)
+        if not ready:  # a cycle: what is left, as it is
+            ready = sorted(n for n in edges if n not in done)
+        order.append(ready[0])
+        done.add(ready[0])
+    for own in order:
+        print(f"{short(own)}: {' '.join(short(d) for d in edges[own])}".rstrip())
+    sys.exit(0)
 for p in problems:
     print(p)
 if problems:

@@ -8,7 +8,9 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "platform/io/DataFolder.h"
+#include "platform/sdk/MatchCheck.h"
 #include "platform/sdk/MatchRecordStore.h"
+#include "platform/sdk/RulesFile.h"
 
 namespace tess {
 
@@ -26,6 +28,9 @@ int Audit::Main(const Options& options, std::ostream& out) {
         std::cerr << "tessaroo: cannot read the match records at " << file.string() << '\n';
         return 1;
     }
+    // The tournament the matches are ranked in: the rules file given, or the built-in rules.
+    const TournamentPlatform::Rules tournament =
+        options.rules ? RulesFile::Load(*options.rules) : RulesFile::Defaults();
     bool anyFailed = false;
     for (int64_t id : store->MatchIds()) {
         auto record = store->Load(id);
@@ -43,9 +48,16 @@ int Audit::Main(const Options& options, std::ostream& out) {
             flags.push_back("unfinished");
         else if (!record->inputLog)
             flags.push_back("no input log");
+        if (std::optional<std::string> rules = MatchCheck::AgainstTournament(record->rulesJson, tournament))
+            flags.push_back(*rules);
         if (record->inputLog) {
+            if (auto twice = MatchCheck::LogStoredTwice(*store, record->id, record->seed, &*record->inputLog))
+                flags.push_back(*twice);
             std::string error;
             auto summary = Replay::RunText(*record->inputLog, error);
+            if (summary)
+                for (std::string& flag : MatchCheck::AgainstLog(*record, {summary->seed, summary->rules}))
+                    flags.push_back(std::move(flag));
             if (!summary) {
                 flags.push_back("does not replay: " + error);
             } else if (!summary->submitted) {

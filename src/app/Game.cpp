@@ -144,7 +144,7 @@ void CheckOutputs(const Options& o) {
 }  // namespace
 
 Game::Game(Options options) : options_(std::move(options)) {
-    Log::SetVerbose(options_.verbose);
+    Log::SetLevel(options_.Logging());
     CheckOutputs(options_);
     if (options_.replay) {
         std::string error;

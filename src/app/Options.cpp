@@ -29,6 +29,14 @@ constexpr const char* ExitCodes = R"(Exit codes:
 )";
 }  // namespace
 
+LogLevel Options::Logging() const {
+    if (!logLevel) return verbose ? LogLevel::Info : LogLevel::Warning;
+    if (*logLevel == "debug") return LogLevel::Debug;
+    if (*logLevel == "info") return LogLevel::Info;
+    if (*logLevel == "error") return LogLevel::Error;
+    return LogLevel::Warning;
+}
+
 std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     CLI::App app{"Tessaroo, a hexagonal block puzzle"};
     app.footer(ExitCodes);
@@ -40,7 +48,10 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_flag("--autoplay", o.autoplay, "A bot plays through the real pointer path");
     app.add_option("--autoplay-seed", o.autoplaySeed, "Seed of the bot's own choices (default: from --seed)")
         ->check(WholeNumber);
-    app.add_flag("-v,--verbose", o.verbose, "Log info lines too");
+    app.add_flag("-v,--verbose", o.verbose, "Log info lines too (--log-level info)");
+    app.add_option("--log-level", o.logLevel,
+                   "Lowest level logged: debug (each drag movement too), info, warning (default), error")
+        ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
     app.add_option("--screenshot", o.screenshot, "Render off-screen and write a PNG (with --at-frame)");
     app.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(CLI::NonNegativeNumber);
     app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
@@ -63,7 +74,9 @@ std::optional<int> Options::Parse(int argc, char** argv, Options& o) {
     app.add_option("--verify", o.verify, "Replay an input log headless and print its score as JSON")
         ->check(CLI::ExistingFile);
     app.add_option("--expect-score", o.expectScore, "With --verify: exit 0 only when the replay scores this");
-    app.add_flag("--audit", o.audit, "Replay every stored tournament match and print one JSON line each");
+    app.add_flag("--audit", o.audit,
+                 "Replay every stored tournament match (against the --rules tournament) and print one JSON "
+                 "line each");
     app.add_flag("--check-invariants", o.checkInvariants, "Check the match's invariants after every frame");
     app.add_option("--fuzz", o.fuzz, "Play one session of random input from this seed, invariants checked")
         ->check(WholeNumber);

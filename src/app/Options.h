@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "replay/LogLimits.h"
 
 namespace tess {
@@ -25,6 +26,9 @@ struct Options {
     // The bot's own generator (its choices among equal moves); derived from --seed when not given.
     std::optional<uint64_t> autoplaySeed;
     bool verbose = false;
+    // --log-level: the lowest level logged; without it -v gives info, else warnings and errors.
+    std::optional<std::string> logLevel;
+    LogLevel Logging() const;
     std::optional<std::string> screenshot;
     int64_t atFrame = 30;
     int64_t frames = -1;  // -1: until the window closes (or, headless, until the run is over)

@@ -50,6 +50,16 @@ public:
         if (j.is_object() && j.value("submitted", false) && j.contains("score") &&
             j["score"].is_number_integer())
             score_ = j["score"].get<int>();
+        // The match it played, to be held against the record (the rules are null when none began).
+        if (j.is_object() && j.contains("seed") && j["seed"].is_number_unsigned() && j.contains("rules") &&
+            j["rules"].is_object()) {
+            PlayedMatch played;
+            played.seed = j["seed"].get<uint64_t>();
+            played.rules.emplace();
+            for (const auto& [key, value] : j["rules"].items())
+                if (value.is_number_integer()) (*played.rules)[key] = value.get<int>();
+            played_ = std::move(played);
+        }
         return true;
     }
 
@@ -68,6 +78,7 @@ public:
     }
 
     std::optional<int> Score() const override { return score_; }
+    std::optional<PlayedMatch> Played() const override { return played_; }
 
 private:
     void Drain() {
@@ -112,6 +123,7 @@ private:
     bool reaped_ = false;
     std::string outputText_;
     std::optional<int> score_;
+    std::optional<PlayedMatch> played_;
 };
 
 bool WriteAll(int fd, const std::string& text) {

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     tess::Options options;
     if (auto code = tess::Options::Parse(argc, argv, options)) return *code;
     // Before anything logs: --verify, --audit and --fuzz never make a Game, which would set it.
-    tess::Log::SetVerbose(options.verbose);
+    tess::Log::SetLevel(options.Logging());
     tess::Game::InstallStopSignals();
     try {
         if (options.verify) return tess::Verifier::Main(options, std::cout, true);

@@ -8,6 +8,7 @@
 
 #include "art/ArtCache.h"
 #include "art/ArtLibrary.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -110,5 +111,10 @@ void ArtAtlas::Clear() {
     std::lock_guard lock(cache.mutex);
     cache.board.reset();
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&ArtAtlas::Clear);
+}  // namespace
 
 }  // namespace tess

@@ -9,6 +9,7 @@
 #include "art/MarkArt.h"
 #include "art/PromoArt.h"
 #include "art/ShapeArt.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 namespace {
@@ -210,5 +211,10 @@ void ArtLibrary::Clear() {
     std::lock_guard lock(cache.mutex);
     cache.textures.fill(nullptr);
 }
+
+namespace {
+// Put back with every other process-wide state (ServiceContext::ResetStatics): a run starts on fresh art.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&ArtLibrary::Clear);
+}  // namespace
 
 }  // namespace tess

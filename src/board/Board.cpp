@@ -209,7 +209,7 @@ void Board::ClearPreview() {
 void Board::HandleDragItem(ItemGroupView* itemGroup) {
     if (!itemGroup || !itemGroup->InTray()) return;
     SpotView* spot = GetSpotView(itemGroup);
-    if (spot && Log::Verbose()) Log::Info("spot " + Coordinates(spot->position));
+    if (spot && Log::Enabled(LogLevel::Debug)) Log::Debug("spot " + Coordinates(spot->position));
     FillDestinationSpots(itemGroup, spot, dragDestination_);
     if (itemGroup->items.empty() || dragDestination_.size() != itemGroup->items.size())
         dragDestination_.clear();

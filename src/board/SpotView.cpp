@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
@@ -156,5 +157,10 @@ Routine SpotView::PlayTestAnimation4(float /*duration*/) {
     transform().localRotation = Quat::Identity();
     StartCoroutine(Utils::ScaleTo(transform(), Vec3::One(), 0.3f));
 }
+
+namespace {
+// A new run's cells pop in from the start of the stagger again.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] { SpotView::count = 0; });
+}  // namespace
 
 }  // namespace tess

@@ -64,7 +64,7 @@ public:
     static size_t IsEnabledListenerCount() { return State().onIsEnabledChange.Count(); }
 
     // Back to the state of first use: switched off, no listeners. Raises nothing.
-    static void ResetForTests() {
+    static void ResetProcessState() {
         State().isEnabled = false;
         State().onIsEnabledChange.Clear();
         State().onPerform.Clear();

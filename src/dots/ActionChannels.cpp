@@ -9,17 +9,17 @@
 
 namespace tess {
 
-void ActionChannels::ResetForTests() {
-    TrySelectDotAction::ResetForTests();
-    TryDeselectDotAction::ResetForTests();
-    SelectedDotAction::ResetForTests();
-    DeselectedDotAction::ResetForTests();
-    CompleteSelectionAction::ResetForTests();
+void ActionChannels::ResetProcessState() {
+    TrySelectDotAction::ResetProcessState();
+    TryDeselectDotAction::ResetProcessState();
+    SelectedDotAction::ResetProcessState();
+    DeselectedDotAction::ResetProcessState();
+    CompleteSelectionAction::ResetProcessState();
 }
 
 namespace {
 // Tests start every case from the state of a fresh process.
-[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&ActionChannels::ResetForTests);
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&ActionChannels::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -6,7 +6,7 @@ namespace tess {
 class ActionChannels {
 public:
     // Every action switched off and without listeners, as at process start.
-    static void ResetForTests();
+    static void ResetProcessState();
 };
 
 }  // namespace tess

@@ -226,7 +226,7 @@ Event& Data::OnBombUsed() {
     return E().bombUsed;
 }
 
-void Data::ResetForTests() {
+void Data::ResetProcessState() {
     S() = State{};
     Events& e = E();
     e.scoreUpdated.Clear();
@@ -237,7 +237,7 @@ void Data::ResetForTests() {
 
 namespace {
 // Tests start every case from the state of a fresh process.
-[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&Data::ResetForTests);
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&Data::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -75,7 +75,9 @@ public:
     static Event& OnBombUsed();
 
     // Back to the state at process start: initial values, no dots, 7 x 7, no listeners.
-    static void ResetForTests();
+    static void ResetProcessState();
+    // The benchmarks' older name for it.
+    static void ResetForTests() { ResetProcessState(); }
 };
 
 }  // namespace tess

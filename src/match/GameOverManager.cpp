@@ -39,7 +39,7 @@ std::string GameOverManager::EndReasonText() {
 
 bool GameOverManager::IsNewBest() { return bestBefore >= 0 && Data::Score() > bestBefore; }
 
-void GameOverManager::ResetForTests() {
+void GameOverManager::ResetProcessState() {
     endReason.clear();
     bestBefore = -1;
 }
@@ -93,7 +93,7 @@ void GameOverManager::OnSubmitScoreClick() {
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&GameOverManager::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&GameOverManager::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

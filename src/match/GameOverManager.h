@@ -36,7 +36,7 @@ public:
     static std::string EndReasonText();
     // The final score beats the best the match started with.
     static bool IsNewBest();
-    static void ResetForTests();
+    static void ResetProcessState();
 
     // What the countdown line reads with the given seconds left.
     static std::string CountdownText(float secondsLeft);

@@ -157,14 +157,14 @@ int GameParam::ScoreAdditionalDotValue() {
     return State().scoreAdditionalDotValue;
 }
 
-void GameParam::ResetForTests() {
+void GameParam::ResetProcessState() {
     Raw() = Fields{};
     RunStaticInit();
 }
 
 namespace {
 // Tests start every case from the state of a fresh process.
-[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&GameParam::ResetForTests);
+[[maybe_unused]] const bool resetsWithTests = ServiceContext::OnReset(&GameParam::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -49,7 +49,9 @@ public:
     static int ScoreAdditionalDotValue();
 
     // Back to the state at process start (the start-up table {"time": 120} applied again).
-    static void ResetForTests();
+    static void ResetProcessState();
+    // The benchmarks' older name for it.
+    static void ResetForTests() { ResetProcessState(); }
 
 private:
     static void InitDuration(const Table& table);

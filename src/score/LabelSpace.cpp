@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "score/MultiplierLabel.h"
@@ -64,6 +65,12 @@ void Shown(const Engine& engine, std::vector<T*>& out) {
     for (const Handle<T>& h : Enrolled<T>())
         if (T* l = h.Get(); IsShown(l, engine)) out.push_back(l);
 }
+
+// A new run starts with no labels enrolled (the lists keep their room).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] {
+    Enrolled<ScoreLabel>().clear();
+    Enrolled<MultiplierLabel>().clear();
+});
 
 }  // namespace
 

@@ -17,7 +17,7 @@ Event& SwipeDetector::OnSwipeFailed() {
     return event;
 }
 
-void SwipeDetector::ResetForTests() {
+void SwipeDetector::ResetProcessState() {
     OnSwipe().Clear();
     OnSwipeFailed().Clear();
 }
@@ -71,7 +71,7 @@ void SwipeDetector::SendSwipe(SwipeDirection direction) {
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&SwipeDetector::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&SwipeDetector::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -24,7 +24,7 @@ public:
     static EventOf<SwipeData>& OnSwipe();
     static Event& OnSwipeFailed();
     // Removes every listener of both events.
-    static void ResetForTests();
+    static void ResetProcessState();
 
     void Update() override;
     void DetectSwipe();

@@ -142,7 +142,7 @@ std::shared_ptr<Sprite> StreamSpriteLoader::Cached(const std::string& path) {
     return it == assets.end() ? nullptr : it->second.lock();
 }
 
-void StreamSpriteLoader::ResetForTests() {
+void StreamSpriteLoader::ResetProcessState() {
     CommonAssets().clear();
 }
 
@@ -244,7 +244,7 @@ Routine StreamSpriteLoader::Load(std::vector<std::string> paths, BatchCallback o
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&StreamSpriteLoader::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&StreamSpriteLoader::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -52,7 +52,7 @@ public:
     static std::string FullPath(const std::string& path);
     // The cached sprite of a relative path while it is alive; null otherwise.
     static std::shared_ptr<Sprite> Cached(const std::string& path);
-    static void ResetForTests();
+    static void ResetProcessState();
 };
 
 }  // namespace tess

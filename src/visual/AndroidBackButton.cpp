@@ -17,7 +17,7 @@ void LogQuit() {
 std::function<void()> AndroidBackButton::quitApplication = LogQuit;
 AndroidBackButton::Layer AndroidBackButton::aboveScenes;
 
-void AndroidBackButton::ResetForTests() {
+void AndroidBackButton::ResetProcessState() {
     quitApplication = LogQuit;
     aboveScenes = nullptr;
 }
@@ -42,7 +42,7 @@ void AndroidBackButton::Press() {
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&AndroidBackButton::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&AndroidBackButton::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

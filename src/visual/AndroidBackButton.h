@@ -20,7 +20,7 @@ public:
     static std::function<void()> quitApplication;
     // Screens above the scenes; empty when there are none.
     static Layer aboveScenes;
-    static void ResetForTests();
+    static void ResetProcessState();
 
     // Top first.
     std::vector<Layer> layers;

@@ -44,7 +44,7 @@ protected:
         Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 23, 30));
     }
     void TearDown() override {
-        Clock::ResetForTests();
+        Clock::ResetProcessState();
         DeviceInfo::Install(nullptr);
         AnalyticsService::Install(nullptr);
         SocialSdk::Install(nullptr);

@@ -6,6 +6,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "support/FreshGameTest.h"
 
 namespace tess::test {
@@ -155,8 +156,7 @@ TEST_F(BackKeyTest, ClosesTheLayerOnTopOfEachScreen) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.where);
         TempDir data;
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         if (k.playedBefore) PlayedBefore(data.Path());
         GameClient c(data.Path(), k.dev);
         k.reach(c);

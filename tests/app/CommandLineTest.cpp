@@ -11,6 +11,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess::test {
 namespace {
@@ -161,8 +162,7 @@ TEST_F(CommandLineTest, AnOutputThatLosesItsWritesFailsTheRun) {
 
 // Development matches have no platform to hand them rules; --rules reaches them all the same.
 TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     dir.Write("rules.json", R"({"time": 45, "trashes": 1, "shuffles": 0})");
     Options o = GameClient::MakeOptions(dir.Path(), true, 7, (dir / "rules.json").string());
     o.record = (dir / "dev.jsonl").string();
@@ -178,8 +178,7 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(state["shufflesLeft"], 0);
     }
     // Its replay plays the same rules.
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options r;
     r.replay = o.record;
     {
@@ -188,8 +187,7 @@ TEST_F(CommandLineTest, RulesApplyToDevelopmentMatchesToo) {
         EXPECT_EQ(c.Scene(), "GamePlay");
         EXPECT_EQ(c.State()["timeLeft"], 45);
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
 }
 
 // Standard error carries warnings and errors; the info lines (the rules of each match, ...) only with -v.
@@ -214,6 +212,37 @@ TEST_F(CommandLineTest, InfoLinesOnlyWithVerbose) {
         EXPECT_EQ(r.code, 0) << r.errors;
         EXPECT_EQ(r.errors.find("[info]") != std::string::npos, c.info) << r.errors;
     }
+}
+
+// The line every drag movement logs (about 3,400 a match) is a debug line: not with -v, only at the debug
+// level; the levels above it keep their lines.
+TEST_F(CommandLineTest, ThePerMoveLineOnlyAtTheDebugLevel) {
+    const std::string match = "--headless --autoplay --dev --seed 4 --frames 900 --data-dir " + dir.Path().string();
+    struct Case {
+        std::string args;
+        bool info;
+        bool moves;
+    };
+    const Case cases[] = {
+        {match, false, false},
+        {match + " -v", true, false},
+        {match + " --log-level info", true, false},
+        {match + " --log-level warning", false, false},
+        {match + " --log-level debug", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 0) << r.errors.substr(0, 2000);
+        EXPECT_EQ(r.errors.find("[info] ") != std::string::npos, c.info) << r.errors.substr(0, 2000);
+        const bool spotLines = r.errors.find("spot (") != std::string::npos;
+        EXPECT_EQ(spotLines, c.moves) << r.errors.substr(0, 2000);
+        if (c.moves) {
+            EXPECT_NE(r.errors.find("[debug] spot ("), std::string::npos);
+        }
+    }
+    const Result bad = Run(match + " --log-level loud");
+    EXPECT_EQ(bad.code, 2) << bad.errors;
 }
 
 }  // namespace

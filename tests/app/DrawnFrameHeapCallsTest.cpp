@@ -10,8 +10,9 @@
 #include "platform/io/PreferencesStore.h"
 #include <SDL2/SDL.h>
 
-#include "platform/render/SdlRenderBackend.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/render/SdlHeapCounter.h"
+#include "platform/render/SdlRenderBackend.h"
 #include "platform/ui/CanvasRenderer.h"
 #include "support/TempFolder.h"
 
@@ -50,8 +51,7 @@ private:
 TEST(DrawnFrameHeapCallsTest, WarmSoftwareFramesOfGamePlayMakeSdlAllocateNothing) {
     ASSERT_TRUE(sdlCounted);
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options o;
     o.headless = o.dev = true;
     o.seed = 7;

@@ -9,6 +9,7 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RectTransform.h"
@@ -44,11 +45,8 @@ Box RectOf(const std::string& what, const GameObject& object) {
 
 class FloatingLabelsFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { Data::ResetProcessState(); }
 };
 
 // Plays quick placements through the real pointer path and looks at every frame: a label that can be
@@ -131,8 +129,7 @@ TEST_F(FloatingLabelsFlowTest, LabelsOfStreakRunsKeepClearOfTheTopBarAndOfEachOt
     for (uint64_t seed : {12u, 23u, 39u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempDir data;
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         PlayQuickPlacementsAndLook(data.Path(), seed);
     }
 }

@@ -12,6 +12,7 @@
 #include "match/GameOverManager.h"
 #include "match/GameParam.h"
 #include "match/PersistentManager.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 
@@ -21,13 +22,12 @@ namespace {
 class FlowTimingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         client = std::make_unique<GameClient>(dir.Path(), true);
     }
     void TearDown() override {
         client.reset();
-        Data::ResetForTests();
+        Data::ResetProcessState();
     }
 
     Engine& GameEngine() { return client->game->GetEngine(); }

@@ -10,10 +10,11 @@
 
 #include "app/ControlServer.h"
 #include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
+#include "platform/core/Trace.h"
 #include "platform/core/Vec2.h"
 #include "support/TempFolder.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Trace.h"
 
 namespace tess::test {
 
@@ -74,7 +75,8 @@ public:
     // Any other run (recording, replaying): control mode is switched on here.
     explicit GameClient(Options o) {
         o.headless = o.control = true;
-        Trace::ResetForTests();
+        // As a fresh process starts it.
+        ServiceContext::ResetStatics();
         Trace::Capture(true);
         game = std::make_unique<Game>(o);
         game->GetEngine().LoadSceneNow(0);
@@ -84,7 +86,7 @@ public:
         if (game && game->Violation()) ADD_FAILURE() << *game->Violation();
         server.reset();
         game.reset();
-        Trace::ResetForTests();
+        ServiceContext::ResetStatics();
     }
 
     static Options MakeOptions(const std::filesystem::path& dataDir, bool dev, uint64_t seed,

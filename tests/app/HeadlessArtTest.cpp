@@ -5,21 +5,22 @@
 #include <string>
 
 #include "app/Game.h"
+#include "art/ArtAtlas.h"
+#include "art/ArtLibrary.h"
 #include "board/Board.h"
 #include "board/ItemGroupView.h"
 #include "board/ItemView.h"
 #include "board/ItemViewManager.h"
 #include "board/SpotView.h"
-#include "platform/render/RecordingRenderer.h"
-#include "platform/ui/CanvasRenderer.h"
-#include "art/ArtAtlas.h"
-#include "art/ArtLibrary.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/ImageDecoder.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/render/PngFile.h"
+#include "platform/render/RecordingRenderer.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -29,8 +30,7 @@ namespace {
 // still shows them.
 TEST(HeadlessArtTest, AHeadlessMatchDrawsNoArtUntilAScreenshotAsks) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     ArtLibrary::Clear();
     ArtAtlas::Clear();
     Options o;
@@ -77,8 +77,7 @@ bool Mapped(const std::string& library) {
 // dozens behind them) are never loaded.
 TEST(HeadlessArtTest, AHeadlessMatchLoadsNeitherTheSoundNorTheDownloadLibrary) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;
@@ -97,8 +96,7 @@ TEST(HeadlessArtTest, AHeadlessMatchLoadsNeitherTheSoundNorTheDownloadLibrary) {
 // one texture in one batch instead of two or three draw calls per cell.
 TEST(HeadlessArtTest, AFullBoardDrawsInAHandfulOfDrawCalls) {
     TempFolder dir;
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;

@@ -10,6 +10,7 @@
 #include "board/ItemViewManager.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 
 namespace tess::test {
@@ -57,10 +58,7 @@ public:
 
 class InvariantCheckerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
     TempDir dir;
 };
 
@@ -119,8 +117,7 @@ TEST_F(InvariantCheckerTest, EachBrokenRuleIsReportedWithItsFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         CheckedMatch m(dir.Path());
         m.ToTheTray();
         ASSERT_FALSE(m.violation) << *m.violation;

@@ -10,6 +10,7 @@
 #include "app/RunLoop.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/EventSystem.h"
 
 namespace tess::test {
@@ -17,10 +18,7 @@ namespace {
 
 class MatchEndTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
     TempDir dir;
 };
 
@@ -146,8 +144,7 @@ std::pair<std::string, std::string> PlayAndReplay(const std::filesystem::path& d
             EXPECT_EQ(game.GetEngine().ActiveSceneName(), "Home");
         }
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options r;
     r.headless = true;
     r.replay = o.record;

@@ -8,6 +8,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess::test {
@@ -22,11 +23,8 @@ std::string ReadAll(const std::filesystem::path& file) {
 
 class MatchFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { Data::ResetProcessState(); }
     TempDir dir;
 };
 

@@ -5,6 +5,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Text.h"
 
 namespace tess::test {
@@ -12,10 +13,7 @@ namespace {
 
 class MatchRulesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
     static std::string LobbyRules(GameClient& c) {
         for (Text* text : c.game->GetEngine().FindObjectsOfType<Text>())
             if (text->gameObject().name == "Rules") return text->text;
@@ -39,8 +37,7 @@ TEST_F(MatchRulesTest, OutOfRangeRulesReachTheMatchAsTheirDefaults) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rules);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
         auto file = dir.Path() / "rules.json";

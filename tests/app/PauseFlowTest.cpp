@@ -3,6 +3,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess::test {
@@ -10,11 +11,8 @@ namespace {
 
 class PauseFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     static void Paused(GameClient& c, bool tournament) {
         c.Seconds(1.5);

@@ -5,6 +5,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "support/FaultyRecords.h"
@@ -23,8 +24,7 @@ public:
 TEST(PendingSubmitTest, AScoreThatCannotBeStoredYetIsTracedAsPendingAndAsSubmittedOnceStored) {
     for (const StorageFault& fault : faults::MidRun()) {
         SCOPED_TRACE(fault.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         FaultyRecordsFolder data;
         FaultPlace& place = data.place;
         TempDir dir;

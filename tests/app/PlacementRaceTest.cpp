@@ -10,6 +10,7 @@
 #include "board/SpotView.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Image.h"
 
 namespace tess::test {
@@ -27,10 +28,7 @@ protected:
         nlohmann::json tiles;
     };
 
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
 
     // A match with these rules from the local tournament's lobby, the tutorial closed and the tray full.
     std::unique_ptr<GameClient> Match(const std::string& rules = "{}") {
@@ -139,7 +137,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const Second second = k.second;
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto c = Match();
         auto state = c->State();
@@ -173,8 +171,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
         ExpectAFullTrayOfFreshPieces(state);
         EXPECT_EQ(Events("spawn").size(), 4u);  // the first fill and one refill
         c.reset();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
     }
 }
 
@@ -183,7 +180,7 @@ TEST_F(PlacementRaceTest, APieceFlyingToTheBoardCannotBeGrabbedAgain) {
 TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
     for (int frames : {0, 2, 4}) {
         SCOPED_TRACE("U pressed " + std::to_string(frames) + " frames after the drop");
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto c = Match();
         auto state = c->State();
@@ -212,8 +209,7 @@ TEST_F(PlacementRaceTest, AShuffleDuringAPlacementLeavesThreePieces) {
         EXPECT_EQ(Events("spawn").size(), 6u);  // the first fill and the shuffle's three, no refill
         ExpectAFullTrayOfFreshPieces(state);
         c.reset();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
     }
 }
 
@@ -229,7 +225,7 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
     const Case cases[] = {{"tutorial open", 0, 2, 3}, {"one piece in", 1, 1, 4}, {"two pieces in", 2, 1, 5}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         auto file = dir.Path() / "rules.json";
         std::ofstream(file) << "{}";
@@ -259,8 +255,7 @@ TEST_F(PlacementRaceTest, TheShuffleKeyBeforeTheTrayIsFullNeverGivesMoreThanThre
         EXPECT_EQ(Events("shuffle").size(), k.piecesShown == 0 ? 0u : 1u);
         EXPECT_EQ(Events("spawn").size(), k.spawns);
         ExpectAFullTrayOfFreshPieces(state);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         // A fresh install for the next case: its first match opens the tutorial again.
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());

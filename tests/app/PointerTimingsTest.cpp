@@ -7,10 +7,11 @@
 
 #include "GameClient.h"
 #include "app/Replay.h"
-#include "replay/TimingStats.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Input.h"
+#include "replay/TimingStats.h"
 
 namespace tess::test {
 namespace {
@@ -49,14 +50,8 @@ TEST(TimingStatsTest, FiguresOfKnownLists) {
 // replay times every pick-up and press the test made, to the frame.
 class PointerTimingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { ServiceContext::ResetStatics(); }
 
     static int64_t Frame(GameClient& c) { return c.game->GetEngine().FrameCount(); }
     // The frame each tray piece spawned in, from the trace.

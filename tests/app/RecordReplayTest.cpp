@@ -11,10 +11,11 @@
 
 #include "ChildProcess.h"
 #include "GameClient.h"
-#include "replay/InputLog.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/RulesFile.h"
+#include "replay/InputLog.h"
 
 namespace tess::test {
 namespace {
@@ -49,11 +50,8 @@ std::vector<fs::path> Entries(const fs::path& dir) {
 
 class RecordReplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     // Through Home and the lobby into the first match; the tutorial of a first match is closed.
     static void EnterLocalMatch(GameClient& c) {
@@ -76,8 +74,7 @@ protected:
     }
     // Replays run.jsonl to its end; the state there and the trace it wrote.
     std::pair<nlohmann::json, std::vector<std::string>> Replay() {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         GameClient r(Replaying());
         r.Step(int(Options::MaxFrames));  // stops at the recorded end
         return {r.State(), Trace::Captured()};
@@ -296,8 +293,7 @@ TEST_F(RecordReplayTest, AReplayNamesTheMatchesAsTheLiveRunDidWhateverTheHistory
         GameClient c(o);
         EnterLocalMatch(c);
     }
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     Options o = GameClient::MakeOptions(dir.Path(), false, 30, std::nullopt);
     o.record = (dir / "run.jsonl").string();
     std::vector<std::string> live;

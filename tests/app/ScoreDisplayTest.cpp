@@ -6,6 +6,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Text.h"
 #include "score/HighScore.h"
@@ -24,10 +25,7 @@ int Number(const std::string& text) {
 // labels fly up to the score.
 class ScoreDisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
     TempDir dir;
 };
 
@@ -35,8 +33,7 @@ TEST_F(ScoreDisplayTest, TheShownScoreNeverGoesDownAndTheBestNeverRunsAheadOfIt)
     // A first install, and one whose best is above the first placements' points.
     for (int bestBefore : {0, 45}) {
         SCOPED_TRACE("best before the match " + std::to_string(bestBefore));
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
         GameClient c(dir.Path(), true);

@@ -15,6 +15,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess::test {
@@ -49,11 +50,8 @@ private:
 
 class ShutdownTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { Data::ResetProcessState(); }
 
     // A player who has played before: Home shows the promotion artwork, which streams its pictures.
     void PlayedBefore() {

@@ -10,6 +10,7 @@
 #include "app/Audit.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/MatchRecordStore.h"
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 // A player quick enough to tap Submit and, in the same frame, where the next match's Play comes up: the
 // first match is honest and must stay so, whatever else its submitting frame began.
 TEST(SubmitFrameTest, AMatchWhoseSubmittingFrameBeginsTheNextOneIsJudgedAsItself) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     TempDir dir;
     std::ofstream(dir / "rules.json") << R"({"time": 5})";
     int64_t firstId = 0;
@@ -76,6 +76,7 @@ TEST(SubmitFrameTest, AMatchWhoseSubmittingFrameBeginsTheNextOneIsJudgedAsItself
     // The audit replays the stored log to the same verdict.
     Options audit;
     audit.dataDir = dir.Path().string();
+    audit.rules = (dir / "rules.json").string();  // the tournament it was played in
     std::ostringstream out;
     Audit::Main(audit, out);
     std::istringstream lines(out.str());

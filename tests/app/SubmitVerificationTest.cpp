@@ -10,6 +10,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/ui/Text.h"
 
 namespace tess::test {
@@ -95,8 +96,7 @@ TEST(SubmitVerificationTest, TheSubmittingFrameDoesNotWaitForTheReplayAndTheVerd
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         TempDir dir;
         const fs::path db = dir / "tournament.db";
         if (k.answer) std::ofstream(dir / "answer") << k.answer << '\n';

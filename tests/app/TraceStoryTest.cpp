@@ -5,6 +5,7 @@
 #include "GameClient.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess::test {
 namespace {
@@ -12,10 +13,7 @@ namespace {
 // The trace and the control state are enough to follow a match piece by piece.
 class TraceStoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
+    void SetUp() override { ServiceContext::ResetStatics(); }
 
     static std::vector<nlohmann::json> Events(const std::string& type) {
         std::vector<nlohmann::json> out;

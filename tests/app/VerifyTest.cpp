@@ -8,13 +8,14 @@
 #include <sys/wait.h>
 
 #include "GameClient.h"
-#include "replay/InputLog.h"
 #include "app/Replay.h"
-#include "replay/TraceDigest.h"
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"
 #include "platform/sdk/TournamentPlatform.h"
+#include "replay/InputLog.h"
+#include "replay/TraceDigest.h"
 
 namespace tess::test {
 namespace {
@@ -193,7 +194,9 @@ TEST_F(RecordedMatch, AuditListsAMatchWhoseSubmittedScoreWasAlteredAsFailing) {
     const fs::path data = Dir() / "audit";
     fs::create_directories(data);
     fs::copy_file(Db(), data / "tournament.db", fs::copy_options::overwrite_existing);
-    Outcome clean = Tessaroo("--audit --data-dir " + data.string());
+    // Audited in the tournament it was played in.
+    Outcome clean =
+        Tessaroo("--audit --data-dir " + data.string() + " --rules " + (Dir() / "rules.json").string());
     EXPECT_EQ(clean.code, 0) << clean.out;
     auto lines = JsonLines(clean.out);
     ASSERT_EQ(lines.size(), 1u) << clean.out;
@@ -205,13 +208,97 @@ TEST_F(RecordedMatch, AuditListsAMatchWhoseSubmittedScoreWasAlteredAsFailing) {
     ASSERT_EQ(sqlite3_exec(db, "UPDATE matches SET final_score = final_score + 500", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    Outcome tampered = Tessaroo("--audit --data-dir " + data.string());
+    Outcome tampered =
+        Tessaroo("--audit --data-dir " + data.string() + " --rules " + (Dir() / "rules.json").string());
     EXPECT_EQ(tampered.code, 1) << tampered.out;
     lines = JsonLines(tampered.out);
     ASSERT_EQ(lines.size(), 1u) << tampered.out;
     EXPECT_FALSE(lines[0]["ok"]);
     EXPECT_EQ(lines[0]["submittedScore"].get<int>(), lines[0]["replayedScore"].get<int>() + 500);
     EXPECT_FALSE(lines[0]["flags"].empty());
+}
+
+// What the records say is held against the log they keep and against the tournament's rules: each case
+// changes the recorded match's copy one way and names the flag the audit must give, and which matches.
+TEST_F(RecordedMatch, AuditComparesTheLogWithItsRecordAndTheTournament) {
+    // Every column but the id, so that a copy of the row is a second record of the same match.
+    const std::string columns =
+        "rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score, "
+        "abandoned, log_base, owner";
+    const std::string copyRunning =
+        "INSERT INTO running_scores(match_id, sequence, score) SELECT 2, sequence, score FROM running_scores"
+        " WHERE match_id = 1;";
+    std::ofstream(Dir() / "harder.json") << R"({"time": 20, "trashes": 0, "shuffles": 0})";
+    struct Case {
+        const char* name;
+        std::string sql;       // done to the copy of the records
+        std::string rules;     // the tournament's rules file
+        const char* flag;      // the start of the flag expected
+        std::vector<bool> ok;  // per match
+    };
+    const std::string played = (Dir() / "rules.json").string();
+    const Case cases[] = {
+        {"played with easier rules than the tournament's",
+         "",
+         (Dir() / "harder.json").string(),
+         "played with other rules than the tournament's: shuffles 1 (tournament 0), time 25 (tournament 20), "
+         "trashes 1 (tournament 0)",
+         {false}},
+        {"the record's seed is not the log's",
+         "UPDATE matches SET seed = seed + 1;",
+         played,
+         "the input log plays seed ",
+         {false}},
+        {"the record's rules are not the log's",
+         "UPDATE matches SET rules = replace(rules, '\"time\":\"25\"', '\"time\":\"900\"');",
+         (Dir() / "long.json").string(),
+         "the input log plays other rules than the record's: time 25 (recorded 900)",
+         {false}},
+        {"a log with another seed inserted as a new record",
+         "INSERT INTO matches(seed, " + columns + ") SELECT seed + 7, " + columns + " FROM matches;" +
+             copyRunning,
+         played,
+         "the input log plays seed ",
+         {true, false}},
+        {"the same log stored twice",
+         "INSERT INTO matches(seed, " + columns + ") SELECT seed, " + columns + " FROM matches;" +
+             copyRunning,
+         played,
+         "the same input log is stored for match #",
+         {false, false}},
+    };
+    std::ofstream(Dir() / "long.json") << R"({"time": 900, "trashes": 1, "shuffles": 1})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = Dir() / "audit-compare";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        fs::copy_file(Db(), data / "tournament.db");
+        if (!c.sql.empty()) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((data / "tournament.db").string().c_str(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+                << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+        }
+        const Outcome audit = Tessaroo("--audit --data-dir " + data.string() + " --rules " + c.rules);
+        EXPECT_EQ(audit.code, 1) << audit.out;
+        const auto lines = JsonLines(audit.out);
+        ASSERT_EQ(lines.size(), c.ok.size()) << audit.out;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE("match " + std::to_string(i + 1));
+            EXPECT_EQ(lines[i]["ok"].get<bool>(), c.ok[i]) << lines[i].dump();
+            if (c.ok[i]) continue;
+            bool named = false;
+            for (const auto& flag : lines[i]["flags"])
+                named = named || flag.get<std::string>().rfind(c.flag, 0) == 0;
+            EXPECT_TRUE(named) << lines[i].dump();
+            // The replay itself still agrees: it is the comparison that flags the match.
+            EXPECT_EQ(lines[i]["submittedScore"], lines[i]["replayedScore"]);
+        }
+    }
 }
 
 // A checked run replays its own input log at the end; a clean run passes that in both modes.
@@ -239,8 +326,7 @@ public:
 };
 
 TEST(SubmitTest, TheSubmissionIsTracedOnlyOnceThePlatformHasTheScore) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    ServiceContext::ResetStatics();
     TempDir dir;
     GameClient c(dir.Path(), true);
     ASSERT_NO_FATAL_FAILURE(c.PlayADevMatchToGameOver());

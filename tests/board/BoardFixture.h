@@ -10,6 +10,7 @@
 #include "match/OverlayPanelView.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"
@@ -40,20 +41,14 @@ protected:
         auto scripted = std::make_unique<ScriptedTournamentPlatform>();
         platform = scripted.get();
         TournamentPlatform::Install(std::move(scripted));
-        GameParam::ResetForTests();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        ServiceContext::ResetStatics();
         Trace::Capture(true);
-        OverlayPanelView::ResetInstance();
         engine.Scenes().Register(GamePlay, "GamePlay", [](Engine& e) { Camera::Create(e); });
         engine.Scenes().Register(GameOver, "GameOver", [this](Engine&) { gameOverLoaded = true; });
         engine.LoadSceneNow(GamePlay);
     }
     void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-        Trace::ResetForTests();
-        OverlayPanelView::ResetInstance();
+        ServiceContext::ResetStatics();
         TournamentPlatform::Install(nullptr);
         PreferencesStore::Install(nullptr);
     }

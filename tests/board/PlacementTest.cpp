@@ -77,6 +77,11 @@ TEST_F(FitTest, PieceFarFromTheBoardStillLandsOnTheNearestCell) {
     LogCapture log;
     scene.board->HandleDragItem(piece);
     EXPECT_TRUE(log.Contains("spot (8, 4)"));
+    for (const auto& line : log.Lines()) {
+        if (line.text.rfind("spot ", 0) == 0) {
+            EXPECT_EQ(line.level, LogLevel::Debug) << "one a drag movement";
+        }
+    }
     EXPECT_TRUE(scene.Spot(8, 4)->IsHighlighted());
     EXPECT_EQ(scene.Spot(8, 4)->highlight->color, piece->items[0]->color);
     scene.board->HandleDropItem(piece);

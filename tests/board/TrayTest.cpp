@@ -99,7 +99,7 @@ TEST_F(TrayTest, TrashedPieceIsReplacedAtOnceWhileItShrinksAway) {
 TEST_F(TrayTest, ShuffleReplacesAllThreePiecesInAnchorOrder) {
     Fill();
     const std::vector<ItemGroupView*> old = scene.tray->items;
-    Trace::ResetForTests();
+    Trace::ResetProcessState();
     Trace::Capture(true);
     scene.tray->OnShuffleUsed();
     EXPECT_EQ(Anchors(), (std::vector<int>{0, 1, 2}));

@@ -158,7 +158,7 @@ TEST_F(ActionTest, ResetSwitchesOffAndForgetsListeners) {
     TrySelectDotAction::AddIsEnabledListener(&a, &Listener::OnEnabled);
     TrySelectDotAction::Enable();
     journal.clear();
-    ActionChannels::ResetForTests();
+    ActionChannels::ResetProcessState();
     EXPECT_FALSE(TrySelectDotAction::IsEnabled());
     TrySelectDotAction::Enable();
     TrySelectDotAction::Perform(dot);

@@ -14,14 +14,8 @@ namespace tess::test {
 // The match state as at process start and every dot channel switched off without listeners.
 class DotsFixture : public MatchStateFixture {
 protected:
-    void SetUp() override {
-        MatchStateFixture::SetUp();
-        ActionChannels::ResetForTests();
-    }
-    void TearDown() override {
-        ActionChannels::ResetForTests();
-        MatchStateFixture::TearDown();
-    }
+    void SetUp() override { MatchStateFixture::SetUp(); }
+    void TearDown() override { MatchStateFixture::TearDown(); }
 
     // The grid's dot at (column, row); the grid is filled column by column.
     static std::shared_ptr<Dot> At(int column, int row) { return Data::Dots()[column * Data::Rows() + row]; }

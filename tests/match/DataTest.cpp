@@ -72,7 +72,7 @@ const UseCase UseCases[] = {
 TEST_F(DataTest, UsesCountDownToZeroAndRaiseEveryTime) {
     for (const UseCase& c : UseCases) {
         SCOPED_TRACE(c.name);
-        Data::ResetForTests();
+        Data::ResetProcessState();
         GameParam::InitWith({{c.rule, "1"}});
         Data::Init();
         int raised = 0;
@@ -247,13 +247,13 @@ TEST_F(DataTest, RandomNumbersComeFromThePlatformOnlyDuringAMatch) {
     EXPECT_EQ(platform->rangeCalls[1].max, 2147483647);
 }
 
-TEST_F(DataTest, ResetForTestsRestoresTheStartState) {
+TEST_F(DataTest, ResetProcessStateRestoresTheStartState) {
     Data::SetGridSize(3, 3);
     Data::Init();
     Data::AddScore(9);
     Data::SetTimeLeft(11);
     Data::SetGamePaused(true);
-    Data::ResetForTests();
+    Data::ResetProcessState();
     EXPECT_EQ(Data::Score(), 0);
     EXPECT_EQ(Data::TimeLeft(), 0);
     EXPECT_FALSE(Data::GamePaused());
@@ -281,7 +281,7 @@ TEST_F(DataTest, ATournamentShowsItsBestRankedScoreAndPracticeKeepsItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Data::ResetForTests();
+        Data::ResetProcessState();
         Prefs().SetInt("HighScore", 500);
         platform->ranksMatches = c.tournament;
         platform->bestRankedScore = c.ranked;

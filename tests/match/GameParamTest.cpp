@@ -35,7 +35,7 @@ using GameParamTest = MatchStateFixture;
 
 TEST_F(GameParamTest, StartsWithTheDefaultsAndLogsTheStartUpEntry) {
     LogCapture capture;
-    GameParam::ResetForTests();
+    GameParam::ResetProcessState();
     EXPECT_EQ(Texts(capture), std::vector<std::string>{"!KK time 120"});
     EXPECT_EQ(Current(), Defaults);
 }

@@ -4,6 +4,7 @@
 
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/MemoryPreferencesStore.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/ScriptedTournamentPlatform.h"
@@ -21,12 +22,10 @@ protected:
         auto scripted = std::make_unique<ScriptedTournamentPlatform>();
         platform = scripted.get();
         TournamentPlatform::Install(std::move(scripted));
-        GameParam::ResetForTests();
-        Data::ResetForTests();
+        ServiceContext::ResetStatics();
     }
     void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         TournamentPlatform::Install(nullptr);
         PreferencesStore::Install(nullptr);
     }

@@ -7,6 +7,7 @@
 #include "match/GameOverManager.h"
 #include "match/GameParam.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Text.h"
@@ -23,15 +24,14 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
-        GameOverManager::ResetForTests();
+        ServiceContext::ResetStatics();
+        GameOverManager::ResetProcessState();
         engine.Scenes().Register(1, "Home", [](Engine&) {});
         engine.Scenes().Register(3, "GameOver", &GameOverScene::Build);
     }
     void TearDown() override {
-        GameOverManager::ResetForTests();
-        Data::ResetForTests();
+        GameOverManager::ResetProcessState();
+        Data::ResetProcessState();
         PreferencesStore::Install(nullptr);
     }
     std::string TextOf(const char* name) {
@@ -62,8 +62,8 @@ TEST_F(GameOverSceneTest, SaysWhyTheMatchEndedAndMarksANewBest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        Data::ResetForTests();
-        GameOverManager::ResetForTests();
+        Data::ResetProcessState();
+        GameOverManager::ResetProcessState();
         Data::Init();
         c.match();
         engine.LoadSceneNow(3);

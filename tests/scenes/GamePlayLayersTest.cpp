@@ -8,6 +8,7 @@
 #include "match/GameParam.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "scenes/GamePlayScene.h"
@@ -22,13 +23,12 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
+        ServiceContext::ResetStatics();
         engine.Scenes().Register(2, "GamePlay", &GamePlayScene::Build);
         engine.LoadSceneNow(2);
     }
     void TearDown() override {
-        Data::ResetForTests();
+        Data::ResetProcessState();
         PreferencesStore::Install(nullptr);
     }
     // The position among its siblings of the top-level object of the screen that holds `go`.

@@ -29,11 +29,11 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         SwipeDetector::ResetInstance();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         root = &Canvas::Create(engine, "Canvas")->gameObject();
     }
     void TearDown() override {
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         SwipeDetector::ResetInstance();
         PreferencesStore::Install(nullptr);
     }

@@ -8,6 +8,7 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/ui/Button.h"
@@ -46,11 +47,10 @@ protected:
 
     void SetUp() override {
         PreferencesStore::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        ServiceContext::ResetStatics();
+        Trace::ResetProcessState();
         SwipeDetector::ResetInstance();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         engine.Scenes().Register(GamePlay, "GamePlay", [](Engine&) {});
         engine.Scenes().Register(GameOver, "GameOver", [](Engine&) {});
         engine.LoadSceneNow(GamePlay);
@@ -64,10 +64,10 @@ protected:
     }
     void TearDown() override {
         events_.reset();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         SwipeDetector::ResetInstance();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        Data::ResetProcessState();
+        Trace::ResetProcessState();
         PreferencesStore::Install(nullptr);
     }
 

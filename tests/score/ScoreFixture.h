@@ -3,6 +3,7 @@
 #include "match/Data.h"
 #include "match/GameParam.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 #include "platform/ui/Canvas.h"
@@ -20,13 +21,11 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
+        ServiceContext::ResetStatics();
         canvas = Canvas::Create(engine, "Canvas");
     }
     void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         PreferencesStore::Install(nullptr);
     }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/RecordingAudio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneRegistry.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/sdk/TournamentPlatform.h"
@@ -38,12 +39,8 @@ protected:
     void SetUp() override {
         PreferencesStore::Install(nullptr);
         TournamentPlatform::Install(nullptr);
-        GameParam::ResetForTests();
-        Data::ResetForTests();
-        Trace::ResetForTests();
+        ServiceContext::ResetStatics();
         Trace::Capture(true);
-        OverlayPanelView::ResetInstance();
-        SoundManager::ResetInstance();
         auto recording = std::make_unique<RecordingAudio>();
         audio = recording.get();
         AudioBackend::Install(std::move(recording));
@@ -56,11 +53,7 @@ protected:
         MakeOverlay();
     }
     void TearDown() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-        Trace::ResetForTests();
-        OverlayPanelView::ResetInstance();
-        SoundManager::ResetInstance();
+        ServiceContext::ResetStatics();
         AudioBackend::Install(nullptr);
         PreferencesStore::Install(nullptr);
     }

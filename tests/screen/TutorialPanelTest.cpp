@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         SwipeDetector::ResetInstance();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         engine.Scenes().Register(Home, "Home", [](Engine&) {});
         events_ = std::make_unique<EventSystem>(engine);
         SwipeDetector::OnSwipe().Subscribe(this, &TutorialPanelTest::Record);
@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         events_.reset();
-        SwipeDetector::ResetForTests();
+        SwipeDetector::ResetProcessState();
         SwipeDetector::ResetInstance();
         ScreenFixture::TearDown();
     }

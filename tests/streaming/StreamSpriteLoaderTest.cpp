@@ -201,7 +201,7 @@ TEST_F(StreamSpriteLoaderTest, DeferredDecodingWaitsForThePixelsAndStillRefusesW
     EXPECT_EQ(huge.failed, 1);
 
     // Without deferral the same picture arrives decoded.
-    StreamSpriteLoader::ResetForTests();
+    StreamSpriteLoader::ResetProcessState();
     Outcome eager = LoadNow("a.png");
     ASSERT_EQ(eager.loaded, 1);
     EXPECT_TRUE(eager.sprite->texture()->HasPixels());
@@ -226,7 +226,7 @@ TEST_F(StreamSpriteLoaderTest, ADecodedPictureCanGiveItsPixelsBackAndDecodesToTh
 
     // A window keeps only the file's bytes of a checked picture until it is drawn; a broken one is
     // still refused as it loads.
-    StreamSpriteLoader::ResetForTests();
+    StreamSpriteLoader::ResetProcessState();
     std::vector<uint8_t> fake = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                  0,    0,   0,   4,   0,    0,    0,    4,    8, 6, 0, 0,  0,   0,   0,   0};
     WriteBytes(streaming / "fake.png", std::string(fake.begin(), fake.end()));

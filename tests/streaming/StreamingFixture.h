@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/WebRequest.h"
 #include "platform/render/PngFile.h"
 #include "streaming/StreamSpriteLoader.h"
@@ -34,14 +35,14 @@ protected:
         hadAssetsDir = old != nullptr;
         if (old) savedAssetsDir = old;
         SetAssetsDir(assets.string());
-        StreamSpriteLoader::ResetForTests();
+        ServiceContext::ResetStatics();
         host = Spawn<Host>("host");
     }
 
     ~StreamingFixture() override {
         // Workers may still be finishing a cancelled transfer; let them go before the folder does.
         WaitForWorkers();
-        StreamSpriteLoader::ResetForTests();
+        ServiceContext::ResetStatics();
         if (hadAssetsDir)
             setenv("TESS_ASSETS_DIR", savedAssetsDir.c_str(), 1);
         else

@@ -4,6 +4,7 @@
 
 #include "match/Data.h"
 #include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -12,11 +13,8 @@ namespace tess::test {
 // cleared after, with a data folder of its own.
 class FreshGameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
-    }
-    void TearDown() override { Data::ResetForTests(); }
+    void SetUp() override { ServiceContext::ResetStatics(); }
+    void TearDown() override { ServiceContext::ResetStatics(); }
     TempFolder dir;
 };
 

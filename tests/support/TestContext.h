@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/core/ServiceContext.h"
-#include "platform/core/Trace.h"
 
 namespace tess::test {
 
@@ -9,11 +8,8 @@ namespace tess::test {
 // font cache, clock) and the game's static classes put back as at process start.
 class TestContext {
 public:
-    TestContext() {
-        ServiceContext::ResetStatics();
-        Trace::ResetForTests();
-    }
-    ~TestContext() { Trace::ResetForTests(); }
+    TestContext() { ServiceContext::ResetStatics(); }
+    ~TestContext() { ServiceContext::ResetStatics(); }
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;
 

@@ -279,7 +279,7 @@ TEST_F(GridSizeFitterTest, WithoutAGridItWarns) {
 
 class HousekeepingTest : public VisualFixture {
 protected:
-    void TearDown() override { AndroidBackButton::ResetForTests(); }
+    void TearDown() override { AndroidBackButton::ResetProcessState(); }
 };
 
 TEST_F(HousekeepingTest, BackKeyQuitsOncePerPress) {

@@ -1,12 +1,15 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
 namespace {
 uint64_t nextSourceId = 1;
 uint64_t voiceHolder = 0;  // id of the source that last started the music voice
+// A new run's sources start with nobody holding the voice (ids go on counting, so none is reused).
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] { voiceHolder = 0; });
 }  // namespace
 
 AudioSource::AudioSource() : id_(nextSourceId++) {}

@@ -9,12 +9,13 @@ Log::Sink& CurrentSink() {
     static Log::Sink sink;
     return sink;
 }
-bool& VerboseFlag() {
-    static bool verbose = true;
-    return verbose;
+LogLevel& Lowest() {
+    static LogLevel lowest = LogLevel::Info;
+    return lowest;
 }
 const char* LevelName(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
@@ -24,7 +25,7 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message) {
-    if (level == LogLevel::Info && !VerboseFlag()) return;
+    if (level < Lowest()) return;
     if (auto& sink = CurrentSink()) {
         sink(level, message);
         return;
@@ -38,11 +39,11 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 
-void Log::SetVerbose(bool verbose) { VerboseFlag() = verbose; }
-bool Log::Verbose() { return VerboseFlag(); }
+void Log::SetLevel(LogLevel lowest) { Lowest() = lowest; }
+LogLevel Log::Level() { return Lowest(); }
 
-LogCapture::LogCapture() : previousVerbose_(Log::Verbose()) {
-    Log::SetVerbose(true);
+LogCapture::LogCapture() : previousLevel_(Log::Level()) {
+    Log::SetLevel(LogLevel::Debug);
     previous_ = Log::SetSink([this](LogLevel level, std::string_view text) {
         lines_.push_back({level, std::string(text)});
     });
@@ -50,7 +51,7 @@ LogCapture::LogCapture() : previousVerbose_(Log::Verbose()) {
 
 LogCapture::~LogCapture() {
     Log::SetSink(std::move(previous_));
-    Log::SetVerbose(previousVerbose_);
+    Log::SetLevel(previousLevel_);
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {

@@ -37,7 +37,13 @@ public:
     }
 
     // Process-wide static state outside the engine layer (the game's own static classes) registers how
-    // to put it back to its start; tests call ResetStatics around each test.
+    // to put it back to its start: ResetStatics is the one reset that in-process replays, the verifier,
+    // the fuzzer and the tests use between runs. Not registered, because no run can leave anything in
+    // them for the next: caches keyed by what they cache and checked against it (sprites, pointer
+    // handler masks, the sound mute flag by store generation), pools of free memory, the texture and
+    // download registries (entries leave with their owners), the engine stack (each engine restores the
+    // one before it), ids that only ever grow, and the log's level and sink, which the command line
+    // (or a test's LogCapture) sets for the whole process.
     using ResetFunction = void (*)();
     static bool OnReset(ResetFunction reset);
     static void ResetStatics();

@@ -3,6 +3,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -16,6 +17,7 @@ template <class T>
 class Singleton : public Behaviour {
 public:
     static T* Instance() {
+        (void)resets_;
         T* cached = instance_.Get();
         if (!cached) {
             cached = static_cast<T*>(
@@ -24,11 +26,14 @@ public:
         }
         return cached;
     }
-    // Tests start from a clean slate.
+    // Forgets the one found (a new run looks again).
     static void ResetInstance() { instance_.Reset(); }
 
 private:
     static inline Handle<T> instance_;
+    // Put back with every other process-wide state (ServiceContext::ResetStatics), registered before
+    // main for every T whose Instance is used.
+    static inline const bool resets_ = ServiceContext::OnReset(&Singleton::ResetInstance);
 };
 
 }  // namespace tess

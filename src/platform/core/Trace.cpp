@@ -64,7 +64,7 @@ void Trace::Emit(const std::string& type, nlohmann::json fields) {
 
 const std::vector<std::string>& Trace::Captured() { return State().lines; }
 
-void Trace::ResetForTests() {
+void Trace::ResetProcessState() {
     auto& s = State();
     s.file.close();
     s.capture = false;
@@ -73,7 +73,7 @@ void Trace::ResetForTests() {
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Trace::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Trace::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

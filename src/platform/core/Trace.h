@@ -20,7 +20,9 @@ public:
     static bool Enabled();
     static void Emit(const std::string& type, nlohmann::json fields = nlohmann::json::object());
     static const std::vector<std::string>& Captured();
-    static void ResetForTests();
+    static void ResetProcessState();
+    // The benchmarks' older name for it.
+    static void ResetForTests() { ResetProcessState(); }
 };
 
 }  // namespace tess

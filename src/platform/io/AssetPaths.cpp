@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 
 namespace tess {
 
@@ -30,15 +31,31 @@ fs::path Resolve() {
 
 }  // namespace
 
+namespace {
+// The folder said last (loads may ask from worker threads).
+struct Told {
+    std::mutex mutex;
+    fs::path folder;
+};
+Told& TheTold() {
+    static Told told;
+    return told;
+}
+// A new run says its folder again.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] {
+    Told& told = TheTold();
+    std::lock_guard lock(told.mutex);
+    told.folder.clear();
+});
+}  // namespace
+
 fs::path AssetPaths::AssetsDir() {
     fs::path dir = Resolve();
-    // Said once per folder (the folder may change with the environment in tests); loads may ask from
-    // worker threads.
-    static std::mutex mutex;
-    static fs::path told;
-    std::lock_guard lock(mutex);
-    if (dir != told) {
-        told = dir;
+    // Said once per folder (the folder may change with the environment in tests).
+    Told& told = TheTold();
+    std::lock_guard lock(told.mutex);
+    if (dir != told.folder) {
+        told.folder = dir;
         Log::Info("assets from " + dir.string());
     }
     return dir;

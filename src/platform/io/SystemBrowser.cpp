@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/core/Trace.h"
 
 namespace tess {
@@ -47,5 +48,14 @@ bool SystemBrowser::Open(const std::string& url) {
     }
     return Launch(url);
 }
+
+namespace {
+// No browser is started for a run that did not open a window, nor through a launcher an earlier run
+// installed.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] {
+    Launcher() = nullptr;
+    launching = false;
+});
+}  // namespace
 
 }  // namespace tess

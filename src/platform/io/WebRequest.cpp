@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/ServiceContext.h"
+
 namespace tess {
 
 // The worker writes the response and then sets done (release); the main thread reads the response
@@ -173,6 +175,14 @@ void WebRequest::AllowPlainHttpForTests(std::string origin) {
     std::lock_guard lock(plainHttpMutex);
     plainHttpOrigin = std::move(origin);
 }
+
+namespace {
+// Plain http stays allowed only for the run that asked for it.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] {
+    std::lock_guard lock(plainHttpMutex);
+    plainHttpOrigin.clear();
+});
+}  // namespace
 
 WebRequest::WebRequest(std::string url) : url_(std::move(url)), shared_(std::make_shared<Shared>()) {}
 

@@ -26,7 +26,7 @@ void Clock::AdvanceForTests(std::chrono::system_clock::duration by) {
     Pinned() = Now() + by;
 }
 
-void Clock::ResetForTests() {
+void Clock::ResetProcessState() {
     Pinned().reset();
 }
 
@@ -53,7 +53,7 @@ Clock::TimePoint Clock::FromUtc(int year, int month, int day, int hour, int minu
 
 namespace {
 // Put back with every other process-wide state (ServiceContext::ResetStatics).
-[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Clock::ResetForTests);
+[[maybe_unused]] const bool resets = ServiceContext::OnReset(&Clock::ResetProcessState);
 }  // namespace
 
 }  // namespace tess

@@ -16,7 +16,7 @@ public:
     static void SetNowForTests(TimePoint now);
     static void AdvanceForTests(std::chrono::system_clock::duration by);
     // Back to the system clock.
-    static void ResetForTests();
+    static void ResetProcessState();
 
     // "2024-05-01T12:34:56.789Z"
     static std::string IsoUtc(TimePoint time);

@@ -18,13 +18,16 @@ std::unique_ptr<MatchRecordStore> OpenStore(const std::filesystem::path& folder)
 
 class AnsweredReplay final : public PendingReplay {
 public:
-    explicit AnsweredReplay(std::optional<int> score) : score_(score) {}
+    AnsweredReplay(std::optional<int> score, std::optional<PlayedMatch> played)
+        : score_(score), played_(std::move(played)) {}
     bool Done() override { return true; }
     bool Wait(double) override { return true; }
     std::optional<int> Score() const override { return score_; }
+    std::optional<PlayedMatch> Played() const override { return played_; }
 
 private:
     std::optional<int> score_;
+    std::optional<PlayedMatch> played_;
 };
 
 // FNV-1a: tells whether the next log of the run goes on from the one stored, without keeping a copy.
@@ -39,8 +42,9 @@ uint64_t Digest(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score) {
-    return std::make_unique<AnsweredReplay>(score);
+std::unique_ptr<PendingReplay> PendingReplay::Answered(std::optional<int> score,
+                                                       std::optional<PlayedMatch> played) {
+    return std::make_unique<AnsweredReplay>(score, std::move(played));
 }
 
 LocalTournamentPlatform::LocalTournamentPlatform(LocalTournamentOptions options)
@@ -147,6 +151,17 @@ void LocalTournamentPlatform::Conclude(const Verification& verification, std::op
     } else {
         FlagMatch(match, "the match's input log does not replay");
     }
+    // What the record says is held against the log it keeps and the tournament it is ranked in: an edited
+    // record, another match's log or a log stored twice is never ranked.
+    if (std::optional<MatchRecord> record = store_->Load(match, false)) {
+        std::vector<std::string> flags;
+        if (verification.replay)
+            if (std::optional<PlayedMatch> played = verification.replay->Played())
+                flags = MatchCheck::AgainstLog(*record, *played);
+        if (auto rules = MatchCheck::AgainstTournament(record->rulesJson, rules_)) flags.push_back(*rules);
+        if (auto twice = MatchCheck::LogStoredTwice(*store_, match, record->seed)) flags.push_back(*twice);
+        for (const std::string& flag : flags) FlagMatch(match, flag);
+    }
     ShowVerdict();
 }
 
@@ -220,7 +235,7 @@ LobbyModel LocalTournamentPlatform::MakeLobby() {
     LobbyModel model;
     model.rules = rules_;
     model.recentResults = History(options_.recentResults);
-    model.bestScore = store_->BestScore();
+    model.bestScore = BestScore();
     model.notice = notice_;
     return model;
 }
@@ -435,13 +450,15 @@ ResultsModel LocalTournamentPlatform::MakeResults(int score) {
                             ? "Local Tournament #" + std::to_string(store_->CurrentId(matchId_))
                             : matchName_;
     results.finalScore = score;
-    results.rank = 1 + store_->CountRankedAbove(score);
-    results.rankedMatches = store_->CountRanked();
+    // Ranked in the tournament of the rules played: a match of other (easier) rules is not its match.
+    const std::string rules = RulesFile::ToJson(rules_);
+    results.rank = 1 + store_->CountRankedAbove(score, &rules);
+    results.rankedMatches = store_->CountRanked(&rules);
     results.flagged = flagged_;
     results.flagReason = flagReason_;
     results.rules = rules_;
     results.recentResults = History(options_.recentResults);
-    results.bestScore = store_->BestScore();
+    results.bestScore = store_->BestScore(&rules);
     return results;
 }
 
@@ -471,7 +488,8 @@ std::vector<MatchResult> LocalTournamentPlatform::History(int count) {
 }
 
 std::optional<int> LocalTournamentPlatform::BestScore() {
-    return store_->BestScore();
+    const std::string rules = RulesFile::ToJson(rules_);
+    return store_->BestScore(&rules);
 }
 
 }  // namespace tess

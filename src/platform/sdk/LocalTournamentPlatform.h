@@ -12,6 +12,7 @@
 
 #include "platform/core/Random.h"
 #include "platform/sdk/LocalPlatformScreens.h"
+#include "platform/sdk/MatchCheck.h"
 #include "platform/sdk/MatchRecordStore.h"
 #include "platform/sdk/TournamentPlatform.h"
 
@@ -28,8 +29,12 @@ public:
     virtual bool Wait(double seconds) = 0;
     // The score the replay submitted; nothing when it failed or submitted none.
     virtual std::optional<int> Score() const = 0;
+    // The seed and rules the replayed match played, held against the match's record; nothing when the
+    // replay does not say.
+    virtual std::optional<PlayedMatch> Played() const { return std::nullopt; }
     // A replay whose answer is already known.
-    static std::unique_ptr<PendingReplay> Answered(std::optional<int> score);
+    static std::unique_ptr<PendingReplay> Answered(std::optional<int> score,
+                                                   std::optional<PlayedMatch> played = std::nullopt);
 };
 
 struct LocalTournamentOptions {

@@ -105,16 +105,20 @@ constexpr const char* AbandonSql =
     "                         ORDER BY sequence DESC LIMIT 1), 0)"
     " WHERE ended_at IS NULL AND (?1 = 0 OR id = ?1)";
 constexpr const char* AllIdsSql = "SELECT id FROM matches ORDER BY id";
+constexpr const char* SameSeedSql = "SELECT id FROM matches WHERE seed = ?1 ORDER BY id";
 constexpr const char* RecentSql =
     "SELECT id, seed, final_score, flagged, COALESCE(flag_reason, ''), started_at, ended_at, abandoned,"
     " input_log IS NOT NULL AND replayed_score IS NULL FROM matches"
     " WHERE ended_at IS NOT NULL ORDER BY id DESC LIMIT ?1";
+// ?2 (?1 for the best and the count): the tournament's rules, or NULL for every tournament's matches.
 constexpr const char* BestSql =
-    "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
+    "SELECT MAX(final_score) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0"
+    " AND (?1 IS NULL OR rules = ?1)";
 constexpr const char* CountAboveSql =
-    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND final_score > ?1";
+    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND final_score > ?1"
+    " AND (?2 IS NULL OR rules = ?2)";
 constexpr const char* CountRankedSql =
-    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0";
+    "SELECT COUNT(*) FROM matches WHERE ended_at IS NOT NULL AND flagged = 0 AND (?1 IS NULL OR rules = ?1)";
 constexpr const char* LoadMatchSql =
     "SELECT id, seed, rules, started_at, ended_at, final_score, flagged, flag_reason, input_log, replayed_score,"
     " abandoned, log_base FROM matches WHERE id = ?1";
@@ -157,6 +161,12 @@ int BindLog(sqlite3_stmt* statement, int index, const auto& op) {
     return op.logCompressed
                ? sqlite3_bind_blob64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC)
                : sqlite3_bind_text64(statement, index, op.log->data(), op.log->size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// The tournament's rules as a ranking query takes them: NULL for every tournament.
+int BindRules(sqlite3_stmt* statement, int index, const std::string* rules) {
+    if (!rules) return sqlite3_bind_null(statement, index);
+    return sqlite3_bind_text64(statement, index, rules->data(), rules->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int64_t SeedToColumn(uint64_t seed) {
@@ -206,10 +216,12 @@ struct MatchRecordStore::Statements {
     sqlite3_stmt* loadLog = nullptr;
     sqlite3_stmt* unfinished = nullptr;
     sqlite3_stmt* awaitingReplay = nullptr;
+    sqlite3_stmt* sameSeed = nullptr;
 
-    std::array<sqlite3_stmt**, 16> All() {
-        return {&insertMatch, &insertRunning, &flag,     &finish,  &recent, &best,   &countAbove, &countRanked,
-                &loadMatch,   &loadRunning,   &replayed, &abandon, &allIds, &loadLog, &unfinished, &awaitingReplay};
+    std::array<sqlite3_stmt**, 17> All() {
+        return {&insertMatch, &insertRunning, &flag,       &finish,         &recent,   &best,
+                &countAbove,  &countRanked,   &loadMatch,  &loadRunning,    &replayed, &abandon,
+                &allIds,      &loadLog,       &unfinished, &awaitingReplay, &sameSeed};
     }
     ~Statements() {
         for (sqlite3_stmt** s : All()) sqlite3_finalize(*s);
@@ -238,7 +250,8 @@ int MatchRecordStore::Statements::Prepare(sqlite3* db) {
                                                           {AllIdsSql, &allIds},
                                                           {LoadLogSql, &loadLog},
                                                           {UnfinishedSql, &unfinished},
-                                                          {AwaitingReplaySql, &awaitingReplay}};
+                                                          {AwaitingReplaySql, &awaitingReplay},
+                                                          {SameSeedSql, &sameSeed}};
     for (const auto& [text, out] : sql) {
         const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -630,6 +643,21 @@ std::vector<int64_t> MatchRecordStore::MatchIds() {
     return ids;
 }
 
+std::vector<int64_t> MatchRecordStore::MatchesWithSeed(uint64_t seed) {
+    std::vector<int64_t> ids;
+    if (!statements_) return ids;
+    sqlite3_stmt* s = statements_->sameSeed;
+    StatementScope scope(s);
+    if (sqlite3_bind_int64(s, 1, SeedToColumn(seed)) != SQLITE_OK) {
+        LogFailure("list the matches of a seed");
+        return ids;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) LogFailure("list the matches of a seed");
+    return ids;
+}
+
 std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
     std::vector<MatchResult> results;
     if (!statements_ || count <= 0) return results;
@@ -661,11 +689,11 @@ std::vector<MatchResult> MatchRecordStore::RecentResults(int count) {
     return results;
 }
 
-std::optional<int> MatchRecordStore::BestScore() {
+std::optional<int> MatchRecordStore::BestScore(const std::string* rules) {
     if (!statements_) return std::nullopt;
     sqlite3_stmt* s = statements_->best;
     StatementScope scope(s);
-    const int rc = sqlite3_step(s);
+    const int rc = BindRules(s, 1, rules) == SQLITE_OK ? sqlite3_step(s) : SQLITE_ERROR;
     if (rc != SQLITE_ROW) {
         LogFailure("read the best score");
         return std::nullopt;
@@ -674,29 +702,30 @@ std::optional<int> MatchRecordStore::BestScore() {
     return sqlite3_column_int(s, 0);
 }
 
-int MatchRecordStore::CountRankedAbove(int score) {
+int MatchRecordStore::CountRankedAbove(int score, const std::string* rules) {
     if (!statements_) return 0;
     sqlite3_stmt* s = statements_->countAbove;
     StatementScope scope(s);
-    if (sqlite3_bind_int(s, 1, score) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW) {
+    if (sqlite3_bind_int(s, 1, score) != SQLITE_OK || BindRules(s, 2, rules) != SQLITE_OK ||
+        sqlite3_step(s) != SQLITE_ROW) {
         LogFailure("rank a score");
         return 0;
     }
     return sqlite3_column_int(s, 0);
 }
 
-int MatchRecordStore::CountRanked() {
+int MatchRecordStore::CountRanked(const std::string* rules) {
     if (!statements_) return 0;
     sqlite3_stmt* s = statements_->countRanked;
     StatementScope scope(s);
-    if (sqlite3_step(s) != SQLITE_ROW) {
+    if (BindRules(s, 1, rules) != SQLITE_OK || sqlite3_step(s) != SQLITE_ROW) {
         LogFailure("count ranked matches");
         return 0;
     }
     return sqlite3_column_int(s, 0);
 }
 
-std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
+std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId, bool withLog) {
     if (!statements_) return std::nullopt;
     MatchRecord record;
     {
@@ -717,8 +746,10 @@ std::optional<MatchRecord> MatchRecordStore::Load(int64_t matchId) {
         if (sqlite3_column_type(s, 5) != SQLITE_NULL) record.finalScore = sqlite3_column_int(s, 5);
         record.flagged = sqlite3_column_int(s, 6) != 0;
         if (sqlite3_column_type(s, 7) != SQLITE_NULL) record.flagReason = ColumnText(s, 7);
-        if (sqlite3_column_type(s, 11) != SQLITE_NULL) record.inputLog = InputLog(matchId);
-        else if (sqlite3_column_type(s, 8) != SQLITE_NULL) record.inputLog = ColumnLog(s, 8);
+        if (withLog && sqlite3_column_type(s, 11) != SQLITE_NULL)
+            record.inputLog = InputLog(matchId);
+        else if (withLog && sqlite3_column_type(s, 8) != SQLITE_NULL)
+            record.inputLog = ColumnLog(s, 8);
         if (sqlite3_column_type(s, 9) != SQLITE_NULL) record.replayedScore = sqlite3_column_int(s, 9);
         if (sqlite3_column_type(s, 10) != SQLITE_NULL) record.abandoned = ColumnText(s, 10);
     }

@@ -100,6 +100,8 @@ public:
     int Abandon(int64_t matchId, const std::string& reason, const std::string& endedAt);
     // Every recorded match, oldest first.
     std::vector<int64_t> MatchIds();
+    // The recorded matches played with `seed`, oldest first.
+    std::vector<int64_t> MatchesWithSeed(uint64_t seed);
     // Submitted matches whose replay has not given its verdict yet (the game ended while it ran): finished,
     // not abandoned, not flagged, with an input log and no replayed score. Oldest first, with their final
     // scores.
@@ -107,12 +109,15 @@ public:
 
     // Finished matches, newest first.
     std::vector<MatchResult> RecentResults(int count);
-    // Best final score among finished matches that are not flagged.
-    std::optional<int> BestScore();
-    // Finished, unflagged matches with a final score above `score`, and all of them.
-    int CountRankedAbove(int score);
-    int CountRanked();
-    std::optional<MatchRecord> Load(int64_t matchId);
+    // Best final score among finished matches that are not flagged; given a tournament's rules (as
+    // recorded), among its matches only.
+    std::optional<int> BestScore(const std::string* rules = nullptr);
+    // Finished, unflagged matches with a final score above `score`, and all of them (of the tournament of
+    // `rules` when given).
+    int CountRankedAbove(int score, const std::string* rules = nullptr);
+    int CountRanked(const std::string* rules = nullptr);
+    // Without `withLog` the record's input log is left unread (it may be large).
+    std::optional<MatchRecord> Load(int64_t matchId, bool withLog = true);
 
     const std::filesystem::path& File() const { return file_; }
     // True while nothing recorded reaches a file.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ServiceContext.h"
+
 namespace tess {
 
 struct WebRequest::Shared {
@@ -50,6 +52,11 @@ bool WebRequest::IsFetchable(std::string_view url) {
 }
 
 void WebRequest::AllowPlainHttpForTests(std::string origin) { plainHttpOrigin = std::move(origin); }
+
+namespace {
+// Plain http stays allowed only for the run that asked for it.
+[[maybe_unused]] const bool resets = ServiceContext::OnReset([] { plainHttpOrigin.clear(); });
+}  // namespace
 
 // Nothing waits on a fetch: the running ones are only marked, and their answers dropped.
 void WebRequest::Shutdown() {

@@ -75,7 +75,7 @@ TEST(ClockTest, TestsPinAndAdvanceTheClock) {
     EXPECT_EQ(Clock::IsoUtc(Clock::Now()), "2023-12-31T23:59:59.000Z");
     Clock::AdvanceForTests(std::chrono::milliseconds(1001));
     EXPECT_EQ(Clock::IsoUtc(Clock::Now()), "2024-01-01T00:00:00.001Z");
-    Clock::ResetForTests();
+    Clock::ResetProcessState();
     const auto now = std::chrono::system_clock::now();
     EXPECT_LT(std::chrono::abs(Clock::Now() - now), std::chrono::seconds(5));
 }

@@ -30,7 +30,7 @@ class EventLogTest : public EngineFixture {
 protected:
     TempFolder folder;
     void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
-    void TearDown() override { Clock::ResetForTests(); }
+    void TearDown() override { Clock::ResetProcessState(); }
 };
 
 TEST_F(EventLogTest, EveryEventIsOneJsonLine) {

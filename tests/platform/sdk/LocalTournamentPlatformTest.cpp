@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
 
     void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
-    void TearDown() override { Clock::ResetForTests(); }
+    void TearDown() override { Clock::ResetProcessState(); }
 
     std::unique_ptr<LocalTournamentPlatform> Make(std::optional<uint64_t> seed = 42,
                                                   std::optional<std::filesystem::path> rules = std::nullopt) {

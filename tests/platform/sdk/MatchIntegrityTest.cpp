@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/sdk/Clock.h"
 #include "platform/sdk/LocalTournamentPlatform.h"
 #include "platform/sdk/MatchRecordStore.h"
+#include "platform/sdk/RulesFile.h"
 #include "support/TempFolder.h"
 
 namespace tess::test {
@@ -23,6 +26,19 @@ public:
 private:
     std::vector<std::string>& names_;
 };
+
+// The rules a match of the built-in tournament is recorded with.
+std::string PlayedRules() {
+    return RulesFile::ToJson(RulesFile::Defaults());
+}
+
+// The built-in rules as a replay reports them, with the rules `changed` changed.
+std::map<std::string, int> ReplayedRules(const std::map<std::string, int>& changed = {}) {
+    std::map<std::string, int> rules;
+    for (const auto& [k, v] : RulesFile::Defaults()) rules[k] = std::stoi(v);
+    for (const auto& [k, v] : changed) rules[k] = v;
+    return rules;
+}
 
 // A replay that ends when the test says so, as a child process would when it is done.
 struct ManualReplays {
@@ -79,7 +95,7 @@ public:
     std::vector<std::string> names;
 
     void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
-    void TearDown() override { Clock::ResetForTests(); }
+    void TearDown() override { Clock::ResetProcessState(); }
 
     std::unique_ptr<LocalTournamentPlatform> Make(LocalTournamentOptions options = {}) {
         options.dataFolder = folder.Path();
@@ -250,6 +266,120 @@ TEST_F(MatchIntegrityTest, ReplaysRunOneAtATimeInTheOrderTheMatchesWereSubmitted
     }
 }
 
+// A verdict holds the record against what its log played and against the tournament's rules, and a log
+// stored for another match too is never ranked: each case is one way a record and its log disagree.
+TEST_F(MatchIntegrityTest, AMatchWhoseRecordItsLogOrTheTournamentDisagreeWithIsNotRanked) {
+    std::ofstream(folder / "easy.json") << R"({"time": 900, "trashes": 99})";
+    struct Case {
+        const char* name;
+        std::optional<PlayedMatch> played;  // what the replay says the log played (seed 5 is the record's)
+        bool easierRulesRecorded;           // the match was recorded with easy.json, the tournament has none
+        bool sameLogStoredBefore;           // an earlier run stored this very log for a match of seed 5
+        const char* flag;                   // the flag expected, or none
+    };
+    const Case cases[] = {
+        {"all agree", PlayedMatch{5, ReplayedRules()}, false, false, nullptr},
+        {"the replay does not say", std::nullopt, false, false, nullptr},
+        {"the log plays another seed", PlayedMatch{6, ReplayedRules()}, false, false,
+         "the input log plays seed 6, the record says 5"},
+        {"the log plays other rules", PlayedMatch{5, ReplayedRules({{"time", 900}})}, false, false,
+         "the input log plays other rules than the record's: time 900 (recorded 120)"},
+        {"recorded with easier rules than the tournament's",
+         PlayedMatch{5, ReplayedRules({{"time", 900}, {"trashes", 99}})}, true, false,
+         "played with other rules than the tournament's: time 900 (tournament 120), "
+         "trashes 99 (tournament 2)"},
+        {"the same log stored twice", PlayedMatch{5, ReplayedRules()}, false, true,
+         "the same input log is stored for match #1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().filename() != "easy.json") std::filesystem::remove_all(entry.path(), ec);
+        if (c.sameLogStoredBefore) {
+            auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
+            const int64_t id = store->BeginMatch(5, PlayedRules(), "t0");
+            store->AddRunningScore(id, 1, 70);
+            ASSERT_TRUE(store->FinishMatch(id, 70, "t1", std::string("header\nplay\nend\n")));
+            store->SetReplayedScore(id, 70);
+        }
+        if (c.easierRulesRecorded) {
+            // Played and submitted in a run given the easy rules; its replay had not answered when it closed.
+            ManualReplays never;
+            LocalTournamentOptions o;
+            o.rulesFile = folder / "easy.json";
+            o.matchLog = [] { return std::string("header\nplay\nend\n"); };
+            o.verifier = never.Verifier();
+            o.closingWaitSeconds = 0;
+            auto platform = Make(o);
+            Enter(*platform);
+            platform->ReportRunningScore(70);
+            platform->SubmitFinalScore(70);
+        }
+        LocalTournamentOptions o;
+        o.matchLog = [] { return std::string("header\nplay\nend\n"); };
+        o.verifier = [&](const std::string&) { return PendingReplay::Answered(70, c.played); };
+        auto platform = Make(o);
+        if (!c.easierRulesRecorded) {
+            Enter(*platform);
+            platform->ReportRunningScore(70);
+            platform->SubmitFinalScore(70);
+        }
+        platform->Update();  // the verdict
+        EXPECT_EQ(platform->VerificationsPending(), 0u);
+        EXPECT_EQ(platform->BestScore().has_value(), c.flag == nullptr || c.sameLogStoredBefore);
+        platform.reset();
+        const auto records = Records();
+        const MatchRecord& judged = records.back();
+        EXPECT_EQ(judged.replayedScore, std::optional<int>(70));
+        EXPECT_EQ(judged.flagged, c.flag != nullptr);
+        if (c.flag) {
+            EXPECT_EQ(judged.flagReason, std::optional<std::string>(c.flag));
+        }
+        if (c.sameLogStoredBefore) {
+            EXPECT_FALSE(records.front().flagged) << "the first one stored keeps its rank";
+        }
+    }
+}
+
+// A match ranks in the tournament whose rules it was played with: one played and verified with easier
+// rules is not the best of the built-in tournament, and stays the best of its own.
+TEST_F(MatchIntegrityTest, AMatchRanksOnlyInTheTournamentOfItsRules) {
+    std::ofstream(folder / "easy.json") << R"({"time": 900, "trashes": 99})";
+    int replayed = 70;  // the replays agree with what is submitted
+    auto options = [&](bool easy) {
+        LocalTournamentOptions o;
+        if (easy) o.rulesFile = folder / "easy.json";
+        o.matchLog = [easy] {
+            return std::string(easy ? "header\neasy play\nend\n" : "header\nplay\nend\n");
+        };
+        o.verifier = [&](const std::string&) { return PendingReplay::Answered(replayed); };
+        return o;
+    };
+    {
+        auto easy = Make(options(true));
+        Enter(*easy);
+        easy->ReportRunningScore(70);
+        easy->SubmitFinalScore(70);
+        easy->Update();
+        EXPECT_FALSE(easy->LastResults()->flagged);
+        EXPECT_EQ(easy->BestScore(), std::optional<int>(70));
+    }
+    auto standard = Make(options(false));
+    EXPECT_EQ(standard->BestScore(), std::nullopt);
+    Enter(*standard);
+    replayed = 40;
+    standard->ReportRunningScore(40);
+    standard->SubmitFinalScore(40);
+    standard->Update();
+    ASSERT_TRUE(standard->LastResults());
+    EXPECT_EQ(standard->LastResults()->rank, 1);
+    EXPECT_EQ(standard->LastResults()->rankedMatches, 1);
+    EXPECT_EQ(standard->BestScore(), std::optional<int>(40));
+    standard.reset();
+    EXPECT_EQ(Make(options(true))->BestScore(), std::optional<int>(70));
+}
+
 // The score is stored before its replay starts, so a game that ends while it runs loses nothing: the
 // match waits in the records, ranked as submitted, and the next start replays it.
 TEST_F(MatchIntegrityTest, AMatchWhoseReplayWasCutShortIsReplayedAtTheNextStart) {
@@ -267,7 +397,7 @@ TEST_F(MatchIntegrityTest, AMatchWhoseReplayWasCutShortIsReplayedAtTheNextStart)
             // As a process killed right after its submission leaves the records: the match finished,
             // nothing after.
             auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
-            const int64_t id = store->BeginMatch(5, "{}", "t0");
+            const int64_t id = store->BeginMatch(5, PlayedRules(), "t0");
             store->AddRunningScore(id, 1, 70);
             ASSERT_TRUE(store->FinishMatch(id, 70, "t1", log + "end\n"));
         } else {
@@ -422,7 +552,7 @@ TEST_F(MatchIntegrityTest, AMatchLeftWithoutAFinalScoreIsRecordedAsAbandoned) {
             c.leave(platform, *this);
         } else {
             auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
-            const int64_t id = store->BeginMatch(5, "{}", "t0");
+            const int64_t id = store->BeginMatch(5, PlayedRules(), "t0");
             store->AddRunningScore(id, 1, 30);
             store->AddRunningScore(id, 2, 90);
         }
@@ -493,7 +623,7 @@ TEST_F(MatchIntegrityTest, AFileOfTheFirstLayoutIsBroughtUpToDateWithItsMatches)
     ASSERT_TRUE(old);
     EXPECT_EQ(old->finalScore, std::optional<int>(250));
     EXPECT_FALSE(old->inputLog);
-    const int64_t id = store->BeginMatch(12, "{}", "t2");
+    const int64_t id = store->BeginMatch(12, PlayedRules(), "t2");
     store->FinishMatch(id, 40, "t3", std::string("log"));
     store->SetReplayedScore(id, 40);
     auto fresh = store->Load(id);
@@ -612,7 +742,7 @@ TEST_F(MatchIntegrityTest, ASubmissionClearsAnAbandonmentMadeByMistake) {
 TEST_F(MatchIntegrityTest, AMatchWhoseCopyIsGoneIsAbandonedAtTheNextStart) {
     {
         auto store = MatchRecordStore::Open(folder / MatchRecordStore::FileName);
-        const int64_t id = store->BeginMatch(5, "{}", "t0");
+        const int64_t id = store->BeginMatch(5, PlayedRules(), "t0");
         store->AddRunningScore(id, 1, 30);
     }  // that copy is gone: its lock went with it
     auto next = Make();

@@ -167,13 +167,13 @@ class PendingSubmissionTest : public testing::TestWithParam<std::tuple<StorageFa
 protected:
     void SetUp() override {
         Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
     }
     void TearDown() override {
         std::get<0>(GetParam()).heal(place_);
-        Trace::ResetForTests();
-        Clock::ResetForTests();
+        Trace::ResetProcessState();
+        Clock::ResetProcessState();
     }
 
     FaultyRecordsFolder data_;
@@ -244,7 +244,7 @@ TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
     for (const Case& c : {Case{faults::FailingDisk(), true}, Case{faults::FullDisk(), false}}) {
         SCOPED_TRACE(c.fault.name);
         Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0));
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         FaultyRecordsFolder data;
         FaultPlace& place = data.place;
@@ -279,8 +279,8 @@ TEST(MatchLogChainTest, AMatchAfterOneWhoseWriteFailedStillHasItsWholeLog) {
         EXPECT_EQ(records->InputLog(2), c.lost ? std::nullopt
                                                : std::optional<std::string>("header\nfirst\nsecond\nend\n"));
         EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nsecond\nthird\nend\n"));
-        Trace::ResetForTests();
-        Clock::ResetForTests();
+        Trace::ResetProcessState();
+        Clock::ResetProcessState();
     }
 }
 
@@ -327,7 +327,7 @@ TEST(MatchRenumberedTest, AMatchRecordedWhileTheFileWasLockedKeepsTheNumberTheFi
     EXPECT_EQ(records->Load(3)->runningScores, std::vector<int>{20});
     EXPECT_EQ(records->InputLog(3), std::optional<std::string>("header\nfirst\nend\n"));
     EXPECT_EQ(records->InputLog(4), std::optional<std::string>("header\nfirst\nsecond\nend\n"));
-    Clock::ResetForTests();
+    Clock::ResetProcessState();
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ protected:
     void SetUp() override { Clock::SetNowForTests(Clock::FromUtc(2024, 5, 1, 12, 0, 0)); }
     void TearDown() override {
         GetParam().heal(data_.place);
-        Clock::ResetForTests();
+        Clock::ResetProcessState();
     }
     std::unique_ptr<LocalTournamentPlatform> Make() {
         LocalTournamentOptions options;
@@ -121,7 +121,7 @@ TEST(KeptScoreTest, AScoreThatCouldNotBeStoredBeforeClosingIsStoredAtTheNextStar
     // Kept once: a later start finds nothing left to store.
     for (const auto& entry : std::filesystem::directory_iterator(data.folder.Path()))
         EXPECT_EQ(entry.path().filename().string().find("kept"), std::string::npos) << entry.path();
-    Clock::ResetForTests();
+    Clock::ResetProcessState();
 }
 
 }  // namespace
