@@ -5,7 +5,7 @@
 
 #include "GameClient.h"
 #include "match/Data.h"
-#include "match/GameParam.h"
+#include "platform/core/ServiceContext.h"
 #include "platform/io/PreferencesStore.h"
 
 namespace tess::test {
@@ -16,13 +16,12 @@ namespace {
 class HomePromptsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        ServiceContext::ResetStatics();
         // A player who has played before: Home shows the promotions and Rate.
         GameClient c(dir.Path(), true);
         Data::SetIsFirstLaunch(false);
     }
-    void TearDown() override { Data::ResetForTests(); }
+    void TearDown() override { ServiceContext::ResetStatics(); }
 
     static bool Shown(GameClient& c, const char* button) { return c.HasVisibleButton(button); }
 
