@@ -189,7 +189,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
     const std::string token = BearerToken(request);
     if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
     if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
-    const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
+    const auto player = db_.InTransaction<pqxx::nontransaction>(
+        [&](pqxx::nontransaction& n) { return Players::Authenticate(n, token); });
     if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
 
     if (is("GET", {"tournaments", "*", "leaderboard"})) {

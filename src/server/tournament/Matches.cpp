@@ -23,10 +23,21 @@ pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::strin
     return r[0];
 }
 
+// Join, start and running scores commit without waiting for the disk; a submission waits. The log
+// is written in order, so the submission's flush carries its match's join and start with it: every
+// acknowledged submission has them. A crash may lose a join or a ticket that no submission followed,
+// each whole with what it changed (the entry fee's transfer goes with its match), so nothing is
+// charged without its match and nothing applies twice; the player joins again. One flush a match
+// instead of three.
+void CommitWithoutWaiting(pqxx::work& w) {
+    w.exec0("SET LOCAL synchronous_commit = off");
+}
+
 }  // namespace
 
 nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, const std::string& clientKey) {
     if (clientKey.empty() || clientKey.size() > 100) throw ServiceError(InvalidField, "clientKey has 1 to 100 bytes");
+    CommitWithoutWaiting(w);
     // One join of a player at a time: the attempt count and the wallet are read and changed together.
     w.exec_params("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
     auto existing = w.exec_params("SELECT id, tournament_id FROM matches WHERE player_id = $1 AND client_key = $2", player, clientKey);
@@ -104,6 +115,7 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
 }
 
 nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, const TicketSigner& signer) {
+    CommitWithoutWaiting(w);
     auto m = LockOwn(w, player, match,
                      "state, start_by < now(), seed, rules::text, extract(epoch FROM issued_at)::bigint, "
                      "extract(epoch FROM deadline)::bigint, tournament_id");
@@ -139,6 +151,7 @@ nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, cons
 
 void Matches::ReportScore(pqxx::work& w, int64_t player, int64_t match, int64_t score) {
     if (score < 0 || score > 100'000'000) throw ServiceError(InvalidField, "score out of range");
+    CommitWithoutWaiting(w);
     auto m = LockOwn(w, player, match, "state, cardinality(running_scores)");
     if (m[1].as<std::string>() != "playing") throw ServiceError(WrongState, "the match is not being played");
     if (m[2].as<int64_t>() >= 10000) return;  // enough to judge the match by
