@@ -266,6 +266,13 @@ HttpResponse Api::Route(const HttpRequest& request) {
             s.logGz = std::move(*gz);
             auto outcome = db_.InTransaction([&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
             if (outcome.refusal) throw *outcome.refusal;
+            if (outcome.queued) {
+                try {
+                    db_.InTransaction<pqxx::nontransaction>(
+                        [](pqxx::nontransaction& n) { Matches::WakeWorkers(n); });
+                } catch (const std::exception&) {  // stored and queued all the same
+                }
+            }
             return Json(202, outcome.answer);
         }
         if (parts.size() <= 3) return Error(MethodNotAllowed, "that method is not allowed here");

@@ -192,10 +192,13 @@ Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, c
     w.exec_params0("INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, $2, $3, $4)", match,
                    pqxx::binarystring(s.logSha), static_cast<int64_t>(s.logBytes), pqxx::binarystring(s.logGz));
     w.exec_params0("INSERT INTO jobs (match_id) VALUES ($1)", match);
-    w.exec0("NOTIFY tessaroo_jobs");
     WriteAudit(w, {PlayerActor(player), "submit", player, tournament, match,
                    {{"score", s.score}, {"logBytes", s.logBytes}, {"sha256", Crypto::Hex(s.logSha)}}});
-    return {Result(w, player, match), std::nullopt};
+    return {Result(w, player, match), std::nullopt, true};
+}
+
+void Matches::WakeWorkers(pqxx::transaction_base& t) {
+    t.exec0("NOTIFY tessaroo_jobs");
 }
 
 nlohmann::json Matches::Abandon(pqxx::work& w, int64_t player, int64_t match) {
