@@ -115,6 +115,11 @@ bool Player::Loop(Stats& stats) {
 }
 
 void Player::Run(Stats& stats) {
+    if (settings_.ramp.count() > 0) {
+        const auto wait = std::uniform_int_distribution<int64_t>(0, settings_.ramp.count())(random_);
+        const auto begin = Clock::now() + std::chrono::milliseconds(wait);
+        while (!Over() && Clock::now() < begin) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (int done = 0; !Over() && (settings_.rounds == 0 || done < settings_.rounds);)
         if (Loop(stats))
             ++done;

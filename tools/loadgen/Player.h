@@ -32,6 +32,9 @@ struct PlayerSettings {
     int retries =
         20;          // of one request after no answer, a 503 or a 429 (250 ms apart, or as Retry-After says)
     int rounds = 0;  // matches per player, then it stops (0: until `until`)
+    // Each player's first round begins at a random moment within this time from the start, as players
+    // arrive at their own moments; 0: all at once.
+    std::chrono::milliseconds ramp{0};
     bool poll = true;  // wait for each result before the next match
     // A round begins as the game's lobby does, with `GET /v1/me` on the session token the game keeps;
     // this share of rounds signs in by name and password first instead (a new device, a lost token).

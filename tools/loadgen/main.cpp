@@ -143,6 +143,10 @@ int main(int argc, char** argv) {
                    "time from ticket to submission (0: at once, faster than real time)")
         ->capture_default_str();
     app.add_option("--poll-ms", pollMs, "result polling interval")->capture_default_str();
+    double rampSeconds = 0;
+    app.add_option("--ramp-seconds", rampSeconds,
+                   "each player's first round begins at a random moment within this time (0: all at once)")
+        ->capture_default_str();
     app.add_option("--timeout-ms", timeoutMs, "per request")->capture_default_str();
     app.add_option("--name-prefix", prefix, "players are named PREFIX0, PREFIX1...");
     app.add_option("--database", database, "PostgreSQL URL, for the verification queue's figures");
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
     ps.pollEvery = std::chrono::milliseconds(pollMs);
     ps.play = std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000));
     ps.badShare = badShare;
+    ps.ramp = std::chrono::milliseconds(static_cast<int64_t>(rampSeconds * 1000));
 
     // Enrol every player first (guest and password): not part of the measured run.
     std::vector<std::unique_ptr<Player>> crowd;
