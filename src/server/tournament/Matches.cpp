@@ -25,12 +25,11 @@ pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::strin
     return r[0];
 }
 
-// Join, start and running scores commit without waiting for the disk; a submission waits. The log
-// is written in order, so the submission's flush carries its match's join and start with it: every
-// acknowledged submission has them. A crash may lose a join or a ticket that no submission followed,
-// each whole with what it changed (the entry fee's transfer goes with its match), so nothing is
-// charged without its match and nothing applies twice; the player joins again. One flush a match
-// instead of three.
+// A join and running scores commit without waiting for the disk; a ticket and a submission wait. The
+// log is written in order, so the ticket's flush carries its match's join with it: a match whose ticket
+// was handed out is there after any crash, and so is every acknowledged submission. A crash may lose a
+// join that no ticket followed, whole with what it changed (the entry fee's transfer goes with its
+// match), so nothing is charged without its match and nothing applies twice; the player joins again.
 void CommitWithoutWaiting(pqxx::work& w) {
     w.exec0("SET LOCAL synchronous_commit = off");
 }
@@ -129,7 +128,6 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
 }
 
 nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, const TicketSigner& signer) {
-    CommitWithoutWaiting(w);
     auto m = LockOwn(w, player, match,
                      "state, start_by < now(), seed, rules::text, extract(epoch FROM issued_at)::bigint, "
                      "extract(epoch FROM deadline)::bigint, tournament_id");

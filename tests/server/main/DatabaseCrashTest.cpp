@@ -1,6 +1,6 @@
 // PostgreSQL killed (kill -9) right after the server answered: an acknowledged submission is there after
-// the restart with its match's join, ticket and entry fee, and a join that no submission followed is
-// either there whole, with its fee, or gone whole; the books balance either way.
+// the restart with its match's join, ticket and entry fee; so is a match whose ticket was handed out; a
+// join alone is either there whole, with its fee, or gone whole; the books balance either way.
 #include <gtest/gtest.h>
 
 #include "server/support/PgCluster.h"
@@ -13,7 +13,7 @@ namespace {
 
 const json ShortRules = {{"time", 6}};
 
-TEST(DatabaseCrashTest, AnAcknowledgedSubmissionKeepsItsJoinAndFeeAndAJoinAloneStaysWholeOrGoesWhole) {
+TEST(DatabaseCrashTest, AcknowledgedSubmissionsAndTicketsAreKeptAndAJoinAloneStaysWholeOrGoesWhole) {
     ServerHarness server({.workers = 0});
     auto [token, player] = server.Player("Ann", 500);
     const auto t = server.Admin({"create-tournament", "--name", "Daily", "--format", "leaderboard", "--fee",
@@ -35,12 +35,17 @@ TEST(DatabaseCrashTest, AnAcknowledgedSubmissionKeepsItsJoinAndFeeAndAJoinAloneS
                 .Post("/v1/matches/" + match + "/submit", SubmitBody(s.body["ticket"], m.score, m.log), token)
                 .status,
             202);
-        // A join and a ticket with no submission after them, the last thing before the crash.
+        // A ticket handed out, its match not submitted yet: the player may be playing it.
+        const auto playing = server.Post("/v1/tournaments/" + tid + "/join",
+                                         {{"clientKey", "b" + std::to_string(round)}}, token);
+        ASSERT_EQ(playing.status, 200) << playing.raw;
+        const auto ticketed = std::to_string(playing.body["match"].get<int64_t>());
+        ASSERT_EQ(server.Post("/v1/matches/" + ticketed + "/start", json::object(), token).status, 200);
+        // A join alone, the last thing before the crash.
         const auto alone = server.Post("/v1/tournaments/" + tid + "/join",
-                                       {{"clientKey", "b" + std::to_string(round)}}, token);
+                                       {{"clientKey", "c" + std::to_string(round)}}, token);
         ASSERT_EQ(alone.status, 200) << alone.raw;
         const auto lone = std::to_string(alone.body["match"].get<int64_t>());
-        ASSERT_EQ(server.Post("/v1/matches/" + lone + "/start", json::object(), token).status, 200);
 
         SharedPgCluster().Kill9();
         SharedPgCluster().StartAgain();
@@ -52,6 +57,9 @@ TEST(DatabaseCrashTest, AnAcknowledgedSubmissionKeepsItsJoinAndFeeAndAJoinAloneS
         EXPECT_NE(server.Sql("SELECT issued_at FROM matches WHERE id = " + match), "")
             << "its ticket's start was kept";
         EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + match + "'"), "1");
+        EXPECT_EQ(server.Sql("SELECT state FROM matches WHERE id = " + ticketed), "playing")
+            << "round " << round << ": a ticket handed out is kept, so its match can be submitted";
+        EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + ticketed + "'"), "1");
         const auto loneKept = server.Sql("SELECT count(*) FROM matches WHERE id = " + lone);
         EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + lone + "'"), loneKept)
             << "a join's fee goes with its match";
