@@ -115,20 +115,18 @@ rig_record() {
   done
 }
 
-# rig_verify_rate: matches per second of `tessaroo --verify` alone, one at a time, over the recorded logs (best of 3).
+# rig_verify_rate [PASSES]: matches per second of `tessaroo --verify` alone, one at a time, over the
+# recorded logs (about 100 runs a pass; the mean over the passes).
 rig_verify_rate() {
-  python3 - "$rig_game" "$rig_dir/logs" <<'PY'
+  python3 - "$rig_game" "$rig_dir/logs" "${1:-1}" <<'PY'
 import subprocess, sys, time, os
-game, d = sys.argv[1], sys.argv[2]
+game, d, passes = sys.argv[1], sys.argv[2], int(sys.argv[3])
 logs = [os.path.join(d, l.split()[1]) for l in open(os.path.join(d, "manifest"))]
-best = None
-for _ in range(3):
-    t = time.perf_counter()
-    for _ in range(max(1, 100 // len(logs))):
-        for l in logs: subprocess.run([game, "--verify", l], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    took = (time.perf_counter() - t) / (max(1, 100 // len(logs)) * len(logs))
-    best = took if best is None else min(best, took)
-print(f"{1 / best:.2f}")
+rounds = max(1, 100 // len(logs))
+t = time.perf_counter()
+for _ in range(passes * rounds):
+    for l in logs: subprocess.run([game, "--verify", l], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+print(f"{passes * rounds * len(logs) / (time.perf_counter() - t):.2f}")
 PY
 }
 

@@ -25,6 +25,7 @@ public:
     HttpClient(std::string host, uint16_t port, std::chrono::milliseconds timeout);
     Answer Request(boost::beast::http::verb method, const std::string& target, const std::string& body,
                    const std::string& token);
+    void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
 private:
     bool Connect(std::string& error);

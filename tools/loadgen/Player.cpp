@@ -53,13 +53,23 @@ bool Player::Enrol(Stats& stats) {
         .has_value();
 }
 
+bool Player::SignIn(Stats& stats) {
+    auto s = Call(stats, "sign_in", verb::post, "/v1/sessions",
+                  nlohmann::json{{"name", name_}, {"password", password_}}.dump(), 200);
+    if (!s) return false;
+    token_ = s->body.value("token", std::string());
+    return !token_.empty();
+}
+
 bool Player::Loop(Stats& stats) {
     ++round_;
-    if (token_.empty() || settings_.signInEveryRound) {
-        auto s = Call(stats, "sign_in", verb::post, "/v1/sessions",
-                      nlohmann::json{{"name", name_}, {"password", password_}}.dump(), 200);
-        if (!s) return false;
-        token_ = s->body.value("token", std::string());
+    const bool withPassword =
+        token_.empty() ||
+        (settings_.lobby && std::uniform_real_distribution<double>(0, 1)(random_) < settings_.passwordShare);
+    if (withPassword) {
+        if (!SignIn(stats)) return false;
+    } else if (settings_.lobby) {
+        if (!Call(stats, "me", verb::get, "/v1/me", {}, 200)) return false;
     }
     const auto tournament = std::to_string(settings_.tournament);
     const std::string key = name_ + "-" + std::to_string(round_) + "-" + std::to_string(random_());
@@ -105,6 +115,11 @@ bool Player::Loop(Stats& stats) {
 }
 
 void Player::Run(Stats& stats) {
+    if (settings_.ramp.count() > 0) {
+        const auto wait = std::uniform_int_distribution<int64_t>(0, settings_.ramp.count())(random_);
+        const auto begin = Clock::now() + std::chrono::milliseconds(wait);
+        while (!Over() && Clock::now() < begin) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (int done = 0; !Over() && (settings_.rounds == 0 || done < settings_.rounds);)
         if (Loop(stats))
             ++done;

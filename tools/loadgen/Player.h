@@ -32,15 +32,21 @@ struct PlayerSettings {
     int retries =
         20;          // of one request after no answer, a 503 or a 429 (250 ms apart, or as Retry-After says)
     int rounds = 0;  // matches per player, then it stops (0: until `until`)
+    // Each player's first round begins at a random moment within this time from the start, as players
+    // arrive at their own moments; 0: all at once.
+    std::chrono::milliseconds ramp{0};
     bool poll = true;  // wait for each result before the next match
-    bool signInEveryRound = true;
+    // A round begins as the game's lobby does, with `GET /v1/me` on the session token the game keeps;
+    // this share of rounds signs in by name and password first instead (a new device, a lost token).
+    double passwordShare = 0.05;
+    bool lobby = true;  // false: the token of the first sign-in carries every round, with no lobby
     Clock::time_point until;
     const std::atomic<bool>* stop = nullptr;  // set: the run ends now (SIGTERM, SIGINT)
 };
 
-// One simulated player: signs in, joins, takes a ticket, reports running scores, submits one of the
-// prerecorded logs and polls the result, over and over until the end of the run. A request that gets
-// no answer or a 503 is sent again as it was (join, start and submit are idempotent), so a server or
+// One simulated player: opens the lobby (or signs in), joins, takes a ticket, reports running scores, submits
+// one of the prerecorded logs and polls the result, over and over until the end of the run. A request that
+// gets no answer or a 503 is sent again as it was (join, start and submit are idempotent), so a server or
 // database restarted under load costs time, not a duplicate.
 class Player {
 public:
@@ -48,6 +54,13 @@ public:
            uint64_t seed);
     // The guest account with its password; before the measured run.
     bool Enrol(Stats& stats);
+    // A session by name and password, as the game opens one once and keeps; before the measured run.
+    bool SignIn(Stats& stats);
+    // The measured run's settings (time limits, retries, its end), the connection and session kept.
+    void Retune(PlayerSettings settings) {
+        settings_ = std::move(settings);
+        client_.SetTimeout(settings_.timeout);
+    }
     void Run(Stats& stats);
 
 private:

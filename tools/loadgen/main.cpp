@@ -126,7 +126,12 @@ int main(int argc, char** argv) {
     app.add_option("--rounds", ps.rounds, "matches per player, then it stops (0: for --seconds)")
         ->capture_default_str();
     app.add_flag("!--no-poll", ps.poll, "submit without waiting for the results (to fill the queue)");
-    app.add_flag("!--sign-in-once", ps.signInEveryRound, "sign in on the first match only");
+    app.add_flag("!--sign-in-once", ps.lobby,
+                 "sign in on the first match only; no lobby, no sign-in by password after it");
+    app.add_option("--password-share", ps.passwordShare,
+                   "share of rounds that sign in by name and password; the others open the lobby "
+                   "(GET /v1/me) with the session the player keeps")
+        ->capture_default_str();
     std::string password = RandomText();
     app.add_option("--password", password, "every player's password (default: a random one)");
     app.add_option("--bad-share", badShare,
@@ -138,6 +143,10 @@ int main(int argc, char** argv) {
                    "time from ticket to submission (0: at once, faster than real time)")
         ->capture_default_str();
     app.add_option("--poll-ms", pollMs, "result polling interval")->capture_default_str();
+    double rampSeconds = 0;
+    app.add_option("--ramp-seconds", rampSeconds,
+                   "each player's first round begins at a random moment within this time (0: all at once)")
+        ->capture_default_str();
     app.add_option("--timeout-ms", timeoutMs, "per request")->capture_default_str();
     app.add_option("--name-prefix", prefix, "players are named PREFIX0, PREFIX1...");
     app.add_option("--database", database, "PostgreSQL URL, for the verification queue's figures");
@@ -178,6 +187,7 @@ int main(int argc, char** argv) {
     ps.pollEvery = std::chrono::milliseconds(pollMs);
     ps.play = std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000));
     ps.badShare = badShare;
+    ps.ramp = std::chrono::milliseconds(static_cast<int64_t>(rampSeconds * 1000));
 
     // Enrol every player first (guest and password): not part of the measured run.
     std::vector<std::unique_ptr<Player>> crowd;
@@ -188,15 +198,11 @@ int main(int argc, char** argv) {
     ps.retries = 100000;  // told to come back while the hashing slots are busy
     ps.timeout =
         std::max(ps.timeout, std::chrono::milliseconds(120000));  // hashing a password waits its turn
-    auto enlist = [&] {
-        crowd.clear();
-        for (size_t i = 0; i < players; ++i) {
-            ps.port = ports[i % ports.size()];
-            crowd.push_back(std::make_unique<Player>(prefix + std::to_string(i), password, ps, logs,
-                                                     (uint64_t(rd()) << 32) | rd()));
-        }
-    };
-    enlist();
+    for (size_t i = 0; i < players; ++i) {
+        ps.port = ports[i % ports.size()];
+        crowd.push_back(std::make_unique<Player>(prefix + std::to_string(i), password, ps, logs,
+                                                 (uint64_t(rd()) << 32) | rd()));
+    }
     std::vector<Stats> enrolStats(players);
     std::atomic<size_t> enrolled{enrolled_ ? players : 0};
     if (!enrolled_) {
@@ -220,6 +226,24 @@ int main(int argc, char** argv) {
     }
     if (enrolOnly) return 0;
 
+    // Each player signs in once before the measured run, as the game does once and keeps its session:
+    // in the run, a share of the rounds (--password-share) signs in by password again.
+    if (ps.lobby) {
+        std::atomic<size_t> next{0}, signedIn{0};
+        std::vector<Stats> signInStats(players);
+        std::vector<std::thread> threads;
+        for (size_t k = 0; k < std::min<size_t>(players, 16); ++k)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next++) < players;) signedIn += crowd[i]->SignIn(signInStats[i]);
+            });
+        for (auto& t : threads) t.join();
+        if (signedIn != players) {
+            std::cerr << "tessaroo-loadgen: only " << signedIn << " of " << players
+                      << " players could sign in\n";
+            return 1;
+        }
+    }
+
     // The measured run. SIGTERM or SIGINT ends it early, with its figures.
     static std::atomic<bool> stop{false};
     ps.stop = &stop;
@@ -236,7 +260,10 @@ int main(int argc, char** argv) {
     ps.timeout = timeout;
     ps.retries = retries;
     ps.until = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
-    enlist();
+    for (size_t i = 0; i < players; ++i) {
+        ps.port = ports[i % ports.size()];
+        crowd[i]->Retune(ps);
+    }
     std::unique_ptr<QueueWatch> queue;
     if (!database.empty()) {
         queue = std::make_unique<QueueWatch>(database);

@@ -144,7 +144,8 @@ HttpResponse Api::Route(const HttpRequest& request) {
     const std::string token = RequestFields::BearerToken(request);
     if (token.empty()) throw ServiceError(Unauthorized, "sign in first (Authorization: Bearer <token>)");
     if (!perToken_.Allow(Crypto::TokenHash(token))) throw ServiceError(RateLimited, "too many requests; slow down");
-    const auto player = db_.InTransaction([&](pqxx::work& w) { return Players::Authenticate(w, token); });
+    const auto player = db_.InTransaction<pqxx::nontransaction>(
+        [&](pqxx::nontransaction& n) { return Players::Authenticate(n, token); });
     if (!player) throw ServiceError(Unauthorized, "the session is not known; sign in again");
 
     if (is("GET", {"tournaments", "*", "leaderboard"})) {
@@ -220,6 +221,13 @@ HttpResponse Api::Route(const HttpRequest& request) {
             s.logGz = std::move(*gz);
             auto outcome = db_.InTransaction([&](pqxx::work& w) { return Matches::Submit(w, *player, *match, s, signer_); });
             if (outcome.refusal) throw *outcome.refusal;
+            if (outcome.queued) {
+                try {
+                    db_.InTransaction<pqxx::nontransaction>(
+                        [](pqxx::nontransaction& n) { Matches::WakeWorkers(n); });
+                } catch (const std::exception&) {  // stored and queued all the same
+                }
+            }
             return Json(202, outcome.answer);
         }
         if (parts.size() <= 3) return Error(MethodNotAllowed, "that method is not allowed here");

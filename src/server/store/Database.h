@@ -50,8 +50,10 @@ public:
 
     // Runs fn(pqxx::work&) in a transaction and commits; retried (up to `attempts`) when the database
     // reports a serialization failure or deadlock. A broken connection throws DatabaseUnavailable.
-    template <class Fn>
-    auto InTransaction(Fn&& fn, int attempts = 4) -> decltype(fn(std::declval<pqxx::work&>()));
+    // With Tx = pqxx::nontransaction, fn's statements run each on its own without BEGIN and COMMIT: for
+    // a single read, two rounds of the database fewer.
+    template <class Tx = pqxx::work, class Fn>
+    auto InTransaction(Fn&& fn, int attempts = 4) -> decltype(fn(std::declval<Tx&>()));
 
     const std::string& Url() const { return url_; }
     // Opens a connection of its own (not from the pool): workers listening for notifications, the admin tool.
@@ -69,8 +71,8 @@ private:
     size_t out_ = 0;  // connections lent or being made
 };
 
-template <class Fn>
-auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<pqxx::work&>())) {
+template <class Tx, class Fn>
+auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<Tx&>())) {
     // A restart of the database cuts every idle connection of the pool at once. The first one found cut
     // drops the others and the transaction runs again once, on a new connection: it never committed (a
     // cut during the commit is in doubt and not run again), so running it again applies it once.
@@ -84,7 +86,7 @@ auto Database::InTransaction(Fn&& fn, int attempts) -> decltype(fn(std::declval<
             reconnected = true;
         };
         try {
-            pqxx::work w(*lease);
+            Tx w(*lease);
             if constexpr (std::is_void_v<decltype(fn(w))>) {
                 fn(w);
                 w.commit();

@@ -1,5 +1,7 @@
 #include "server/tournament/Audit.h"
 
+#include "server/store/Prepared.h"
+
 namespace tess::server {
 
 namespace {
@@ -7,7 +9,8 @@ std::string Opt(const std::optional<int64_t>& v) { return v ? std::to_string(*v)
 }  // namespace
 
 void WriteAudit(pqxx::work& w, const AuditRecord& r) {
-    w.exec_params0(
+    Prepared0(
+        w,
         "INSERT INTO audit_log (actor, action, player_id, tournament_id, match_id, detail) VALUES ($1, $2, "
         "NULLIF($3, '')::bigint, NULLIF($4, '')::bigint, NULLIF($5, '')::bigint, $6::jsonb)",
         r.actor, r.action, Opt(r.player), Opt(r.tournament), Opt(r.match), r.detail.dump());

@@ -34,10 +34,21 @@ std::string Crypto::Hex(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// OWASP's recommended minimum for argon2id: 19 MiB of memory, two passes, one lane. libsodium's
+// "interactive" preset (64 MiB) took about 50 ms of a core per sign-in, the whole of a sign-in's time
+// budget on its own; this takes about 11 ms. Hashes stored at another cost carry their own parameters
+// and check as they are.
+constexpr unsigned long long kPasswordPasses = 2;
+constexpr size_t kPasswordMemoryBytes = size_t(19) << 20;
+
+}  // namespace
+
 std::optional<std::string> Crypto::HashPassword(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), kPasswordPasses, kPasswordMemoryBytes,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return std::nullopt;
     return std::string(out);
 }

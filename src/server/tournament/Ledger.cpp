@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/store/Prepared.h"
 #include "server/tournament/ServiceError.h"
 
 namespace tess::server {
@@ -18,34 +19,38 @@ const char* Ledger::Name(Kind kind) {
 }
 
 int64_t Ledger::Account(pqxx::work& w, Kind kind, int64_t owner) {
-    auto r = w.exec_params(
-        "WITH made AS (INSERT INTO accounts (kind, owner) VALUES ($1, $2) ON CONFLICT (kind, owner) DO NOTHING "
+    auto r = Prepared(
+        w,
+        "WITH made AS (INSERT INTO accounts (kind, owner) VALUES ($1, $2) ON CONFLICT (kind, owner) DO "
+        "NOTHING "
         "RETURNING id) SELECT id FROM made UNION ALL SELECT id FROM accounts WHERE kind = $1 AND owner = $2",
         Name(kind), owner);
     return r[0][0].as<int64_t>();
 }
 
 bool Ledger::Exists(pqxx::work& w, const std::string& id) {
-    return !w.exec_params("SELECT 1 FROM transfers WHERE id = $1", id).empty();
+    return !Prepared(w, "SELECT 1 FROM transfers WHERE id = $1", id).empty();
 }
 
 bool Ledger::Post(pqxx::work& w, const Transfer& t) {
     int64_t sum = 0;
     for (const auto& e : t.entries) sum += e.amount;
     if (sum != 0 || t.entries.size() < 2) throw std::logic_error("transfer " + t.id + " does not balance");
-    const auto inserted = w.exec_params(
-        "INSERT INTO transfers (id, kind, actor, match_id, tournament_id, memo) VALUES ($1, $2, $3, NULLIF($4, '')::bigint, NULLIF($5, '')::bigint, $6::jsonb) "
-        "ON CONFLICT (id) DO NOTHING RETURNING id",
-        t.id, t.kind, t.actor, t.matchId ? pqxx::to_string(*t.matchId) : std::string(),
-        t.tournamentId ? pqxx::to_string(*t.tournamentId) : std::string(), t.memo.dump());
+    const auto inserted =
+        Prepared(w,
+                 "INSERT INTO transfers (id, kind, actor, match_id, tournament_id, memo) VALUES ($1, $2, $3, "
+                 "NULLIF($4, '')::bigint, NULLIF($5, '')::bigint, $6::jsonb) "
+                 "ON CONFLICT (id) DO NOTHING RETURNING id",
+                 t.id, t.kind, t.actor, t.matchId ? pqxx::to_string(*t.matchId) : std::string(),
+                 t.tournamentId ? pqxx::to_string(*t.tournamentId) : std::string(), t.memo.dump());
     if (inserted.empty()) return false;
     // In account order: concurrent transfers lock the accounts they touch in one order.
     auto entries = t.entries;
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.account < b.account; });
     try {
         for (const auto& e : entries)
-            w.exec_params0("INSERT INTO entries (transfer_id, account_id, amount) VALUES ($1, $2, $3)", t.id, e.account,
-                           e.amount);
+            Prepared0(w, "INSERT INTO entries (transfer_id, account_id, amount) VALUES ($1, $2, $3)", t.id,
+                      e.account, e.amount);
     } catch (const pqxx::check_violation&) {
         // The transaction is spoilt either way; the caller hears why.
         throw ServiceError(protocol::errors::InsufficientFunds, "not enough coins in the wallet");
@@ -54,7 +59,8 @@ bool Ledger::Post(pqxx::work& w, const Transfer& t) {
 }
 
 int64_t Ledger::Balance(pqxx::work& w, int64_t account) {
-    return w.exec_params("SELECT coalesce(sum(amount), 0) FROM entries WHERE account_id = $1", account)[0][0].as<int64_t>();
+    return Prepared(w, "SELECT coalesce(sum(amount), 0) FROM entries WHERE account_id = $1", account)[0][0]
+        .as<int64_t>();
 }
 
 std::vector<std::string> Ledger::Audit(pqxx::transaction_base& t) {

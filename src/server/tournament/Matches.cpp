@@ -1,5 +1,7 @@
 #include "server/tournament/Matches.h"
 
+#include "server/store/Prepared.h"
+
 #include "server/tournament/Audit.h"
 #include "server/tournament/Crypto.h"
 #include "server/tournament/Ledger.h"
@@ -17,37 +19,52 @@ nlohmann::json OptText(const pqxx::field& f) { return f.is_null() ? nlohmann::js
 
 // The match locked for a change by its owner; 404 for no match, 403 for someone else's.
 pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::string& columns) {
-    auto r = w.exec_params("SELECT player_id, " + columns + " FROM matches WHERE id = $1 FOR UPDATE", match);
+    auto r = Prepared(w, "SELECT player_id, " + columns + " FROM matches WHERE id = $1 FOR UPDATE", match);
     if (r.empty()) throw ServiceError(NotFound, "no such match");
     if (r[0][0].as<int64_t>() != player) throw ServiceError(Forbidden, "the match is another player's");
     return r[0];
+}
+
+// A join and running scores commit without waiting for the disk; a ticket and a submission wait. The
+// log is written in order, so the ticket's flush carries its match's join with it: a match whose ticket
+// was handed out is there after any crash, and so is every acknowledged submission. A crash may lose a
+// join that no ticket followed, whole with what it changed (the entry fee's transfer goes with its
+// match), so nothing is charged without its match and nothing applies twice; the player joins again.
+void CommitWithoutWaiting(pqxx::work& w) {
+    w.exec0("SET LOCAL synchronous_commit = off");
 }
 
 }  // namespace
 
 nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, const std::string& clientKey) {
     if (clientKey.empty() || clientKey.size() > 100) throw ServiceError(InvalidField, "clientKey has 1 to 100 bytes");
+    CommitWithoutWaiting(w);
     // One join of a player at a time: the attempt count and the wallet are read and changed together.
-    w.exec_params("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
-    auto existing = w.exec_params("SELECT id, tournament_id FROM matches WHERE player_id = $1 AND client_key = $2", player, clientKey);
+    Prepared(w, "SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
+    auto existing =
+        Prepared(w, "SELECT id, tournament_id FROM matches WHERE player_id = $1 AND client_key = $2", player,
+                 clientKey);
     if (!existing.empty()) {
         if (existing[0][1].as<int64_t>() != tournament)
             throw ServiceError(Conflict, "that client key was used to join another tournament");
         return Result(w, player, existing[0][0].as<int64_t>());
     }
-    auto t = w.exec_params(
-        "SELECT format, entry_fee, rules::text, seed_policy, shared_seed, max_attempts, extract(epoch FROM start_within)::bigint, "
-        "state = 'open' AND opens_at <= now() AND (closes_at IS NULL OR closes_at > now()), "
-        "extract(epoch FROM pairing_window)::bigint FROM tournaments WHERE id = $1 FOR SHARE",
-        tournament);
+    auto t = Prepared(w,
+                      "SELECT format, entry_fee, rules::text, seed_policy, shared_seed, max_attempts, "
+                      "extract(epoch FROM start_within)::bigint, "
+                      "state = 'open' AND opens_at <= now() AND (closes_at IS NULL OR closes_at > now()), "
+                      "extract(epoch FROM pairing_window)::bigint FROM tournaments WHERE id = $1 FOR SHARE",
+                      tournament);
     if (t.empty()) throw ServiceError(NotFound, "no such tournament");
     const auto format = t[0][0].as<std::string>();
     const auto fee = t[0][1].as<int64_t>();
     std::string rules = t[0][2].as<std::string>();
     if (!t[0][7].as<bool>()) throw ServiceError(NotOpen, "the tournament is not open");
     if (format == "leaderboard") {
-        const auto used = w.exec_params("SELECT count(*) FROM matches WHERE player_id = $1 AND tournament_id = $2", player,
-                                        tournament)[0][0].as<int64_t>();
+        const auto used =
+            Prepared(w, "SELECT count(*) FROM matches WHERE player_id = $1 AND tournament_id = $2", player,
+                     tournament)[0][0]
+                .as<int64_t>();
         if (used >= t[0][5].as<int64_t>()) throw ServiceError(AttemptsUsed, "every attempt of this tournament is used");
     }
 
@@ -57,40 +74,47 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
     if (format == "head_to_head") {
         // Joins of one tournament take turns from here to their commit: two players joining at once
         // would each find no one waiting and open a duel each.
-        w.exec_params("SELECT pg_advisory_xact_lock($1, $2)", 0x7e55, static_cast<int>(tournament));
+        Prepared(w, "SELECT pg_advisory_xact_lock($1, $2)", 0x7e55, static_cast<int>(tournament));
         // The opponent: among the players waiting in this tournament, the closest rating; never oneself.
-        auto open = w.exec_params(
-            "SELECT d.id, d.seed, d.rules::text FROM duels d JOIN matches m ON m.duel_id = d.id AND m.seat = 1 "
-            "JOIN players p ON p.id = m.player_id, (SELECT rating FROM players WHERE id = $2) me "
-            "WHERE d.tournament_id = $1 AND d.state = 'open' AND m.player_id <> $2 "
-            "AND d.created_at > now() - make_interval(secs => $3) "
-            // Close ratings first: the band starts at 200 points and widens by 5 a second of waiting,
-            // so nobody waits long for want of an equal.
-            "AND abs(p.rating - me.rating) <= 200 + 5 * extract(epoch FROM now() - d.created_at) "
-            "ORDER BY abs(p.rating - me.rating), d.id LIMIT 1 FOR UPDATE OF d SKIP LOCKED",
-            tournament, player, t[0][8].as<int64_t>());
+        auto open =
+            Prepared(w,
+                     "SELECT d.id, d.seed, d.rules::text FROM duels d JOIN matches m ON m.duel_id = d.id AND "
+                     "m.seat = 1 "
+                     "JOIN players p ON p.id = m.player_id, (SELECT rating FROM players WHERE id = $2) me "
+                     "WHERE d.tournament_id = $1 AND d.state = 'open' AND m.player_id <> $2 "
+                     "AND d.created_at > now() - make_interval(secs => $3) "
+                     // Close ratings first: the band starts at 200 points and widens by 5 a second of
+                     // waiting, so nobody waits long for want of an equal.
+                     "AND abs(p.rating - me.rating) <= 200 + 5 * extract(epoch FROM now() - d.created_at) "
+                     "ORDER BY abs(p.rating - me.rating), d.id LIMIT 1 FOR UPDATE OF d SKIP LOCKED",
+                     tournament, player, t[0][8].as<int64_t>());
         if (!open.empty()) {
             duel = open[0][0].as<int64_t>();
             seed = open[0][1].as<uint64_t>();
             rules = open[0][2].as<std::string>();
             seat = 2;
-            w.exec_params0("UPDATE duels SET state = 'paired' WHERE id = $1", *duel);
+            Prepared0(w, "UPDATE duels SET state = 'paired' WHERE id = $1", *duel);
         } else {
-            duel = w.exec_params1("INSERT INTO duels (tournament_id, seed, rules) VALUES ($1, $2, $3::jsonb) RETURNING id",
-                                  tournament, seed, rules)[0]
-                       .as<int64_t>();
+            duel =
+                Prepared1(
+                    w,
+                    "INSERT INTO duels (tournament_id, seed, rules) VALUES ($1, $2, $3::jsonb) RETURNING id",
+                    tournament, seed, rules)[0]
+                    .as<int64_t>();
             seat = 1;
         }
     } else if (t[0][3].as<std::string>() == "shared" && !t[0][4].is_null()) {
         seed = t[0][4].as<uint64_t>();
     }
-    const auto match = w.exec_params1(
-                            "INSERT INTO matches (player_id, tournament_id, client_key, duel_id, seat, seed, rules, entry_fee, start_by) "
-                            "VALUES ($1, $2, $3, NULLIF($4, '')::bigint, NULLIF($5, 0)::smallint, $6, $7::jsonb, $8, "
-                            "now() + make_interval(secs => $9)) RETURNING id",
-                            player, tournament, clientKey, duel ? std::to_string(*duel) : std::string(), seat, seed, rules,
-                            fee, t[0][6].as<int64_t>())[0]
-                            .as<int64_t>();
+    const auto match =
+        Prepared1(w,
+                  "INSERT INTO matches (player_id, tournament_id, client_key, duel_id, seat, seed, rules, "
+                  "entry_fee, start_by) "
+                  "VALUES ($1, $2, $3, NULLIF($4, '')::bigint, NULLIF($5, 0)::smallint, $6, $7::jsonb, $8, "
+                  "now() + make_interval(secs => $9)) RETURNING id",
+                  player, tournament, clientKey, duel ? std::to_string(*duel) : std::string(), seat, seed,
+                  rules, fee, t[0][6].as<int64_t>())[0]
+            .as<int64_t>();
     if (fee > 0) {
         const auto wallet = Ledger::Account(w, Ledger::Kind::Wallet, player);
         const auto to = format == "head_to_head" ? Ledger::Account(w, Ledger::Kind::Hold, match)
@@ -111,8 +135,10 @@ nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, cons
     if (state == "joined") {
         // Left for the sweep to forfeit: a refusal rolls this transaction back.
         if (m[2].as<bool>()) throw ServiceError(WrongState, "the match was not started in time and is forfeit");
-        w.exec_params1(
-            "UPDATE matches m SET state = 'playing', issued_at = now(), deadline = now() + t.match_deadline FROM tournaments t "
+        Prepared1(
+            w,
+            "UPDATE matches m SET state = 'playing', issued_at = now(), deadline = now() + t.match_deadline "
+            "FROM tournaments t "
             "WHERE m.id = $1 AND t.id = m.tournament_id RETURNING extract(epoch FROM m.issued_at)::bigint, "
             "extract(epoch FROM m.deadline)::bigint",
             match);
@@ -139,10 +165,12 @@ nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, cons
 
 void Matches::ReportScore(pqxx::work& w, int64_t player, int64_t match, int64_t score) {
     if (score < 0 || score > 100'000'000) throw ServiceError(InvalidField, "score out of range");
+    CommitWithoutWaiting(w);
     auto m = LockOwn(w, player, match, "state, cardinality(running_scores)");
     if (m[1].as<std::string>() != "playing") throw ServiceError(WrongState, "the match is not being played");
     if (m[2].as<int64_t>() >= 10000) return;  // enough to judge the match by
-    w.exec_params0("UPDATE matches SET running_scores = running_scores || $2::integer WHERE id = $1", match, score);
+    Prepared0(w, "UPDATE matches SET running_scores = running_scores || $2::integer WHERE id = $1", match,
+              score);
 }
 
 Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, const Submission& s, const TicketSigner& signer) {
@@ -167,22 +195,27 @@ Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, c
         Settlement::Forfeit(w, match, "expired", PlayerActor(player), "submitted after its deadline");
         return {Result(w, player, match), ServiceError(DeadlinePassed, "the match's deadline has passed")};
     }
-    auto dup = w.exec_params("SELECT match_id FROM match_logs WHERE sha256 = $1", pqxx::binarystring(s.logSha));
+    auto dup = Prepared(w, "SELECT match_id FROM match_logs WHERE sha256 = $1", pqxx::binarystring(s.logSha));
     if (!dup.empty()) {
         WriteAudit(w, {PlayerActor(player), "duplicate_log", player, tournament, match,
                        {{"sameAs", dup[0][0].as<int64_t>()}, {"sha256", Crypto::Hex(s.logSha)}}});
         return {nlohmann::json(), ServiceError(DuplicateLog, "this input log was submitted before")};
     }
-    w.exec_params0("UPDATE matches SET state = 'submitted', submitted_at = clock_timestamp(), claimed_score = $2, log_sha256 = $3 "
-                   "WHERE id = $1",
-                   match, s.score, pqxx::binarystring(s.logSha));
-    w.exec_params0("INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, $2, $3, $4)", match,
-                   pqxx::binarystring(s.logSha), static_cast<int64_t>(s.logBytes), pqxx::binarystring(s.logGz));
-    w.exec_params0("INSERT INTO jobs (match_id) VALUES ($1)", match);
-    w.exec0("NOTIFY tessaroo_jobs");
+    Prepared0(w,
+              "UPDATE matches SET state = 'submitted', submitted_at = clock_timestamp(), claimed_score = $2, "
+              "log_sha256 = $3 "
+              "WHERE id = $1",
+              match, s.score, pqxx::binarystring(s.logSha));
+    Prepared0(w, "INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, $2, $3, $4)", match,
+              pqxx::binarystring(s.logSha), static_cast<int64_t>(s.logBytes), pqxx::binarystring(s.logGz));
+    Prepared0(w, "INSERT INTO jobs (match_id) VALUES ($1)", match);
     WriteAudit(w, {PlayerActor(player), "submit", player, tournament, match,
                    {{"score", s.score}, {"logBytes", s.logBytes}, {"sha256", Crypto::Hex(s.logSha)}}});
-    return {Result(w, player, match), std::nullopt};
+    return {Result(w, player, match), std::nullopt, true};
+}
+
+void Matches::WakeWorkers(pqxx::transaction_base& t) {
+    t.exec0("NOTIFY tessaroo_jobs");
 }
 
 nlohmann::json Matches::Abandon(pqxx::work& w, int64_t player, int64_t match) {
@@ -194,11 +227,13 @@ nlohmann::json Matches::Abandon(pqxx::work& w, int64_t player, int64_t match) {
 }
 
 nlohmann::json Matches::Result(pqxx::transaction_base& t, int64_t player, int64_t match) {
-    auto r = t.exec_params(
-        "SELECT m.player_id, m.tournament_id, tr.format, m.state, m.result, m.claimed_score, m.replayed_score, m.payout, "
-        "m.flags::text, m.entry_fee, m.duel_id, d.state, tr.name, m.seat FROM matches m JOIN tournaments tr ON tr.id = m.tournament_id "
-        "LEFT JOIN duels d ON d.id = m.duel_id WHERE m.id = $1",
-        match);
+    auto r = Prepared(t,
+                      "SELECT m.player_id, m.tournament_id, tr.format, m.state, m.result, m.claimed_score, "
+                      "m.replayed_score, m.payout, "
+                      "m.flags::text, m.entry_fee, m.duel_id, d.state, tr.name, m.seat FROM matches m JOIN "
+                      "tournaments tr ON tr.id = m.tournament_id "
+                      "LEFT JOIN duels d ON d.id = m.duel_id WHERE m.id = $1",
+                      match);
     if (r.empty()) throw ServiceError(NotFound, "no such match");
     const auto& row = r[0];
     if (row[0].as<int64_t>() != player) throw ServiceError(Forbidden, "the match is another player's");
@@ -229,9 +264,11 @@ nlohmann::json Matches::Result(pqxx::transaction_base& t, int64_t player, int64_
         j["duel"] = row[10].as<int64_t>();
         j["duelState"] = row[11].as<std::string>();
         // The opponent is named once both are in; their score only once the duel is settled.
-        auto o = t.exec_params("SELECT p.name, m.replayed_score, m.state, m.result FROM matches m JOIN players p ON p.id = m.player_id "
-                               "WHERE m.duel_id = $1 AND m.id <> $2",
-                               row[10].as<int64_t>(), match);
+        auto o = Prepared(t,
+                          "SELECT p.name, m.replayed_score, m.state, m.result FROM matches m JOIN players p "
+                          "ON p.id = m.player_id "
+                          "WHERE m.duel_id = $1 AND m.id <> $2",
+                          row[10].as<int64_t>(), match);
         if (!o.empty()) {
             const bool settled = row[11].as<std::string>() == "settled";
             j["opponent"] = {{"name", o[0][0].as<std::string>()},

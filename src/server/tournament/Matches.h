@@ -35,8 +35,14 @@ public:
     struct Outcome {
         nlohmann::json answer;
         std::optional<ServiceError> refusal;
+        bool queued = false;  // a new job: wake the workers once the transaction is committed
     };
     static Outcome Submit(pqxx::work& w, int64_t player, int64_t match, const Submission& s, const TicketSigner& signer);
+    // Tells idle workers a job is queued, outside the transaction that queued it: a notification
+    // queued within a transaction takes a lock that every notifying commit waits for, so submissions
+    // would commit one at a time, each through its flush to disk, and never share one. Workers also
+    // look for jobs every second, so a notification that fails delays a job and loses nothing.
+    static void WakeWorkers(pqxx::transaction_base& t);
     // The player gave the match up (or the client found it died mid-match): it is forfeit.
     static nlohmann::json Abandon(pqxx::work& w, int64_t player, int64_t match);
     static nlohmann::json Result(pqxx::transaction_base& t, int64_t player, int64_t match);

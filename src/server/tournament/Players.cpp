@@ -1,5 +1,7 @@
 #include "server/tournament/Players.h"
 
+#include "server/store/Prepared.h"
+
 #include "server/tournament/Audit.h"
 #include "server/tournament/Crypto.h"
 #include "server/tournament/DisplayName.h"
@@ -14,8 +16,8 @@ namespace {
 
 std::string NewSession(pqxx::work& w, int64_t player) {
     const std::string token = Crypto::RandomToken();
-    w.exec_params0("INSERT INTO sessions (token_hash, player_id) VALUES ($1, $2)",
-                   pqxx::binarystring(Crypto::TokenHash(token)), player);
+    Prepared0(w, "INSERT INTO sessions (token_hash, player_id) VALUES ($1, $2)",
+              pqxx::binarystring(Crypto::TokenHash(token)), player);
     return token;
 }
 
@@ -23,8 +25,9 @@ std::string NewSession(pqxx::work& w, int64_t player) {
 
 Players::Session Players::CreateGuest(pqxx::work& w, const std::string& name, const std::string& address) {
     if (auto problem = DisplayName::Problem(name)) throw ServiceError(InvalidField, *problem);
-    auto made = w.exec_params(
-        "INSERT INTO players (name) VALUES ($1) ON CONFLICT ((lower(name))) DO NOTHING RETURNING id", name);
+    auto made = Prepared(
+        w, "INSERT INTO players (name) VALUES ($1) ON CONFLICT ((lower(name))) DO NOTHING RETURNING id",
+        name);
     if (made.empty()) throw ServiceError(NameTaken, "that name is taken");
     const auto id = made[0][0].as<int64_t>();
     Ledger::Account(w, Ledger::Kind::Wallet, id);
@@ -34,7 +37,7 @@ Players::Session Players::CreateGuest(pqxx::work& w, const std::string& name, co
 }
 
 std::optional<Players::Credentials> Players::FindCredentials(pqxx::transaction_base& t, const std::string& name) {
-    auto r = t.exec_params("SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
+    auto r = Prepared(t, "SELECT id, name, password_hash FROM players WHERE lower(name) = lower($1)", name);
     if (r.empty()) return std::nullopt;
     return Credentials{r[0][0].as<int64_t>(), r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : r[0][2].as<std::string>()};
 }
@@ -65,40 +68,44 @@ std::string Players::HashNewPassword(const std::string& password) {
 }
 
 void Players::StorePasswordHash(pqxx::work& w, int64_t player, const std::string& hash) {
-    w.exec_params0("UPDATE players SET password_hash = $2 WHERE id = $1", player, hash);
+    Prepared0(w, "UPDATE players SET password_hash = $2 WHERE id = $1", player, hash);
     WriteAudit(w, {PlayerActor(player), "set_password", player, {}, {}, nullptr});
 }
 
 std::optional<int64_t> Players::Authenticate(pqxx::transaction_base& t, const std::string& token) {
     if (token.empty() || token.size() > 256) return std::nullopt;
-    auto r = t.exec_params("SELECT player_id FROM sessions WHERE token_hash = $1",
-                           pqxx::binarystring(Crypto::TokenHash(token)));
+    auto r = Prepared(t, "SELECT player_id FROM sessions WHERE token_hash = $1",
+                      pqxx::binarystring(Crypto::TokenHash(token)));
     if (r.empty()) return std::nullopt;
     return r[0][0].as<int64_t>();
 }
 
 void Players::SignOut(pqxx::work& w, const std::string& token) {
     // Sessions are not ledger rows: a signed-out token is simply gone.
-    w.exec_params0("DELETE FROM sessions WHERE token_hash = $1", pqxx::binarystring(Crypto::TokenHash(token)));
+    Prepared0(w, "DELETE FROM sessions WHERE token_hash = $1", pqxx::binarystring(Crypto::TokenHash(token)));
 }
 
 std::optional<int64_t> Players::FindByName(pqxx::transaction_base& t, const std::string& name) {
-    auto r = t.exec_params("SELECT id FROM players WHERE lower(name) = lower($1)", name);
+    auto r = Prepared(t, "SELECT id FROM players WHERE lower(name) = lower($1)", name);
     if (r.empty()) return std::nullopt;
     return r[0][0].as<int64_t>();
 }
 
 nlohmann::json Players::Me(pqxx::work& w, int64_t player) {
-    auto p = w.exec_params1(
+    auto p = Prepared1(
+        w,
         "SELECT p.name, p.rating, p.rated_matches, p.password_hash IS NOT NULL, p.created_at::text, "
-        "coalesce(a.balance, 0) FROM players p LEFT JOIN accounts a ON a.kind = 'wallet' AND a.owner = p.id WHERE p.id = $1",
+        "coalesce(a.balance, 0) FROM players p LEFT JOIN accounts a ON a.kind = 'wallet' AND a.owner = p.id "
+        "WHERE p.id = $1",
         player);
     nlohmann::json history = nlohmann::json::array();
-    for (const auto& r : w.exec_params(
-             "SELECT m.id, m.tournament_id, t.name, t.format, m.state, m.result, m.claimed_score, m.replayed_score, "
-             "m.payout, m.entry_fee, m.joined_at::text, m.submitted_at::text FROM matches m JOIN tournaments t ON t.id = "
-             "m.tournament_id WHERE m.player_id = $1 ORDER BY m.id DESC LIMIT 50",
-             player)) {
+    for (const auto& r : Prepared(w,
+                                  "SELECT m.id, m.tournament_id, t.name, t.format, m.state, m.result, "
+                                  "m.claimed_score, m.replayed_score, "
+                                  "m.payout, m.entry_fee, m.joined_at::text, m.submitted_at::text FROM "
+                                  "matches m JOIN tournaments t ON t.id = "
+                                  "m.tournament_id WHERE m.player_id = $1 ORDER BY m.id DESC LIMIT 50",
+                                  player)) {
         history.push_back({{"match", r[0].as<int64_t>()},
                            {"tournament", r[1].as<int64_t>()},
                            {"tournamentName", r[2].as<std::string>()},

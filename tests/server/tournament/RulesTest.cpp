@@ -1,5 +1,6 @@
 // The pure parts of the tournament rules: names, tickets, logs, ratings and the fair-play verdict.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "server/tournament/Crypto.h"
 #include "server/tournament/DisplayName.h"
@@ -70,6 +71,23 @@ TEST(TicketSignerTest, OpensOnlyWhatItsKeySigned) {
         EXPECT_FALSE(signer->Open(bad)) << bad.substr(0, 40);
     EXPECT_FALSE(TicketSigner::FromSecret("short"));
     EXPECT_TRUE(TicketSigner::FromSecret(std::string(64, 'a')));  // hex
+}
+
+TEST(PasswordHashTest, Argon2idAtTheRecognisedMinimumAndOlderHashesStillCheck) {
+    ASSERT_TRUE(Crypto::Init());
+    const auto hash = Crypto::HashPassword("correct horse battery");
+    ASSERT_TRUE(hash);
+    // OWASP's minimum for argon2id: 19 MiB, two passes, one lane; the cost a sign-in pays.
+    EXPECT_EQ(hash->rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << *hash;
+    EXPECT_TRUE(Crypto::CheckPassword(*hash, "correct horse battery"));
+    EXPECT_FALSE(Crypto::CheckPassword(*hash, "correct horse batterY"));
+    EXPECT_NE(Crypto::HashPassword("correct horse battery"), hash) << "each hash has its own salt";
+    // A hash stored at the earlier cost (64 MiB) signs its player in as before.
+    char made[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str_alg(made, "old secret", 10, 2, 64u << 20, crypto_pwhash_ALG_ARGON2ID13), 0);
+    EXPECT_EQ(std::string(made).rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << made;
+    EXPECT_TRUE(Crypto::CheckPassword(made, "old secret"));
+    EXPECT_FALSE(Crypto::CheckPassword(made, "old secreT"));
 }
 
 TEST(LogCodecTest, ExpandsWithinTheLimitOnly) {
