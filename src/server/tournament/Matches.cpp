@@ -14,8 +14,12 @@ using namespace protocol::errors;
 
 namespace {
 
-nlohmann::json OptInt(const pqxx::field& f) { return f.is_null() ? nlohmann::json() : nlohmann::json(f.as<int64_t>()); }
-nlohmann::json OptText(const pqxx::field& f) { return f.is_null() ? nlohmann::json() : nlohmann::json(f.as<std::string>()); }
+nlohmann::json OptInt(const pqxx::field& f) {
+    return f.is_null() ? nlohmann::json() : nlohmann::json(f.as<int64_t>());
+}
+nlohmann::json OptText(const pqxx::field& f) {
+    return f.is_null() ? nlohmann::json() : nlohmann::json(f.as<std::string>());
+}
 
 // The match locked for a change by its owner; 404 for no match, 403 for someone else's.
 pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::string& columns) {
@@ -25,20 +29,19 @@ pqxx::row LockOwn(pqxx::work& w, int64_t player, int64_t match, const std::strin
     return r[0];
 }
 
-// A join and running scores commit without waiting for the disk; a ticket and a submission wait. The
-// log is written in order, so the ticket's flush carries its match's join with it: a match whose ticket
-// was handed out is there after any crash, and so is every acknowledged submission. A crash may lose a
-// join that no ticket followed, whole with what it changed (the entry fee's transfer goes with its
-// match), so nothing is charged without its match and nothing applies twice; the player joins again.
+// Running scores commit without waiting for the disk: a crash may lose the newest of them, which only
+// the live view shows. Joins (they move the entry fee), tickets and submissions wait for it, so nothing
+// the player was told has been paid or handed out is lost.
 void CommitWithoutWaiting(pqxx::work& w) {
     w.exec0("SET LOCAL synchronous_commit = off");
 }
 
 }  // namespace
 
-nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, const std::string& clientKey) {
-    if (clientKey.empty() || clientKey.size() > 100) throw ServiceError(InvalidField, "clientKey has 1 to 100 bytes");
-    CommitWithoutWaiting(w);
+nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament,
+                             const std::string& clientKey) {
+    if (clientKey.empty() || clientKey.size() > 100)
+        throw ServiceError(InvalidField, "clientKey has 1 to 100 bytes");
     // One join of a player at a time: the attempt count and the wallet are read and changed together.
     Prepared(w, "SELECT 1 FROM players WHERE id = $1 FOR UPDATE", player);
     auto existing =
@@ -65,7 +68,8 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
             Prepared(w, "SELECT count(*) FROM matches WHERE player_id = $1 AND tournament_id = $2", player,
                      tournament)[0][0]
                 .as<int64_t>();
-        if (used >= t[0][5].as<int64_t>()) throw ServiceError(AttemptsUsed, "every attempt of this tournament is used");
+        if (used >= t[0][5].as<int64_t>())
+            throw ServiceError(AttemptsUsed, "every attempt of this tournament is used");
     }
 
     uint64_t seed = Crypto::RandomSeed();
@@ -119,11 +123,21 @@ nlohmann::json Matches::Join(pqxx::work& w, int64_t player, int64_t tournament, 
         const auto wallet = Ledger::Account(w, Ledger::Kind::Wallet, player);
         const auto to = format == "head_to_head" ? Ledger::Account(w, Ledger::Kind::Hold, match)
                                                  : Ledger::Account(w, Ledger::Kind::Pool, tournament);
-        Ledger::Post(w, {"entry:" + std::to_string(match), "entry_fee", PlayerActor(player), match, tournament,
-                         {{"format", format}}, {{wallet, -fee}, {to, fee}}});
+        Ledger::Post(w, {"entry:" + std::to_string(match),
+                         "entry_fee",
+                         PlayerActor(player),
+                         match,
+                         tournament,
+                         {{"format", format}},
+                         {{wallet, -fee}, {to, fee}}});
     }
-    WriteAudit(w, {PlayerActor(player), "join", player, tournament, match,
-                   {{"entryFee", fee}, {"duel", duel ? nlohmann::json(*duel) : nlohmann::json()}, {"seat", seat}}});
+    WriteAudit(
+        w, {PlayerActor(player),
+            "join",
+            player,
+            tournament,
+            match,
+            {{"entryFee", fee}, {"duel", duel ? nlohmann::json(*duel) : nlohmann::json()}, {"seat", seat}}});
     return Result(w, player, match);
 }
 
@@ -134,7 +148,8 @@ nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, cons
     auto state = m[1].as<std::string>();
     if (state == "joined") {
         // Left for the sweep to forfeit: a refusal rolls this transaction back.
-        if (m[2].as<bool>()) throw ServiceError(WrongState, "the match was not started in time and is forfeit");
+        if (m[2].as<bool>())
+            throw ServiceError(WrongState, "the match was not started in time and is forfeit");
         Prepared1(
             w,
             "UPDATE matches m SET state = 'playing', issued_at = now(), deadline = now() + t.match_deadline "
@@ -155,12 +170,8 @@ nlohmann::json Matches::Start(pqxx::work& w, int64_t player, int64_t match, cons
                                     {"r", nlohmann::json::parse(m[4].as<std::string>())},
                                     {"i", m[5].as<int64_t>()},
                                     {"d", m[6].as<int64_t>()}};
-    return {{"match", match},
-            {"ticket", signer.Sign(payload)},
-            {"seed", payload["s"]},
-            {"rules", payload["r"]},
-            {"issuedAt", payload["i"]},
-            {"deadline", payload["d"]}};
+    return {{"match", match},        {"ticket", signer.Sign(payload)}, {"seed", payload["s"]},
+            {"rules", payload["r"]}, {"issuedAt", payload["i"]},       {"deadline", payload["d"]}};
 }
 
 void Matches::ReportScore(pqxx::work& w, int64_t player, int64_t match, int64_t score) {
@@ -173,11 +184,14 @@ void Matches::ReportScore(pqxx::work& w, int64_t player, int64_t match, int64_t 
               score);
 }
 
-Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, const Submission& s, const TicketSigner& signer) {
+Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, const Submission& s,
+                                 const TicketSigner& signer) {
     auto payload = signer.Open(s.ticket);
     if (!payload) throw ServiceError(Forbidden, "the ticket is not one this server issued");
-    if (payload->value("m", int64_t(-1)) != match) throw ServiceError(Forbidden, "the ticket is for another match");
-    if (payload->value("p", int64_t(-1)) != player) throw ServiceError(Forbidden, "the ticket is another player's");
+    if (payload->value("m", int64_t(-1)) != match)
+        throw ServiceError(Forbidden, "the ticket is for another match");
+    if (payload->value("p", int64_t(-1)) != player)
+        throw ServiceError(Forbidden, "the ticket is another player's");
     if (s.score < 0 || s.score > 100'000'000) throw ServiceError(InvalidField, "score out of range");
     auto m = LockOwn(w, player, match, "state, claimed_score, log_sha256, deadline < now(), tournament_id");
     const auto state = m[1].as<std::string>();
@@ -185,19 +199,26 @@ Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, c
     if (!m[2].is_null()) {
         // Submitted before: the same submission gets the same answer, anything else is refused.
         const pqxx::binarystring sha(m[3]);
-        if (m[2].as<int64_t>() == s.score && sha.str() == s.logSha) return {Result(w, player, match), std::nullopt};
+        if (m[2].as<int64_t>() == s.score && sha.str() == s.logSha)
+            return {Result(w, player, match), std::nullopt};
         throw ServiceError(TicketUsed, "this ticket was used for another submission");
     }
     // The sweep may have forfeited it already: the player hears why all the same.
-    if (state == "expired" && !m[4].is_null() && m[4].as<bool>()) throw ServiceError(DeadlinePassed, "the match's deadline has passed");
-    if (state != "playing") throw ServiceError(WrongState, "the match is " + state + " and takes no submission");
+    if (state == "expired" && !m[4].is_null() && m[4].as<bool>())
+        throw ServiceError(DeadlinePassed, "the match's deadline has passed");
+    if (state != "playing")
+        throw ServiceError(WrongState, "the match is " + state + " and takes no submission");
     if (m[4].as<bool>()) {
         Settlement::Forfeit(w, match, "expired", PlayerActor(player), "submitted after its deadline");
         return {Result(w, player, match), ServiceError(DeadlinePassed, "the match's deadline has passed")};
     }
     auto dup = Prepared(w, "SELECT match_id FROM match_logs WHERE sha256 = $1", pqxx::binarystring(s.logSha));
     if (!dup.empty()) {
-        WriteAudit(w, {PlayerActor(player), "duplicate_log", player, tournament, match,
+        WriteAudit(w, {PlayerActor(player),
+                       "duplicate_log",
+                       player,
+                       tournament,
+                       match,
                        {{"sameAs", dup[0][0].as<int64_t>()}, {"sha256", Crypto::Hex(s.logSha)}}});
         return {nlohmann::json(), ServiceError(DuplicateLog, "this input log was submitted before")};
     }
@@ -209,7 +230,11 @@ Matches::Outcome Matches::Submit(pqxx::work& w, int64_t player, int64_t match, c
     Prepared0(w, "INSERT INTO match_logs (match_id, sha256, bytes, log_gz) VALUES ($1, $2, $3, $4)", match,
               pqxx::binarystring(s.logSha), static_cast<int64_t>(s.logBytes), pqxx::binarystring(s.logGz));
     Prepared0(w, "INSERT INTO jobs (match_id) VALUES ($1)", match);
-    WriteAudit(w, {PlayerActor(player), "submit", player, tournament, match,
+    WriteAudit(w, {PlayerActor(player),
+                   "submit",
+                   player,
+                   tournament,
+                   match,
                    {{"score", s.score}, {"logBytes", s.logBytes}, {"sha256", Crypto::Hex(s.logSha)}}});
     return {Result(w, player, match), std::nullopt, true};
 }
@@ -221,8 +246,10 @@ void Matches::WakeWorkers(pqxx::transaction_base& t) {
 nlohmann::json Matches::Abandon(pqxx::work& w, int64_t player, int64_t match) {
     auto m = LockOwn(w, player, match, "state");
     const auto state = m[1].as<std::string>();
-    if (state == "joined" || state == "playing") Settlement::Forfeit(w, match, "abandoned", PlayerActor(player), "the player left the match");
-    else if (state != "abandoned") throw ServiceError(WrongState, "the match is " + state);
+    if (state == "joined" || state == "playing")
+        Settlement::Forfeit(w, match, "abandoned", PlayerActor(player), "the player left the match");
+    else if (state != "abandoned")
+        throw ServiceError(WrongState, "the match is " + state);
     return Result(w, player, match);
 }
 
@@ -245,8 +272,10 @@ nlohmann::json Matches::Result(pqxx::transaction_base& t, int64_t player, int64_
     // Where the match stands, in one word for the client.
     std::string status = state;
     if (state == "submitted") status = "verifying";
-    if (!row[4].is_null()) status = row[4].as<std::string>();
-    else if (format == "head_to_head" && (state == "verified" || state == "rejected" || state == "expired" || state == "abandoned"))
+    if (!row[4].is_null())
+        status = row[4].as<std::string>();
+    else if (format == "head_to_head" &&
+             (state == "verified" || state == "rejected" || state == "expired" || state == "abandoned"))
         status = state == "verified" ? "waiting_for_opponent" : state;
     nlohmann::json j = {{"match", match},
                         {"tournament", row[1].as<int64_t>()},

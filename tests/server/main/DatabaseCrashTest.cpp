@@ -1,6 +1,6 @@
 // PostgreSQL killed (kill -9) right after the server answered: an acknowledged submission is there after
-// the restart with its match's join, ticket and entry fee; so is a match whose ticket was handed out; a
-// join alone is either there whole, with its fee, or gone whole; the books balance either way.
+// the restart with its match's join, ticket and entry fee; so is a match whose ticket was handed out, and
+// a join alone with its fee (the player was told it was paid); the books balance.
 #include <gtest/gtest.h>
 
 #include "server/support/PgCluster.h"
@@ -13,7 +13,7 @@ namespace {
 
 const json ShortRules = {{"time", 6}};
 
-TEST(DatabaseCrashTest, AcknowledgedSubmissionsAndTicketsAreKeptAndAJoinAloneStaysWholeOrGoesWhole) {
+TEST(DatabaseCrashTest, AcknowledgedSubmissionsTicketsAndJoinsAreKept) {
     ServerHarness server({.workers = 0});
     auto [token, player] = server.Player("Ann", 500);
     const auto t = server.Admin({"create-tournament", "--name", "Daily", "--format", "leaderboard", "--fee",
@@ -60,9 +60,9 @@ TEST(DatabaseCrashTest, AcknowledgedSubmissionsAndTicketsAreKeptAndAJoinAloneSta
         EXPECT_EQ(server.Sql("SELECT state FROM matches WHERE id = " + ticketed), "playing")
             << "round " << round << ": a ticket handed out is kept, so its match can be submitted";
         EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + ticketed + "'"), "1");
-        const auto loneKept = server.Sql("SELECT count(*) FROM matches WHERE id = " + lone);
-        EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + lone + "'"), loneKept)
-            << "a join's fee goes with its match";
+        EXPECT_EQ(server.Sql("SELECT state FROM matches WHERE id = " + lone), "joined")
+            << "round " << round << ": an acknowledged join is kept";
+        EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE id = 'entry:" + lone + "'"), "1");
     }
     const auto matches =
         std::stoll(server.Sql("SELECT count(*) FROM matches WHERE player_id = " + std::to_string(player)));
