@@ -262,6 +262,7 @@ void GamePlayScene::Build(Engine& engine) {
         if (pause) pause->ShowByBackKey();
     };
 
+    LabelTemplates::PrepareGlyphs(*root, *root);
     GameOverManager::NoteMatchStart(Data::HighScore());
 }
 

@@ -18,6 +18,10 @@ public:
     // with `holder` while it lives: labels are made in the middle of frames, where loading a face
     // would cost the frame a hundred heap calls.
     static void LoadFaces(GameObject& holder);
+    // Every text under `root` (shown or not) gets its faces held by `holder` and its printable
+    // characters ready, the labels' faces too: what a score, the clock or a message writes in play
+    // is then drawn without rendering a glyph in that frame.
+    static void PrepareGlyphs(GameObject& root, GameObject& holder);
 
     static constexpr int ScoreFontSize = 68;
     static constexpr int MultiplierFontSize = 84;

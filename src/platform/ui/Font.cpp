@@ -62,7 +62,9 @@ struct FontCache {
     std::set<std::string> reported;
 };
 
-FontCache& Cache() { return ServiceContext::Current().Get<FontCache>(); }
+FontCache& Cache() {
+    return ServiceContext::Current().Get<FontCache>();
+}
 
 bool EnsureTtf() {
     static bool ok = [] {
@@ -237,7 +239,8 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
         const size_t i = code - FlatFirst;
         GlyphMetrics& m = flatMetrics_[i];
         if (!flatMetricsKnown_[i]) {
-            if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+            if (TTF_Font* font = Use())
+                TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
             flatMetricsKnown_[i] = 1;
         }
         return m;
@@ -245,15 +248,18 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
     auto it = metrics_.find(code);
     if (it != metrics_.end()) return it->second;
     GlyphMetrics m;
-    if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+    if (TTF_Font* font = Use())
+        TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
     return metrics_.emplace(code, m).first->second;
 }
 
 int Font::Kerning(char32_t previous, char32_t code) {
     if (!face_ || !kerning_ || previous == 0) return 0;
-    if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd && !flatKerning_.empty()) {
+    if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd &&
+        !flatKerning_.empty()) {
         int16_t& k = flatKerning_[(previous - FlatFirst) * FlatCount + (code - FlatFirst)];
-        if (k == UnknownKerning) k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
+        if (k == UnknownKerning)
+            k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
         return k;
     }
     const uint64_t key = (uint64_t(previous) << 32) | code;
@@ -262,6 +268,13 @@ int Font::Kerning(char32_t previous, char32_t code) {
     const int k = TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code));
     kerningPairs_.emplace(key, k);
     return k;
+}
+
+void Font::PreparePrintable(bool glyphs) {
+    for (char32_t c = FlatFirst; c < FlatEnd; ++c) {
+        Metrics(c);
+        if (glyphs) Glyph(c);
+    }
 }
 
 const AtlasGlyph& Font::Glyph(char32_t code) {

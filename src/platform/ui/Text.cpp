@@ -28,7 +28,6 @@ int StyleFlags(FontStyle s) {
     }
 }
 
-
 int VerticalBand(TextAnchor a) {
     return int(a) / 3;
 }  // 0 upper, 1 middle, 2 lower
@@ -61,7 +60,9 @@ float Text::QuantisedScale(float screenScale) {
     return std::abs(s - 1.0f) < 1e-3f ? 1.0f : s;
 }
 
-float Text::RasterScale() const { return QuantisedScale(ScreenScale()); }
+float Text::RasterScale() const {
+    return QuantisedScale(ScreenScale());
+}
 
 // The faces FaceFor and PopulateMesh take for a text without size or style markup.
 void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
@@ -69,7 +70,21 @@ void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float
     std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(style));
     const float scale = QuantisedScale(screenScale);
     if (scale != 1.0f)
-        keep.push_back(Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style()));
+        keep.push_back(
+            Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style()));
+    keep.push_back(std::move(face));
+}
+
+void Text::PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep) const {
+    std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(fontStyle));
+    const float scale = QuantisedScale(screenScale);
+    face->PreparePrintable(scale == 1.0f);
+    if (scale != 1.0f) {
+        auto drawn =
+            Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style());
+        drawn->PreparePrintable(true);
+        keep.push_back(std::move(drawn));
+    }
     keep.push_back(std::move(face));
 }
 

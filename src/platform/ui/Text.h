@@ -76,6 +76,10 @@ public:
     static void LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
                           std::vector<std::shared_ptr<Font>>& keep);
 
+    // The faces this text lays out and draws with at the given screen scale, with every printable
+    // ASCII character's metrics taken and its glyph rendered at the drawn size, added to `keep`.
+    void PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep) const;
+
 protected:
     void PopulateMesh(std::vector<UIVertex>& quads) override;
     bool MeshInputsChanged() override;
