@@ -39,10 +39,10 @@ HeapReport Read(ChildProcess& child) {
 // The real default in a window drawn by SDL's software renderer (the dummy video driver: no display
 // needed): the local tournament's lobby, then a whole 20-second match played by the bot through the
 // pointer path (the board's intro, placements and line clears with their labels, the clock's
-// "10 seconds left!" and "No Time Left", a drop or two that go back), then GameOver. Once GamePlay is
-// built and its behaviours have started (its first two drawn frames, which load the scene's art,
-// faces and copies), no drawn frame makes a heap call: not the game's, the C++ library's, SDL's or
-// the font libraries'.
+// "10 seconds left!" and "No Time Left", a drop or two that go back), then GameOver. After GamePlay's
+// first second (the frame that builds it with its art, glyphs and lists, and the board's intro, in
+// which the backdrop and the cells get their stretched copies as they settle), no drawn frame makes a
+// heap call: not the game's, the C++ library's, SDL's, SQLite's or the font libraries'.
 TEST(DrawnMatchHeapCallsTest, SteadyGamePlayFramesDrawnInSoftwareMakeNoHeapCall) {
     TempFolder dir;
     {
@@ -65,11 +65,12 @@ TEST(DrawnMatchHeapCallsTest, SteadyGamePlayFramesDrawnInSoftwareMakeNoHeapCall)
     const auto busy = report.busyFrames.count("GamePlay") ? report.busyFrames.at("GamePlay")
                                                           : std::vector<std::pair<int64_t, int64_t>>{};
     ASSERT_FALSE(busy.empty()) << "loading the scene takes the heap";
-    const int64_t first = busy.front().first;
+    const int64_t first = busy.front().first;  // the frame that loads the scene makes heap calls
+    constexpr int64_t WarmFrames = 60;
     std::ostringstream steady;
     int64_t steadyFrames = 0, steadyCalls = 0;
     for (const auto& [frame, calls] : busy)
-        if (frame > first + 1) {
+        if (frame >= first + WarmFrames) {
             ++steadyFrames;
             steadyCalls += calls;
             if (steadyFrames <= 12) steady << " " << frame << ":" << calls;

@@ -20,6 +20,7 @@ namespace tess {
 
 namespace {
 
+std::atomic<bool> installed{false};
 std::atomic<uint64_t> allocations{0};
 std::atomic<uint64_t> heapAllocations{0};
 
@@ -82,10 +83,10 @@ void* Take(size_t size) {
     if (const size_t total = SdlHeapCounter::ClassSize(need)) {
         Cache& cache = TheCache();
         {
-            // The smallest kept block that fits, up to eight times the size asked for: a copy of a
+            // The smallest kept block that fits, up to sixteen times the size asked for: a copy of a
             // new size takes the room a dropped one of another size left.
             std::lock_guard lock(cache.mutex);
-            const int last = Cache::ListOf(std::min(total * 8, SdlHeapCounter::MaxCached));
+            const int last = Cache::ListOf(std::min(total * 16, SdlHeapCounter::MaxCached));
             for (int list = Cache::ListOf(total); list <= last; ++list)
                 for (Cache::Free** at = &cache.lists[list]; *at; at = &(*at)->next)
                     if ((*at)->total >= total) {
@@ -164,7 +165,29 @@ void SdlFree(void* p) {
 }  // namespace
 
 bool SdlHeapCounter::Install() {
-    return SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree) == 0;
+    const bool ok = SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree) == 0;
+    if (ok) installed = true;
+    return ok;
+}
+
+void SdlHeapCounter::Reserve(size_t bytes, int count) {
+#if TESS_SDL_CACHE
+    const size_t total = ClassSize(bytes + Header);
+    if (!installed || total == 0) return;
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    for (int i = 0; i < count && cache.bytes + total <= CacheLimit; ++i) {
+        auto* block = static_cast<Cache::Free*>(std::malloc(total));
+        if (!block) return;
+        Cache::Free*& list = cache.lists[Cache::ListOf(total)];
+        block->next = list;
+        block->total = total;
+        list = block;
+        cache.bytes += total;
+    }
+#else
+    (void)bytes, (void)count;
+#endif
 }
 
 uint64_t SdlHeapCounter::Allocations() {

@@ -21,6 +21,10 @@ public:
     // Those of them that took memory from the heap (neither the pool nor the cache could serve them).
     static uint64_t HeapAllocations();
 
+    // Puts `count` blocks able to hold `bytes` each in the cache now (within its limit), so that the
+    // first copies a screen makes find room there; nothing when SDL does not use these functions.
+    static void Reserve(size_t bytes, int count);
+
     // Freed big blocks kept for SDL's next requests, at most this many bytes in all.
     static constexpr size_t CacheLimit = 8u << 20;
     // Blocks above this size go straight to the heap and back (a screen-sized target, say).

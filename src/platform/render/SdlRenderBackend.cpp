@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/PngFile.h"
+#include "platform/render/SdlHeapCounter.h"
 
 namespace tess {
 
@@ -82,6 +83,18 @@ void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
     software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (software_) {
+        // Room for the stretched copies a screen makes as its pieces, labels and glyphs settle at new
+        // sizes (a few KiB each, the biggest a tile or a panel): taken from SDL's cache, not the heap,
+        // in the frame they are made. About 2.2 MiB.
+        static bool reserved = false;
+        if (!reserved) {
+            reserved = true;
+            for (const auto& [bytes, count] :
+                 {std::pair{4096, 32}, {8192, 32}, {16384, 24}, {32768, 12}, {65536, 8}, {131072, 4}})
+                SdlHeapCounter::Reserve(size_t(bytes) - 64, count);
+        }
+    }
     uploadRgba_ = false;
     if (known && !software_)
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)

@@ -275,6 +275,9 @@ void Font::PreparePrintable(bool glyphs) {
         Metrics(c);
         if (glyphs) Glyph(c);
     }
+    // And every pair's kerning: FreeType loads a glyph's outline for the first pair it is in.
+    for (char32_t a = FlatFirst; a < FlatEnd; ++a)
+        for (char32_t b = FlatFirst; b < FlatEnd; ++b) Kerning(a, b);
 }
 
 const AtlasGlyph& Font::Glyph(char32_t code) {

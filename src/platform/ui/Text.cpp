@@ -307,7 +307,9 @@ void Text::PopulateMesh(std::vector<UIVertex>& quads) {
     const float aw = atlas ? float(atlas->texture()->Width()) : 1.0f;
     const float ah = atlas ? float(atlas->texture()->Height()) : 1.0f;
     const float inv = 1.0f / scale;
-    quads.reserve(quads.size() + n * 4);
+    // Room for a few characters more than now: a score or a clock that gains a digit in play keeps
+    // its list. Effects (a shadow, an outline) make their copies in the same room.
+    quads.reserve(quads.size() + std::max<size_t>(n, MinReservedChars) * 4);
     for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed_[i];
         const TextStyle& st = chars_[i].style;

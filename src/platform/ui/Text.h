@@ -76,6 +76,12 @@ public:
     static void LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
                           std::vector<std::shared_ptr<Font>>& keep);
 
+    // Room for a string of `chars` bytes, in the text and in its layout's copy of it: a text whose
+    // string is set in play (a message) then takes no heap call when it changes.
+    void ReserveText(size_t chars) {
+        text.reserve(chars);
+        built_.text.reserve(chars);
+    }
     // The faces this text lays out and draws with at the given screen scale, with every printable
     // ASCII character's metrics taken and its glyph rendered at the drawn size, added to `keep`.
     void PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep) const;
@@ -103,6 +109,7 @@ private:
         int face = -1;  // index into faces_; -1: draws nothing
         int line = 0;
     };
+    static constexpr size_t MinReservedChars = 16;
     bool LayoutInputsChanged() const;
     void Relayout();
     int FaceFor(const TextStyle& style);
