@@ -12,6 +12,7 @@
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Image.h"
@@ -284,8 +285,12 @@ void GamePlayScene::Build(Engine& engine) {
         if (pause) pause->ShowByBackKey();
     };
 
-    LabelTemplates::PrepareGlyphs(*root, *root);
-    PrepareArt(*root);
+    // A run that draws (a window, or headless asked for pictures) gets its glyphs, art and lists ready
+    // now; one that never draws (a replay, a verification) does not pay for them.
+    if (!ImageDecoder::DeferDecoding()) {
+        LabelTemplates::PrepareGlyphs(*root, *root);
+        PrepareArt(*root);
+    }
     GameOverManager::NoteMatchStart(Data::HighScore());
 }
 
