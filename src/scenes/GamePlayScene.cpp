@@ -288,7 +288,10 @@ void GamePlayScene::Build(Engine& engine) {
     // A run that draws (a window, or headless asked for pictures) gets its glyphs, art and lists ready
     // now; one that never draws (a replay, a verification) does not pay for them.
     if (!ImageDecoder::DeferDecoding()) {
-        LabelTemplates::PrepareGlyphs(*root, *root);
+        const MessageBox* banner = root->GetComponentInChildren<MessageBox>(true);
+        const Text* bannerText =
+            banner ? (banner->label ? banner->label : banner->gameObject().GetComponent<Text>()) : nullptr;
+        LabelTemplates::PrepareGlyphs(*root, *root, bannerText);
         PrepareArt(*root);
     }
     GameOverManager::NoteMatchStart(Data::HighScore());

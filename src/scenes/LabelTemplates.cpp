@@ -61,18 +61,22 @@ void LabelTemplates::LoadFaces(GameObject& holder) {
     Text::LoadFaces({}, MultiplierFontSize, FontStyle::Bold, screenScale, held->faces);
 }
 
-void LabelTemplates::PrepareGlyphs(GameObject& root, GameObject& holder) {
+void LabelTemplates::PrepareGlyphs(GameObject& root, GameObject& holder, const Text* anyLetters) {
     const Input& input = Input::Current();
     const float screenScale = input.ReferenceToScreen({1, 0}).x - input.ReferenceToScreen({0, 0}).x;
     auto* held = holder.GetComponent<HeldFaces>();
     if (!held) held = holder.AddComponent<HeldFaces>();
     std::vector<Text*> texts;
     root.GetComponentsInChildren<Text>(texts, true);
-    for (const Text* text : texts) text->PrepareGlyphs(screenScale, held->faces);
+    // A banner shows messages of any letters; any other text its own string and numbers (a score, a
+    // count, the clock).
+    constexpr const char* Numbers = "0123456789,.:+-x% ";
+    for (const Text* text : texts)
+        text->PrepareGlyphs(screenScale, held->faces, text == anyLetters ? nullptr : Numbers);
     for (const int size : {ScoreFontSize, MultiplierFontSize}) {
         std::vector<std::shared_ptr<Font>> faces;  // the drawn face first, then the layout face
         Text::LoadFaces({}, size, FontStyle::Bold, screenScale, faces);
-        for (size_t i = 0; i < faces.size(); ++i) faces[i]->PreparePrintable(i == 0 || faces.size() == 1);
+        for (size_t i = 0; i < faces.size(); ++i) faces[i]->Prepare(Numbers, i == 0 || faces.size() == 1);
         held->faces.insert(held->faces.end(), faces.begin(), faces.end());
     }
 }

@@ -21,6 +21,7 @@ namespace tess {
 namespace {
 
 std::atomic<bool> installed{false};
+std::atomic<bool> keepFreed{false};
 std::atomic<uint64_t> allocations{0};
 std::atomic<uint64_t> heapAllocations{0};
 
@@ -115,7 +116,8 @@ void Give(void* p) {
         case Kind::Cached: {
             Cache& cache = TheCache();
             std::lock_guard lock(cache.mutex);
-            if (cache.bytes + h.total <= SdlHeapCounter::CacheLimit) {
+            if (keepFreed.load(std::memory_order_relaxed) &&
+                cache.bytes + h.total <= SdlHeapCounter::CacheLimit) {
                 auto* block = static_cast<Cache::Free*>(raw);
                 Cache::Free*& list = cache.lists[Cache::ListOf(h.total)];
                 block->next = list;
@@ -168,6 +170,10 @@ bool SdlHeapCounter::Install() {
     const bool ok = SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree) == 0;
     if (ok) installed = true;
     return ok;
+}
+
+void SdlHeapCounter::KeepFreedBlocks(bool keep) {
+    keepFreed = keep;
 }
 
 void SdlHeapCounter::Reserve(size_t bytes, int count) {

@@ -21,6 +21,9 @@ public:
     // Those of them that took memory from the heap (neither the pool nor the cache could serve them).
     static uint64_t HeapAllocations();
 
+    // Whether freed big blocks are kept at all (off until a software renderer asks for it: a GPU
+    // renderer keeps its own copies of the texels, and kept blocks would only add to the footprint).
+    static void KeepFreedBlocks(bool keep);
     // Puts `count` blocks able to hold `bytes` each in the cache now (within its limit), so that the
     // first copies a screen makes find room there; nothing when SDL does not use these functions.
     static void Reserve(size_t bytes, int count);

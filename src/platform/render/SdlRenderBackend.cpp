@@ -90,6 +90,7 @@ void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
         static bool reserved = false;
         if (!reserved) {
             reserved = true;
+            SdlHeapCounter::KeepFreedBlocks(true);
             for (const auto& [bytes, count] :
                  {std::pair{4096, 32}, {8192, 32}, {16384, 24}, {32768, 12}, {65536, 8}, {131072, 4}})
                 SdlHeapCounter::Reserve(size_t(bytes) - 64, count);

@@ -270,14 +270,27 @@ int Font::Kerning(char32_t previous, char32_t code) {
     return k;
 }
 
-void Font::PreparePrintable(bool glyphs) {
-    for (char32_t c = FlatFirst; c < FlatEnd; ++c) {
-        Metrics(c);
-        if (glyphs) Glyph(c);
+void Font::Prepare(std::string_view chars, bool glyphs) {
+    // Printable ASCII only, each once (the flat tables hold them without a heap call later).
+    bool wanted[FlatCount] = {};
+    for (const char ch : chars)
+        if (char32_t(uint8_t(ch)) >= FlatFirst && char32_t(uint8_t(ch)) < FlatEnd)
+            wanted[uint8_t(ch) - FlatFirst] = true;
+    for (size_t i = 0; i < FlatCount; ++i) {
+        if (!wanted[i]) continue;
+        Metrics(FlatFirst + char32_t(i));
+        if (glyphs) Glyph(FlatFirst + char32_t(i));
     }
-    // And every pair's kerning: FreeType loads a glyph's outline for the first pair it is in.
-    for (char32_t a = FlatFirst; a < FlatEnd; ++a)
-        for (char32_t b = FlatFirst; b < FlatEnd; ++b) Kerning(a, b);
+    // And the kerning of every pair of them: FreeType loads a glyph's outline for the first pair it is in.
+    for (size_t a = 0; a < FlatCount; ++a)
+        for (size_t b = 0; wanted[a] && b < FlatCount; ++b)
+            if (wanted[b]) Kerning(FlatFirst + char32_t(a), FlatFirst + char32_t(b));
+}
+
+void Font::PreparePrintable(bool glyphs) {
+    std::string all;
+    for (char32_t c = FlatFirst; c < FlatEnd; ++c) all.push_back(char(c));
+    Prepare(all, glyphs);
 }
 
 const AtlasGlyph& Font::Glyph(char32_t code) {

@@ -95,6 +95,8 @@ public:
     // the atlas: for a screen about to be played, so a text that changes in play (a score, a message)
     // finds its characters ready instead of rendering them in a frame.
     void PreparePrintable(bool glyphs);
+    // The same for the printable ASCII characters in `chars` (and the pairs among them).
+    void Prepare(std::string_view chars, bool glyphs);
 
     // Glyph renders done by SDL_ttf in this process (a stable text adds none).
     static int64_t RenderCount();

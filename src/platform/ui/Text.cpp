@@ -75,14 +75,22 @@ void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float
     keep.push_back(std::move(face));
 }
 
-void Text::PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep) const {
+void Text::PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep,
+                         const char* more) const {
     std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(fontStyle));
     const float scale = QuantisedScale(screenScale);
-    face->PreparePrintable(scale == 1.0f);
+    const std::string chars = more ? text + more : std::string();
+    auto prepare = [&](Font& f, bool glyphs) {
+        if (more)
+            f.Prepare(chars, glyphs);
+        else
+            f.PreparePrintable(glyphs);
+    };
+    prepare(*face, scale == 1.0f);
     if (scale != 1.0f) {
         auto drawn =
             Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style());
-        drawn->PreparePrintable(true);
+        prepare(*drawn, true);
         keep.push_back(std::move(drawn));
     }
     keep.push_back(std::move(face));

@@ -82,9 +82,11 @@ public:
         text.reserve(chars);
         built_.text.reserve(chars);
     }
-    // The faces this text lays out and draws with at the given screen scale, with every printable
-    // ASCII character's metrics taken and its glyph rendered at the drawn size, added to `keep`.
-    void PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep) const;
+    // The faces this text lays out and draws with at the given screen scale, added to `keep`, with the
+    // metrics, glyphs (at the drawn size) and kerning ready for the characters of its string and of
+    // `more` (what it may come to show in play), or for every printable ASCII character when `more`
+    // is null.
+    void PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep, const char* more) const;
 
 protected:
     void PopulateMesh(std::vector<UIVertex>& quads) override;
