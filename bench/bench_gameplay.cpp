@@ -7,13 +7,15 @@
 // calls the game made for that screen before its atlas and stretched copies.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "HeapCount.h"
 #include "app/Game.h"
@@ -28,6 +30,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/io/PreferencesStore.h"
 #include "platform/render/BareSdlReplay.h"
 #include "platform/render/OffscreenRenderer.h"
@@ -205,6 +208,128 @@ void BM_GamePlay_LineClear(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlay_LineClear)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The real default, drawn: a two-minute local tournament match (not --dev) played by the game's bot
+// and recorded by the game binary itself, then replayed here frame by frame, every frame drawn through
+// the canvas to SDL's software renderer at a phone window's size (540 x 960: the window's default)
+// by the same backend a window uses. Times step + draw of every GamePlay frame (the board's intro,
+// drags, placements, line clears, labels, the clock's messages), and counts their heap calls: in all
+// and after the scene's first second (the steady frames). Beside it the floor: the same renderer
+// clearing and presenting an empty frame of that size.
+const fs::path& TournamentLog() {
+    static const fs::path log = [] {
+        const fs::path file = Folder() / "tournament.jsonl";
+        const std::string command =
+            std::string("'") + TESS_BINARY + "' --headless --autoplay --seed 7 --data-dir '" +
+            (Folder() / "tournament-record").string() + "' --record '" + file.string() + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? file : fs::path();
+    }();
+    return log;
+}
+
+constexpr int DrawnWidth = 540, DrawnHeight = 960;
+constexpr int64_t WarmGamePlayFrames = 60;
+
+void BM_TournamentMatch_DrawnInSoftware(benchmark::State& state) {
+    if (TournamentLog().empty()) {
+        state.SkipWithError("the game binary could not record a tournament match");
+        return;
+    }
+    double seconds = 0, steadySeconds = 0;
+    int64_t frames = 0, steadyFrames = 0;
+    bench::HeapCalls calls, steadyCalls;
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Log::SetVerbose(false);
+        Data::ResetForTests();
+        GameParam::ResetForTests();
+        Options o;
+        o.headless = true;
+        o.replay = TournamentLog().string();
+        o.dataDir = (Folder() / "tournament-replay").string();
+        std::filesystem::remove_all(*o.dataDir);
+        auto game = std::make_unique<Game>(o);
+        ImageDecoder::SetDeferDecoding(false);  // drawn, as in a window: pictures decoded as they load
+        // The window's letterboxing at this size (half the reference both ways), as a window installs it:
+        // texts are laid out and their glyphs prepared at the scale they are drawn at.
+        game->CurrentInput().SetScreenMapping(
+            {[](Vec2 s) { return Vec2(s.x * 2, s.y * 2); }, [](Vec2 r) { return Vec2(r.x / 2, r.y / 2); }});
+        game->GetEngine().LoadSceneNow(0);
+        OffscreenRenderer backend(DrawnWidth, DrawnHeight);
+        if (!backend.Ok()) {
+            state.SkipWithError("no software renderer");
+            return;
+        }
+        CanvasRenderer canvas(backend);
+        int64_t firstGamePlay = -1;
+        state.ResumeTiming();
+        while (!game->Finished()) {
+            Engine& engine = game->GetEngine();
+            const bool inGamePlay = engine.ActiveSceneName() == "GamePlay";
+            const bench::HeapCalls before = bench::HeapCallsSoFar();
+            const auto start = Clock::now();
+            game->StepOnce();
+            canvas.Render(engine);
+            const double s = std::chrono::duration<double>(Clock::now() - start).count();
+            const bench::HeapCalls d = bench::HeapCallsSoFar() - before;
+            if (!inGamePlay || engine.ActiveSceneName() != "GamePlay") continue;  // GamePlay's own frames
+            if (firstGamePlay < 0) firstGamePlay = engine.FrameCount();
+            seconds += s;
+            ++frames;
+            calls.all += d.all;
+            calls.sdl += d.sdl;
+            frameMs.push_back(s * 1000);
+            if (engine.FrameCount() - firstGamePlay >= WarmGamePlayFrames) {
+                steadySeconds += s;
+                ++steadyFrames;
+                steadyCalls.all += d.all;
+                steadyCalls.sdl += d.sdl;
+            }
+        }
+        state.PauseTiming();
+        state.counters["final_score"] = game->State().value("score", -1);
+        game.reset();
+        state.ResumeTiming();
+    }
+    if (frames == 0) {
+        state.SkipWithError("the replay drew no GamePlay frame");
+        return;
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    const double perIteration = double(frames) / double(state.iterations());
+    bench::ReportCountedHeapCalls(state, calls, perIteration);
+    bench::ReportFrameShare(state, seconds, perIteration);
+    state.counters["gameplay_frames"] = perIteration;
+    state.counters["frame_ms_p50"] = frameMs[frameMs.size() / 2];
+    state.counters["frame_ms_p95"] = frameMs[frameMs.size() * 95 / 100];
+    state.counters["frame_ms_max"] = frameMs.back();
+    if (steadyFrames > 0) {
+        state.counters["steady_heap_calls"] = double(steadyCalls.all) / double(steadyFrames);
+        state.counters["steady_frames_pct"] = 100.0 * steadySeconds / double(steadyFrames) * 60.0;
+    }
+}
+BENCHMARK(BM_TournamentMatch_DrawnInSoftware)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The floor for those frames: SDL's software renderer at the same size clearing the frame to the
+// game's background and presenting it, nothing drawn.
+void BM_BareSdl_ClearAndPresent(benchmark::State& state) {
+    OffscreenRenderer backend(DrawnWidth, DrawnHeight);
+    if (!backend.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    const Color background{0x14 / 255.0f, 0x1a / 255.0f, 0x33 / 255.0f, 1};
+    const bench::HeapCalls before = bench::HeapCallsSoFar();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        backend.BeginFrame(background);
+        backend.EndFrame();
+    }
+    bench::ReportHeapCalls(state, before);
+    bench::ReportFrameShare(state, std::chrono::duration<double>(Clock::now() - start).count());
+}
+BENCHMARK(BM_BareSdl_ClearAndPresent)->Unit(benchmark::kMicrosecond);
+
 // The GamePlay screen with every cell of the board busy (a piece's tile in each), as drawn.
 std::unique_ptr<Game> FullBoard() {
     auto game = StartMatch();
@@ -329,9 +454,11 @@ std::optional<OldFrame> LoadOldFrame(const fs::path& folder) {
         if (texture >= f.textures.size()) return std::nullopt;
         call.texture = f.textures[texture].get();
         call.vertices.resize(u32());
-        in.read(reinterpret_cast<char*>(call.vertices.data()), std::streamsize(call.vertices.size() * sizeof(Vertex2D)));
+        in.read(reinterpret_cast<char*>(call.vertices.data()),
+                std::streamsize(call.vertices.size() * sizeof(Vertex2D)));
         call.indices.resize(u32());
-        in.read(reinterpret_cast<char*>(call.indices.data()), std::streamsize(call.indices.size() * sizeof(int)));
+        in.read(reinterpret_cast<char*>(call.indices.data()),
+                std::streamsize(call.indices.size() * sizeof(int)));
         f.calls.push_back(std::move(call));
     }
     if (!in) return std::nullopt;

@@ -1,13 +1,17 @@
 // Cost of the local tournament platform on the game's hot paths: a fair random draw (49 per grid, two
-// per piece), a running-score report (one SQLite commit per placement) and a whole short match; and its
-// start with a history of stored matches, each with its input log.
+// per piece), a running-score report (one SQLite commit per placement) and a whole match submitted with
+// its input log; and its start with a history of stored matches, each with its input log. The logs are
+// real: recorded once by the game itself (a bot's two-minute tournament match, seed 7).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include "support/TempFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -52,8 +56,53 @@ void BM_ReportRunningScoreToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportRunningScoreToFile);
 
-// Begin, 30 placements, submit and rank: what one match costs the platform outside the game.
+// The input log of a real match: the game's bot playing a default (two-minute) tournament match,
+// recorded by the game binary once per run of this program. Empty if it could not be recorded.
+const std::string& RealLog() {
+    static const std::string log = [] {
+        TempFolder folder;
+        const fs::path file = folder.Path() / "match.jsonl";
+        const std::string command =
+            std::string("'") + TESS_BINARY + "' --headless --autoplay --seed 7 --data-dir '" +
+            (folder.Path() / "data").string() + "' --record '" + file.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return std::string();
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    return log;
+}
+
+// Begin, 30 placements, submit with the match's real input log and rank: what one match costs the
+// platform outside the game (storing the log compressed included; the replay that checks it runs in
+// another process and is not timed here).
 void BM_WholeMatchToFile(benchmark::State& state) {
+    if (RealLog().empty()) {
+        state.SkipWithError("the game binary could not record a match");
+        return;
+    }
+    TempFolder folder;
+    tess::Log::SetVerbose(false);
+    tess::LocalTournamentOptions options;
+    options.dataFolder = folder.Path();
+    options.seed = 1;
+    options.matchLog = [] { return RealLog(); };
+    auto platform = std::make_unique<tess::LocalTournamentPlatform>(options);
+    platform->OpenTournamentLobby(std::make_unique<NullDelegate>());
+    platform->EnterMatch();
+    for (auto _ : state) {
+        int score = 0;
+        for (int i = 0; i < 30; ++i) platform->ReportRunningScore(score += 10);
+        platform->SubmitFinalScore(score);
+        platform->PlayAgain();
+    }
+    state.counters["log_bytes"] = double(RealLog().size());
+}
+BENCHMARK(BM_WholeMatchToFile)->Unit(benchmark::kMicrosecond);
+
+// The same without a log (the platform as a browser page or a --dev run uses it): the log's share.
+void BM_WholeMatchToFile_NoLog(benchmark::State& state) {
     TempFolder folder;
     auto platform = StartedPlatform(folder.Path());
     for (auto _ : state) {
@@ -62,21 +111,9 @@ void BM_WholeMatchToFile(benchmark::State& state) {
         platform->SubmitFinalScore(score);
         platform->PlayAgain();
     }
+    state.counters["log_bytes"] = 0;
 }
-BENCHMARK(BM_WholeMatchToFile)->Unit(benchmark::kMicrosecond);
-
-// An input log the size of a real one for a two-minute match: a pointer line every frame or two.
-std::string TwoMinuteLog(int seed) {
-    std::string log = "{\"v\":3,\"seed\":" + std::to_string(seed) + ",\"fps\":60}\n";
-    unsigned x = static_cast<unsigned>(seed) * 2654435761u;
-    for (int frame = 1; log.size() < 264 * 1024; frame += 1 + static_cast<int>(x % 2)) {
-        x = x * 1664525u + 1013904223u;
-        log += "{\"f\":" + std::to_string(frame) +
-               ",\"e\":[{\"k\":\"p\",\"a\":\"move\",\"x\":" + std::to_string(200 + x % 700) +
-               ".5,\"y\":" + std::to_string(300 + (x >> 10) % 1200) + ".25}]}\n";
-    }
-    return log;
-}
+BENCHMARK(BM_WholeMatchToFile_NoLog)->Unit(benchmark::kMicrosecond);
 
 // A data folder whose tournament.db holds `matches` finished matches with their logs; made once per size.
 const fs::path& FolderWithHistory(int matches) {
@@ -88,7 +125,7 @@ const fs::path& FolderWithHistory(int matches) {
         for (int i = 0; i < matches; ++i) {
             const int64_t id = store->BeginMatch(static_cast<uint64_t>(i), "{}", "2024-05-01T12:00:00.000Z");
             store->AddRunningScore(id, 1, 100 + i);
-            store->FinishMatch(id, 100 + i, "2024-05-01T12:02:00.000Z", TwoMinuteLog(i));
+            store->FinishMatch(id, 100 + i, "2024-05-01T12:02:00.000Z", RealLog());
             store->SetReplayedScore(id, 100 + i);
         }
     }
@@ -97,6 +134,10 @@ const fs::path& FolderWithHistory(int matches) {
 
 // What the records add to the game's start: opening the file and reading what the lobby needs.
 void BM_StartWithHistory(benchmark::State& state) {
+    if (RealLog().empty()) {
+        state.SkipWithError("the game binary could not record a match");
+        return;
+    }
     tess::Log::SetVerbose(false);
     tess::LocalTournamentOptions options;
     options.dataFolder = FolderWithHistory(static_cast<int>(state.range(0)));

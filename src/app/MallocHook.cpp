@@ -71,7 +71,8 @@ void Watch(bool on) {
                 Dl_info info{};
                 const auto at = reinterpret_cast<uintptr_t>(stacks[i][d]) - 1;  // inside the call
                 if (dladdr(stacks[i][d], &info) && info.dli_fname)
-                    std::fprintf(f, " %s+0x%zx", info.dli_fname, size_t(at - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+                    std::fprintf(f, " %s+0x%zx", info.dli_fname,
+                                 size_t(at - reinterpret_cast<uintptr_t>(info.dli_fbase)));
                 else
                     std::fprintf(f, " ?+0x%zx", size_t(at));
             }
@@ -82,8 +83,12 @@ void Watch(bool on) {
     inHook = false;
 }
 
-uint64_t AllCalls() { return heapCalls.load(std::memory_order_relaxed); }
-uint64_t SdlCalls() { return tess::SdlHeapCounter::Allocations(); }
+uint64_t AllCalls() {
+    return heapCalls.load(std::memory_order_relaxed);
+}
+uint64_t SdlCalls() {
+    return tess::SdlHeapCounter::HeapAllocations();
+}
 }  // namespace
 
 // The C library's own entry points, which these forward to.
@@ -141,7 +146,9 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
     *out = p;
     return 0;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 }
 
 namespace {

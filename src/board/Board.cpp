@@ -54,6 +54,7 @@ void Board::OnEnable() {
 // or grows them.
 void Board::Start() {
     Lines();
+    CellPositions();  // its tables made now, not in the first drag
     constexpr size_t MostTilesOfAPiece = 16;
     dragDestination_.reserve(MostTilesOfAPiece);
     fitScratch_.reserve(MostTilesOfAPiece);

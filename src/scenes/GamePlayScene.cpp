@@ -12,7 +12,9 @@
 #include "match/OverlayPanelView.h"
 #include "match/PersistentManager.h"
 #include "platform/core/Engine.h"
+#include "platform/io/ImageDecoder.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Camera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/BoardIntroPrefab.h"
@@ -81,6 +83,27 @@ View* Control(GameObject* root, const char* name, float x, ArtId icon, Color col
         view->countText = count;
     }
     return view;
+}
+
+// Every picture of the screen, shown or still hidden (the time bonus's trail, the panels), has its
+// pixels made and its mesh built now, while the scene is built: not drawn or read from the art
+// cache, nor its vertex list grown, in the frame that first shows it.
+void PrepareArt(GameObject& root) {
+    std::vector<Graphic*> graphics;
+    root.GetComponentsInChildren<Graphic>(graphics, true);
+    for (Graphic* graphic : graphics) {
+        if (const std::shared_ptr<Texture>& texture = graphic->MainTexture()) texture->Pixels();
+        // Texts are laid out at the scale they are drawn at, which the canvas sets when it draws: they
+        // get their room now (32 characters, and the copies an outline or shadow makes of them).
+        if (!dynamic_cast<Text*>(graphic))
+            graphic->Vertices();
+        else
+            graphic->ReserveVertices(graphic->gameObject().GetComponent<MeshEffect>() ? 32 * 4 * 10 : 32 * 4);
+    }
+    // And lists for what comes in play: the tray's pieces and their tiles, twice over, and the
+    // floating labels with their outlines.
+    Graphic::ReserveSpareVertexLists(96, 48, 16, 32 * 4 * 10);
+    Camera::Main();  // the list of cameras it reads is made with its first call
 }
 
 void TimedWarning(TimerView* timer, const char* text, int time, Color color, bool pulse) {
@@ -262,6 +285,15 @@ void GamePlayScene::Build(Engine& engine) {
         if (pause) pause->ShowByBackKey();
     };
 
+    // A run that draws (a window, or headless asked for pictures) gets its glyphs, art and lists ready
+    // now; one that never draws (a replay, a verification) does not pay for them.
+    if (!ImageDecoder::DeferDecoding()) {
+        const MessageBox* banner = root->GetComponentInChildren<MessageBox>(true);
+        const Text* bannerText =
+            banner ? (banner->label ? banner->label : banner->gameObject().GetComponent<Text>()) : nullptr;
+        LabelTemplates::PrepareGlyphs(*root, *root, bannerText);
+        PrepareArt(*root);
+    }
     GameOverManager::NoteMatchStart(Data::HighScore());
 }
 

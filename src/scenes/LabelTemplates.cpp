@@ -61,6 +61,26 @@ void LabelTemplates::LoadFaces(GameObject& holder) {
     Text::LoadFaces({}, MultiplierFontSize, FontStyle::Bold, screenScale, held->faces);
 }
 
+void LabelTemplates::PrepareGlyphs(GameObject& root, GameObject& holder, const Text* anyLetters) {
+    const Input& input = Input::Current();
+    const float screenScale = input.ReferenceToScreen({1, 0}).x - input.ReferenceToScreen({0, 0}).x;
+    auto* held = holder.GetComponent<HeldFaces>();
+    if (!held) held = holder.AddComponent<HeldFaces>();
+    std::vector<Text*> texts;
+    root.GetComponentsInChildren<Text>(texts, true);
+    // A banner shows messages of any letters; any other text its own string and numbers (a score, a
+    // count, the clock).
+    constexpr const char* Numbers = "0123456789,.:+-x% ";
+    for (const Text* text : texts)
+        text->PrepareGlyphs(screenScale, held->faces, text == anyLetters ? nullptr : Numbers);
+    for (const int size : {ScoreFontSize, MultiplierFontSize}) {
+        std::vector<std::shared_ptr<Font>> faces;  // the drawn face first, then the layout face
+        Text::LoadFaces({}, size, FontStyle::Bold, screenScale, faces);
+        for (size_t i = 0; i < faces.size(); ++i) faces[i]->Prepare(Numbers, i == 0 || faces.size() == 1);
+        held->faces.insert(held->faces.end(), faces.begin(), faces.end());
+    }
+}
+
 GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
     Text* text = MakeLabel(engine, parent, "ScoreLabel", {420, 110}, ScoreFontSize, ScoreInk, 3.5f);
     auto* label = text->gameObject().AddComponent<ScoreLabel>();
@@ -70,7 +90,8 @@ GameObject* LabelTemplates::Score(Engine& engine, GameObject* parent) {
 }
 
 GameObject* LabelTemplates::Multiplier(Engine& engine, GameObject* parent) {
-    Text* text = MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, MultiplierFontSize, MultiplierInk, 4.0f);
+    Text* text =
+        MakeLabel(engine, parent, "MultiplierLabel", {300, 120}, MultiplierFontSize, MultiplierInk, 4.0f);
     auto* label = text->gameObject().AddComponent<MultiplierLabel>();
     label->text = text;
     label->ceiling = TopBarBottom;

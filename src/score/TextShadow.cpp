@@ -6,6 +6,10 @@
 
 namespace tess {
 
+namespace {
+constexpr size_t MinRoomVertices = 32 * 4;  // 32 characters' quads (markup tags count as characters)
+}  // namespace
+
 void TextShadow::ModifyMesh(std::vector<UIVertex>& quads) {
     if (quads.empty()) return;
     const bool outline = outlineWidth > 0 && outlineSteps > 0;
@@ -16,6 +20,10 @@ void TextShadow::ModifyMesh(std::vector<UIVertex>& quads) {
     // call: the text's own quads move to the end, the copies fill the room in front of them.
     const size_t n = quads.size();
     const size_t copies = size_t(outline ? outlineSteps : 0) + (shadow ? 1 : 0);
+    // Room for the copies of a few characters more than now (a score that gains a digit in play),
+    // taken the first time rather than each time the text grows.
+    const size_t room = std::max(n, MinRoomVertices) * (copies + 1);
+    if (quads.capacity() < room) quads.reserve(room);
     quads.resize(n * (copies + 1));
     std::copy(quads.begin(), quads.begin() + long(n), quads.begin() + long(n * copies));
     const UIVertex* source = quads.data() + n * copies;

@@ -11,6 +11,7 @@ namespace tess {
 
 void MessageBox::Awake() {
     if (!label) label = gameObject().GetComponent<Text>();
+    if (label) label->ReserveText(MessageRoom);  // a message shown in play keeps this room
 }
 
 void MessageBox::SetLabelText(const std::string& text) {

@@ -24,6 +24,7 @@ public:
     static constexpr int SlideSteps = 30;
     static constexpr Color RedOrange{1.0f, 0.48f, 0.35f, 1.0f};
 
+    static constexpr size_t MessageRoom = 64;
     Text* label = nullptr;                   // taken from the banner's own object when created
     bool skipFirstAppear = true;             // cleared by every message
     ScalePingPong* scalePingPong = nullptr;  // set in the scene

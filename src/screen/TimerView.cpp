@@ -1,6 +1,8 @@
 #include "screen/TimerView.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "audio/SoundManager.h"
 #include "match/Data.h"
@@ -22,19 +24,26 @@ std::string TimerView::Format(int seconds) {
 }
 
 std::string TimerView::Message(const std::string& name, int seconds) {
-    const std::string tag = MinutesTag;
-    const std::string minutes = std::to_string(seconds / 60);
     std::string out;
-    size_t from = 0;
-    for (size_t at = name.find(tag); at != std::string::npos; at = name.find(tag, from)) {
-        out.append(name, from, at - from).append(minutes);
-        from = at + tag.size();
-    }
-    out.append(name, from, std::string::npos);
+    BuildMessage(name, seconds, out);
     return out;
 }
 
+void TimerView::BuildMessage(const std::string& name, int seconds, std::string& out) {
+    const std::string_view tag = MinutesTag;
+    char minutes[16];
+    const int digits = std::snprintf(minutes, sizeof minutes, "%d", seconds / 60);
+    out.clear();
+    size_t from = 0;
+    for (size_t at = name.find(tag); at != std::string::npos; at = name.find(tag, from)) {
+        out.append(name, from, at - from).append(minutes, size_t(digits));
+        from = at + tag.size();
+    }
+    out.append(name, from, std::string::npos);
+}
+
 void TimerView::Start() {
+    message_.reserve(MessageRoom);
     StartCoroutine(Countdown(), "Countdown");
 }
 
@@ -57,7 +66,8 @@ void TimerView::Display(int seconds, bool processTimedEvent, float additionalDur
     if (messageBox) {
         messageBox->SetColor(event.color);
         messageBox->SetPulse(event.shouldPulse);
-        messageBox->ShowMessage(Message(event.name, seconds), event.duration + additionalDuration);
+        BuildMessage(event.name, seconds, message_);  // in kept room: the frame it fires takes no heap call
+        messageBox->ShowMessage(message_, event.duration + additionalDuration);
     }
     event.onEvent.Invoke();
 }

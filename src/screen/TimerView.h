@@ -33,8 +33,12 @@ public:
     static std::string Format(int seconds);
     // The event's text for a moment: every "{minutes}" replaced by the whole minutes left.
     static std::string Message(const std::string& name, int seconds);
+    // The same, written into `out` (its room reused).
+    static void BuildMessage(const std::string& name, int seconds, std::string& out);
 
 private:
+    static constexpr size_t MessageRoom = 64;
+    std::string message_;  // the message being shown, built in place
     void Init(int seconds);
     Routine Countdown();
 };

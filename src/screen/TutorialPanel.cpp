@@ -149,7 +149,7 @@ Routine TutorialPanel::DisablePopup() {
     canvasGroup->interactable = false;
     canvasGroup->blocksRaycasts = false;
     isProcessing = false;
-    Trace::Emit("tutorialClose");
+    if (Trace::Enabled()) Trace::Emit("tutorialClose");  // built only when a trace is written
     ResumeMatch();
 }
 

@@ -33,6 +33,8 @@ void NullAudio::StopMusic() {
 namespace tess {
 
 void NullAudio::HandOver(AudioBackend& to) const {
+    // Every clip the game has asked for so far is decoded now, not in the frame it first plays.
+    for (const auto& [path, clip] : clips_) to.LoadClip(path);
     to.SetMusicVolume(musicVolume_);
     to.SetMusicMuted(musicMuted_);
     if (musicPlaying_ && musicClip_) to.PlayMusic(musicClip_, musicLoop_);

@@ -46,7 +46,9 @@ Engine& Engine::Current() {
     return *CurrentEngine();
 }
 
-Engine* Engine::CurrentOrNull() { return CurrentEngine(); }
+Engine* Engine::CurrentOrNull() {
+    return CurrentEngine();
+}
 
 namespace {
 // Inserts by creation order; behaviours are mostly added in that order, so this is usually an append.
@@ -62,7 +64,9 @@ void InsertInOrder(std::vector<Behaviour*>& list, Behaviour* b, uint64_t order,
 }
 }  // namespace
 
-uint64_t Engine::OrderOf(const Behaviour* b) { return b->order_; }
+uint64_t Engine::OrderOf(const Behaviour* b) {
+    return b->order_;
+}
 
 namespace {
 // The behaviours on an object, taken before any of them is called (a callback may add components),
@@ -193,7 +197,8 @@ void Engine::RunUpdates() {
     const size_t count = updating_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = updating_[i];
-        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && !b->hasNoUpdate_ && b->IsActiveAndEnabled())
+        if (b->enableNotified_ && b->started_ && !b->destroyNotified_ && !b->hasNoUpdate_ &&
+            b->IsActiveAndEnabled())
             b->Update();
     }
     walkingUpdates_ = false;
@@ -482,6 +487,10 @@ void Engine::DoSceneLoad() {
     const size_t destroyRoom = std::max<size_t>(destroyScratch_.queue.capacity(), MinDestroyRoom);
     destroyQueue_.reserve(destroyRoom);
     destroyScratch_.queue.reserve(destroyRoom);
+    // Routines and fades start in bursts (the board's intro fades every cell in): room for one of
+    // each per behaviour, and more than the old scene's peak.
+    routines_->Reserve(std::max(routines_->Capacity(), behaviours_.size() + MinDestroyRoom));
+    fades_->Reserve(std::max(fades_->Capacity(), behaviours_.size() + MinDestroyRoom));
 }
 
 std::vector<GameObject*> Engine::RootsInDrawOrder() const {
@@ -518,7 +527,8 @@ void Engine::SetApplicationPaused(bool paused) {
     const size_t count = behaviours_.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b->awoken_ && !b->destroyNotified_ && b->gameObject().ActiveInHierarchy()) b->OnApplicationPause(paused);
+        if (b->awoken_ && !b->destroyNotified_ && b->gameObject().ActiveInHierarchy())
+            b->OnApplicationPause(paused);
     }
 }
 

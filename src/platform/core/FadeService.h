@@ -16,6 +16,9 @@ public:
     bool IsFading(const float* value) const;
     void Advance(double now);
     size_t Count() const { return fades_.size(); }
+    // Room for `n` fades at once, taken now (a scene about to be played) rather than in a frame.
+    void Reserve(size_t n) { fades_.reserve(n); }
+    size_t Capacity() const { return fades_.capacity(); }
 
 private:
     struct Fade {

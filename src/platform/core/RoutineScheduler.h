@@ -15,7 +15,7 @@ class Behaviour;
 struct RoutineSlot {
     Routine root;
     Behaviour* owner = nullptr;
-    const char* name = "";  // a literal (see RoutineName)
+    const char* name = "";       // a literal (see RoutineName)
     bool finished = false;       // ran to its end or was stopped
     bool stopRequested = false;  // stopped while its code was on the stack
     int running = 0;             // > 0 while the coroutine is being resumed
@@ -28,6 +28,9 @@ public:
     RoutineScheduler() = default;
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+    // Room for `n` routines at once, taken now (a scene about to be played) rather than in a frame.
+    void Reserve(size_t n) { slots_.reserve(n); }
+    size_t Capacity() const { return slots_.capacity(); }
     ~RoutineScheduler();
 
     // Runs the routine at once up to its first wait; returns a handle that observes it.

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/SmallBlockPool.h"
@@ -28,9 +30,80 @@ namespace {
 // 16 bytes keep the memory handed to SQLite aligned as malloc's is.
 constexpr size_t MemoryHeader = 16;
 
+// Page cache slots: SQLite's default page of 4 KiB and its header, for a few databases' working sets.
+constexpr size_t PageHeaderRoom = 256;
+constexpr size_t PageSlotSize = 4096 + PageHeaderRoom;
+constexpr size_t PageCacheSlots = 256;
+
+// Blocks too big for the pool (a page and its header, mostly) that SQLite gave back, kept for its next
+// requests of the same size: the first row a match writes into a table takes a page in that frame,
+// and the lobby's writes have freed blocks of just that size. Never destroyed (SQLite may free during
+// static destruction); sanitized builds keep none, so a block used after it was freed is reported.
+struct BigBlocks {
+    static constexpr size_t MaxBlock = 128 * 1024, MaxKept = 512 * 1024;
+    struct Free {
+        Free* next;
+    };
+    std::mutex mutex;
+    std::vector<std::pair<size_t, Free*>> lists;  // by total size; few sizes
+    size_t kept = 0;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepBigBlocks = false;
+#else
+constexpr bool KeepBigBlocks = true;
+#endif
+
+BigBlocks& Big() {
+    alignas(BigBlocks) static unsigned char storage[sizeof(BigBlocks)];
+    static BigBlocks* big = [] {
+        auto* b = new (storage) BigBlocks;
+        b->lists.reserve(64);
+        return b;
+    }();
+    return *big;
+}
+
+void* TakeKept(size_t total) {
+    if (!KeepBigBlocks || SmallBlockPool::BlockSize(total) != 0 || total > BigBlocks::MaxBlock)
+        return nullptr;
+    BigBlocks& big = Big();
+    std::lock_guard lock(big.mutex);
+    for (auto& [size, list] : big.lists)
+        if (size == total && list) {
+            BigBlocks::Free* block = list;
+            list = block->next;
+            big.kept -= total;
+            return block;
+        }
+    return nullptr;
+}
+
+bool Keep(void* block, size_t total) {
+    if (!KeepBigBlocks || SmallBlockPool::BlockSize(total) != 0 || total > BigBlocks::MaxBlock) return false;
+    BigBlocks& big = Big();
+    std::lock_guard lock(big.mutex);
+    if (big.kept + total > BigBlocks::MaxKept) return false;
+    auto it =
+        std::find_if(big.lists.begin(), big.lists.end(), [total](const auto& l) { return l.first == total; });
+    if (it == big.lists.end()) {
+        if (big.lists.size() == big.lists.capacity()) return false;  // no list grows here
+        it = big.lists.insert(big.lists.end(), {total, nullptr});
+    }
+    auto* free = static_cast<BigBlocks::Free*>(block);
+    free->next = it->second;
+    it->second = free;
+    big.kept += total;
+    return true;
+}
+
 void* PoolMalloc(int bytes) {
     if (bytes <= 0) return nullptr;
     const size_t total = size_t(bytes) + MemoryHeader;
+    if (auto* kept = static_cast<unsigned char*>(TakeKept(total))) {
+        std::memcpy(kept, &total, sizeof total);
+        return kept + MemoryHeader;
+    }
     try {
         auto* block = static_cast<unsigned char*>(SmallBlockPool::Allocate(total));
         std::memcpy(block, &total, sizeof total);
@@ -47,7 +120,10 @@ size_t TotalOf(void* memory) {
 }
 
 void PoolFree(void* memory) {
-    if (memory) SmallBlockPool::Free(static_cast<unsigned char*>(memory) - MemoryHeader, TotalOf(memory));
+    if (!memory) return;
+    unsigned char* block = static_cast<unsigned char*>(memory) - MemoryHeader;
+    const size_t total = TotalOf(memory);
+    if (!Keep(block, total)) SmallBlockPool::Free(block, total);
 }
 
 int PoolSize(void* memory) {
@@ -78,9 +154,19 @@ bool SqliteFile::UseGameMemory() {
     // Only before SQLite is initialised; once it runs (a caller opened a database directly first) it
     // keeps the allocator it started with.
     static const bool taken = [] {
-        const sqlite3_mem_methods methods = {PoolMalloc, PoolFree,     PoolRealloc, PoolSize,
+        const sqlite3_mem_methods methods = {PoolMalloc,  PoolFree, PoolRealloc,  PoolSize,
                                              PoolRoundup, PoolInit, PoolShutdown, nullptr};
-        return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+        if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) return false;
+        // Pages too big for the pool come from room of their own (untouched until used): the first
+        // row a match writes into a table not read yet (its first running score) takes its page
+        // there, not from the heap in that frame. Pages beyond it go to the allocator above.
+        int header = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) == SQLITE_OK && header > 0 &&
+            size_t(header) <= PageHeaderRoom) {
+            alignas(16) static unsigned char pages[PageCacheSlots * PageSlotSize];
+            sqlite3_config(SQLITE_CONFIG_PAGECACHE, pages, int(PageSlotSize), int(PageCacheSlots));
+        }
+        return true;
     }();
     return taken;
 }
@@ -301,7 +387,8 @@ SqliteHandle ReadThroughCopy(const fs::path& file, const fs::path& wal, bool ser
         (fs::permissions(copy, mine, ec), !ec) && (fs::permissions(copyWal, mine, ec), !ec)) {
         sqlite3* raw = nullptr;
         SqliteFile::UseGameMemory();
-        const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc =
+            sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         SqliteHandle db(raw);
         if (rc == SQLITE_OK) image = InMemoryImage(db.get(), serialized);
     }
@@ -340,7 +427,8 @@ SqliteHandle SqliteFile::OpenForReading(const fs::path& file, const SqliteSchema
             if (!walContent) continue;
             db = ReadThroughCopy(file, wal, schema.serialized);
         } else {
-            const std::string uri = "file:" + UriPath(file) + (attempt == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+            const std::string uri =
+                "file:" + UriPath(file) + (attempt == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
             sqlite3* raw = nullptr;
             const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
                               (schema.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/PngFile.h"
+#include "platform/render/SdlHeapCounter.h"
 
 namespace tess {
 
@@ -49,7 +50,8 @@ void RgbaToArgb(const uint8_t* rgba, int pitch, int w, int h, SDL_Surface* to) {
         const uint8_t* in = rgba + size_t(y) * size_t(pitch);
         auto* out = static_cast<uint8_t*>(to->pixels) + size_t(y) * size_t(to->pitch);
         for (int x = 0; x < w; ++x, in += 4, out += 4) {
-            const uint32_t word = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            const uint32_t word =
+                uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
             std::memcpy(out, &word, 4);
         }
     }
@@ -64,6 +66,10 @@ Uint8 ToByte(float v) {
 }  // namespace
 
 SdlRenderBackend::SdlRenderBackend() {
+    textures_.reserve(ExpectedEntries);
+    prescaled_.reserve(ExpectedEntries);
+    retired_.reserve(256);
+    retiredNow_.reserve(256);
     Texture::AddWatcher(this);
 }
 
@@ -77,6 +83,19 @@ void SdlRenderBackend::SetRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     const bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
     software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (software_) {
+        // Room for the stretched copies a screen makes as its pieces, labels and glyphs settle at new
+        // sizes (a few KiB each, the biggest a tile or a panel): taken from SDL's cache, not the heap,
+        // in the frame they are made. About 2.2 MiB.
+        static bool reserved = false;
+        if (!reserved) {
+            reserved = true;
+            SdlHeapCounter::KeepFreedBlocks(true);
+            for (const auto& [bytes, count] :
+                 {std::pair{4096, 32}, {8192, 32}, {16384, 24}, {32768, 12}, {65536, 8}, {131072, 4}})
+                SdlHeapCounter::Reserve(size_t(bytes) - 64, count);
+        }
+    }
     uploadRgba_ = false;
     if (known && !software_)
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
@@ -154,8 +173,8 @@ void SdlRenderBackend::BeginFrame(Color clear) {
 
 size_t SdlRenderBackend::PrescaledHash::operator()(const PrescaledKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture) ^ (std::hash<uint64_t>()(k.version) << 1);
-    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a),
-                  int(k.drawClass)})
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh,
+                  int(k.r) << 24 | int(k.g) << 16 | int(k.b) << 8 | int(k.a), int(k.drawClass)})
         h = h * 1000003u ^ std::hash<int>()(v);
     return h;
 }
@@ -234,11 +253,14 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     }
     if (entry.texture && entry.pointFilter != texture.pointFilter)
         for (SDL_Texture* copy : entry.byClass)
-            if (copy) SDL_SetTextureScaleMode(copy, texture.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+            if (copy)
+                SDL_SetTextureScaleMode(copy,
+                                        texture.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (!entry.texture) {
         DropStale(texture.Id());
-        entry.texture = SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, w, h);
+        entry.texture =
+            SDL_CreateTexture(renderer_, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+                              SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             Log::Error(std::string("Texture upload failed: ") + SDL_GetError());
             textures_.erase(texture.Id());
@@ -253,14 +275,14 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
     const uint8_t* texels = texture.Pixels().data();
     if (!uploadRgba_) {
         scratch_.resize(size_t(w) * h * 4);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texels, w * 4, SDL_PIXELFORMAT_ARGB8888, scratch_.data(),
-                          w * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texels, w * 4, SDL_PIXELFORMAT_ARGB8888,
+                          scratch_.data(), w * 4);
         texels = scratch_.data();
     }
     SDL_UpdateTexture(entry.texture, nullptr, texels, w * 4);
     if (log_)
-        LogUpload(entry.texture, w, h, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888, texels, w * 4,
-                  !texture.pointFilter);
+        LogUpload(entry.texture, w, h, uploadRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+                  texels, w * 4, !texture.pointFilter);
     entry.opaque = Opaque(texels, size_t(w) * h);
     entry.version = texture.Version();
     entry.pointFilter = texture.pointFilter;
@@ -272,7 +294,8 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Upload(const Texture& texture) {
 }
 
 SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, const PrescaledKey& key) {
-    const int sx = key.sx, sy = key.sy, sw = key.sw, sh = key.sh, dw = key.dw, dh = key.dh, tw = texture.Width();
+    const int sx = key.sx, sy = key.sy, sw = key.sw, sh = key.sh, dw = key.dw, dh = key.dh,
+              tw = texture.Width();
     Uploaded& entry = prescaled_[key];
     entry.lastUsedFrame = frame_;
     if (!entry.texture) {
@@ -281,21 +304,23 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
             prescaled_.erase(key);
             return nullptr;
         }
-        // The same stretch SDL applies per draw, done once: source texels in ARGB, linear filtering.
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-        bool ok = from && to;
+        // The same stretch SDL applies per draw, done once: source texels in ARGB, linear filtering,
+        // in the working room the stretches in motion use (no surfaces of its own to make and free).
+        bool ok = GrowStretchRoom(sw, sh, dw, dh);
+        SDL_Surface* to = stretchTo_;
         if (ok) {
             const uint8_t* rgba = texture.Pixels().data() + (size_t(sy) * tw + sx) * 4;
-            ok = SDL_ConvertPixels(sw, sh, SDL_PIXELFORMAT_RGBA32, rgba, tw * 4, SDL_PIXELFORMAT_ARGB8888,
-                                   from->pixels, from->pitch) == 0 &&
-                 SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+            RgbaToArgb(rgba, tw * 4, sw, sh, stretchFrom_);
+            SDL_Rect fromRect{0, 0, sw, sh}, toRect{0, 0, dw, dh};
+            ok = SDL_SoftStretchLinear(stretchFrom_, &fromRect, to, &toRect) == 0;
         }
         if (ok) Modulate(to, dw, dh, key.r, key.g, key.b, key.a);
         if (ok) {
-            entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
+            entry.texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, dw, dh);
             ok = entry.texture && SDL_UpdateTexture(entry.texture, nullptr, to->pixels, to->pitch) == 0;
-            if (ok && log_) LogUpload(entry.texture, dw, dh, SDL_PIXELFORMAT_ARGB8888, to->pixels, to->pitch, true);
+            if (ok && log_)
+                LogUpload(entry.texture, dw, dh, SDL_PIXELFORMAT_ARGB8888, to->pixels, to->pitch, true);
         }
         if (ok) {
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -306,8 +331,6 @@ SdlRenderBackend::Uploaded* SdlRenderBackend::Prescaled(const Texture& texture, 
             entry.opaque = source->opaque && key.a == 255;
             entry.version = texture.Version();
         }
-        if (from) SDL_FreeSurface(from);
-        if (to) SDL_FreeSurface(to);
         if (!ok) {
             if (entry.texture) SDL_DestroyTexture(entry.texture);
             prescaled_.erase(key);
@@ -365,12 +388,14 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
 
     // The source rectangle must lie on whole texels, the destination be a different size.
     const int tw = texture.Width(), th = texture.Height();
-    const float fsx = u0 * float(tw), fsy = t0 * float(th), fsw = (u1 - u0) * float(tw), fsh = (t1 - t0) * float(th);
+    const float fsx = u0 * float(tw), fsy = t0 * float(th), fsw = (u1 - u0) * float(tw),
+                fsh = (t1 - t0) * float(th);
     const int sx = int(std::lround(fsx)), sy = int(std::lround(fsy));
     const int sw = int(std::lround(fsw)), sh = int(std::lround(fsh));
     constexpr float Snap = 1e-3f;
-    if (std::fabs(fsx - float(sx)) > Snap || std::fabs(fsy - float(sy)) > Snap || std::fabs(fsw - float(sw)) > Snap ||
-        std::fabs(fsh - float(sh)) > Snap || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th)
+    if (std::fabs(fsx - float(sx)) > Snap || std::fabs(fsy - float(sy)) > Snap ||
+        std::fabs(fsw - float(sw)) > Snap || std::fabs(fsh - float(sh)) > Snap || sw <= 0 || sh <= 0 ||
+        sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th)
         return false;
     const int dx = int(std::lround(x0)), dy = int(std::lround(y0));
     const int dw = int(std::lround(x1)) - dx, dh = int(std::lround(y1)) - dy;
@@ -383,7 +408,8 @@ bool SdlRenderBackend::DrawPrescaled(const Texture& texture, const Vertex2D* v, 
     // frame; while it changes (a fade) it stays a per-draw multiplier on the tinted copy.
     const uint8_t tr = v[0].r, tg = v[0].g, tb = v[0].b, ta = v[0].a;
     PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, dw, dh, tr, tg, tb, 255};
-    if (!prescaled_.contains(key) && !Steady(key)) return DrawStretchedNow(texture, key, ta, dx, dy, v, indices);
+    if (!prescaled_.contains(key) && !Steady(key))
+        return DrawStretchedNow(texture, key, ta, dx, dy, v, indices);
     Uploaded* tinted = Prescaled(texture, key);
     if (!tinted) return false;
     Uploaded* chosen = tinted;
@@ -426,7 +452,8 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
     if (sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th) return false;
     // Clipped, SDL scales a part of the source; off the target, it goes another way. Neither here.
     if (x < 0 || y < 0 || x + w > Width() || y + h > Height()) return false;
-    if (clipped_ && (x < clipX_ || y < clipY_ || x + w > clipX_ + clipW_ || y + h > clipY_ + clipH_)) return false;
+    if (clipped_ && (x < clipX_ || y < clipY_ || x + w > clipX_ + clipW_ || y + h > clipY_ + clipH_))
+        return false;
     if (int64_t(w) * h > int64_t(4096) * 4096) return false;
     Uploaded* source = Upload(texture);
     if (!source) return false;
@@ -434,10 +461,23 @@ bool SdlRenderBackend::DrawSdlStretch(const Texture& texture, const Vertex2D* v,
     for (int i = 0; opaque && i < 4; ++i) opaque = v[i].a == 255;
     // The copy SDL would stretch into, kept: untinted, so the draw modulates it as SDL's blit would; one
     // for each modulation class it is drawn with (a glyph under its shadow's colour and its own).
-    const PrescaledKey key{texture.Id(), texture.Version(), sx, sy, sw, sh, w, h, 255, 255, 255, 255,
+    const PrescaledKey key{texture.Id(),
+                           texture.Version(),
+                           sx,
+                           sy,
+                           sw,
+                           sh,
+                           w,
+                           h,
+                           255,
+                           255,
+                           255,
+                           255,
                            int8_t(DrawClass(v[0], !opaque))};
-    if (!prescaled_.contains(key) && !Steady(key) && v[0].r == v[1].r && v[0].r == v[2].r && v[0].r == v[3].r) {
-        // One colour over the quad (AsQuadRect made sure): baked into the stretch as SDL's blit would apply it.
+    if (!prescaled_.contains(key) && !Steady(key) && v[0].r == v[1].r && v[0].r == v[2].r &&
+        v[0].r == v[3].r) {
+        // One colour over the quad (AsQuadRect made sure): baked into the stretch as SDL's blit would apply
+        // it.
         PrescaledKey tinted = key;
         tinted.r = v[0].r, tinted.g = v[0].g, tinted.b = v[0].b;
         return DrawStretchedNow(texture, tinted, v[0].a, x, y, v, indices);
@@ -485,18 +525,20 @@ bool SdlRenderBackend::GrowStretchRoom(int sw, int sh, int dw, int dh) {
         stretchFrom_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     }
     if (!fits(stretchTo_, dw, dh)) {
-        const int w = std::max({dw, stretchTo_ ? stretchTo_->w : 0, tw}), h = std::max({dh, stretchTo_ ? stretchTo_->h : 0, th});
+        const int w = std::max({dw, stretchTo_ ? stretchTo_->w : 0, tw}),
+                  h = std::max({dh, stretchTo_ ? stretchTo_->h : 0, th});
         if (stretchTo_) SDL_FreeSurface(stretchTo_);
         if (stretchTexture_) SDL_DestroyTexture(stretchTexture_);
         stretchTo_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        stretchTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        stretchTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (stretchTexture_) SDL_SetTextureBlendMode(stretchTexture_, SDL_BLENDMODE_BLEND);
     }
     return stretchFrom_ && stretchTo_ && stretchTexture_;
 }
 
-bool SdlRenderBackend::DrawStretchedNow(const Texture& texture, const PrescaledKey& key, uint8_t alpha, int dx, int dy,
-                                        const Vertex2D* original, const int* indices) {
+bool SdlRenderBackend::DrawStretchedNow(const Texture& texture, const PrescaledKey& key, uint8_t alpha,
+                                        int dx, int dy, const Vertex2D* original, const int* indices) {
     Uploaded* source = Upload(texture);
     if (!source || !GrowStretchRoom(key.sw, key.sh, key.dw, key.dh)) return false;
     const int tw = texture.Width();
@@ -542,7 +584,8 @@ void SdlRenderBackend::DrawQuadsOneByOne(const Texture& texture, const Vertex2D*
             DrawGeometry(texture, vertices, vertexCount, indices, vertexCount / 4 * 6);
             return;
         }
-        if (!DrawPrescaled(texture, v, local) && !DrawSdlStretch(texture, v, local)) DrawGeometry(texture, v, 4, local, 6);
+        if (!DrawPrescaled(texture, v, local) && !DrawSdlStretch(texture, v, local))
+            DrawGeometry(texture, v, 4, local, 6);
     }
 }
 
@@ -557,12 +600,16 @@ void SdlRenderBackend::DrawGeometry(const Texture& texture, const Vertex2D* vert
     if (software_) {
         const int drawClass = DrawClass(vertices[0], !opaque);
         if (entry->drawClass < 0 || entry->drawClass == drawClass) SetBlending(*entry, !opaque);
-        if (SDL_Texture* copy = ForClass(*entry, texture, drawClass)) t = copy;
-        else SetBlending(*entry, !opaque);
+        if (SDL_Texture* copy = ForClass(*entry, texture, drawClass))
+            t = copy;
+        else
+            SetBlending(*entry, !opaque);
     } else {
         SetBlending(*entry, !opaque);
     }
-    if (log_) LogDraw(t, t == entry->texture ? entry->blending : !opaque, vertices, vertexCount, indices, indexCount);
+    if (log_)
+        LogDraw(t, t == entry->texture ? entry->blending : !opaque, vertices, vertexCount, indices,
+                indexCount);
     if (SDL_RenderGeometry(renderer_, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0)
         Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
@@ -577,8 +624,8 @@ void SdlRenderBackend::LogUpload(const SDL_Texture* texture, int width, int heig
     image.linear = linear;
     image.pixels.resize(size_t(width) * height * 4);
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.pixels.data() + size_t(y) * width * 4, static_cast<const uint8_t*>(pixels) + size_t(y) * pitch,
-                    size_t(width) * 4);
+        std::memcpy(image.pixels.data() + size_t(y) * width * 4,
+                    static_cast<const uint8_t*>(pixels) + size_t(y) * pitch, size_t(width) * 4);
 }
 
 void SdlRenderBackend::LogDraw(const SDL_Texture* texture, bool blend, const void* vertices, int vertexCount,
@@ -605,7 +652,8 @@ void SdlRenderBackend::DropStale(uint64_t keep) {
     if (staleSweptFrame_ == frame_) return;
     staleSweptFrame_ = frame_;
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->first != keep && it->second.texture && frame_ - it->second.lastUsedFrame > StaleBeforeUploadFrames) {
+        if (it->first != keep && it->second.texture &&
+            frame_ - it->second.lastUsedFrame > StaleBeforeUploadFrames) {
             Destroy(it->second);
             it = textures_.erase(it);
         } else {

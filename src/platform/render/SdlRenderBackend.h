@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/SmallBlockPool.h"
 #include "platform/render/RenderBackend.h"
 
 struct SDL_Renderer;
@@ -36,8 +37,8 @@ public:
     struct CallLog {
         struct Image {
             int width = 0, height = 0;
-            uint32_t format = 0;  // SDL_PixelFormatEnum
-            bool linear = true;   // scale mode
+            uint32_t format = 0;          // SDL_PixelFormatEnum
+            bool linear = true;           // scale mode
             std::vector<uint8_t> pixels;  // rows packed, 4 bytes a texel
         };
         struct Call {
@@ -74,7 +75,7 @@ private:
         uint64_t version = 0;
         int width = 0, height = 0;
         bool pointFilter = false;
-        bool opaque = false;  // every texel has alpha 255
+        bool opaque = false;   // every texel has alpha 255
         bool blending = true;  // the blend mode last set on it
         int64_t lastUsedFrame = 0;
         // Stretched copies: the draw alpha last seen, and since which frame it has held.
@@ -108,7 +109,8 @@ private:
     // a temporary surface on every draw. Drawn instead from a copy stretched once the same way, with
     // the same colour, alpha and blending: the same blit, the same pixels. False if not such a case.
     bool DrawSdlStretch(const Texture& texture, const Vertex2D* vertices, const int* indices);
-    void DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices);
+    void DrawQuadsOneByOne(const Texture& texture, const Vertex2D* vertices, int vertexCount,
+                           const int* indices);
     void DrawGeometry(const Texture& texture, const Vertex2D* vertices, int vertexCount, const int* indices,
                       int indexCount);
     void SetBlending(Uploaded& entry, bool blend);
@@ -121,7 +123,7 @@ private:
     struct PrescaledKey {
         uint64_t texture, version;
         int sx, sy, sw, sh, dw, dh;
-        uint8_t r, g, b, a;  // the tint baked in (a = 255: alpha left to the draw)
+        uint8_t r, g, b, a;     // the tint baked in (a = 255: alpha left to the draw)
         int8_t drawClass = -1;  // a copy for draws of one modulation class only (see ForClass), or -1
         bool operator==(const PrescaledKey&) const = default;
     };
@@ -149,14 +151,22 @@ private:
     SDL_Surface* stretchTo_ = nullptr;    // stretched and tinted
     SDL_Texture* stretchTexture_ = nullptr;
 
-    void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels, int pitch,
-                   bool linear);
-    void LogDraw(const SDL_Texture* texture, bool blend, const void* vertices, int vertexCount, const int* indices, int indexCount);
+    void LogUpload(const SDL_Texture* texture, int width, int height, uint32_t format, const void* pixels,
+                   int pitch, bool linear);
+    void LogDraw(const SDL_Texture* texture, bool blend, const void* vertices, int vertexCount,
+                 const int* indices, int indexCount);
 
     SDL_Renderer* renderer_ = nullptr;
     CallLog* log_ = nullptr;
-    std::unordered_map<uint64_t, Uploaded> textures_;
-    std::unordered_map<PrescaledKey, Uploaded, PrescaledHash> prescaled_;
+    // Entries come and go while frames are drawn (a new picture, a stretch that settles): their nodes
+    // live in the small-block pool, and the buckets are sized once for more than a screen's worth.
+    static constexpr size_t ExpectedEntries = 1024;
+    std::unordered_map<uint64_t, Uploaded, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       PoolAllocator<std::pair<const uint64_t, Uploaded>>>
+        textures_;
+    std::unordered_map<PrescaledKey, Uploaded, PrescaledHash, std::equal_to<PrescaledKey>,
+                       PoolAllocator<std::pair<const PrescaledKey, Uploaded>>>
+        prescaled_;
     bool software_ = false;
     // Pixels go up as they are (RGBA) where the renderer takes that format natively; the software
     // renderer gets ARGB, its own format, so its blits need no conversion.

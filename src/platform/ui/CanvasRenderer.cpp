@@ -22,7 +22,13 @@ uint8_t ToByte(float v) {
 
 }  // namespace
 
-CanvasRenderer::CanvasRenderer(RenderBackend& backend) : backend_(backend) {}
+CanvasRenderer::CanvasRenderer(RenderBackend& backend) : backend_(backend) {
+    // A busy screen's frame (a full board, a tray, labels flying) and more, taken once: the lists
+    // would otherwise grow in whichever frame first draws more than any before it.
+    vertices_.reserve(16384);
+    indices_.reserve(24576);
+    batches_.reserve(1024);
+}
 
 CanvasRenderer::Affine CanvasRenderer::Affine::operator*(const Affine& o) const {
     Affine r;
@@ -56,7 +62,6 @@ CanvasRenderer::Affine CanvasRenderer::Local(const GameObject& object) {
     a.m[2][3] = t.localPosition.z;
     return a;
 }
-
 
 void CanvasRenderer::Render(Engine& engine) {
     screen_.SetSize(backend_.Width(), backend_.Height());

@@ -62,7 +62,9 @@ struct FontCache {
     std::set<std::string> reported;
 };
 
-FontCache& Cache() { return ServiceContext::Current().Get<FontCache>(); }
+FontCache& Cache() {
+    return ServiceContext::Current().Get<FontCache>();
+}
 
 bool EnsureTtf() {
     static bool ok = [] {
@@ -237,7 +239,8 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
         const size_t i = code - FlatFirst;
         GlyphMetrics& m = flatMetrics_[i];
         if (!flatMetricsKnown_[i]) {
-            if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+            if (TTF_Font* font = Use())
+                TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
             flatMetricsKnown_[i] = 1;
         }
         return m;
@@ -245,15 +248,18 @@ const GlyphMetrics& Font::Metrics(char32_t code) {
     auto it = metrics_.find(code);
     if (it != metrics_.end()) return it->second;
     GlyphMetrics m;
-    if (TTF_Font* font = Use()) TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
+    if (TTF_Font* font = Use())
+        TTF_GlyphMetrics32(font, Uint32(code), &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance);
     return metrics_.emplace(code, m).first->second;
 }
 
 int Font::Kerning(char32_t previous, char32_t code) {
     if (!face_ || !kerning_ || previous == 0) return 0;
-    if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd && !flatKerning_.empty()) {
+    if (previous >= FlatFirst && previous < FlatEnd && code >= FlatFirst && code < FlatEnd &&
+        !flatKerning_.empty()) {
         int16_t& k = flatKerning_[(previous - FlatFirst) * FlatCount + (code - FlatFirst)];
-        if (k == UnknownKerning) k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
+        if (k == UnknownKerning)
+            k = int16_t(TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code)));
         return k;
     }
     const uint64_t key = (uint64_t(previous) << 32) | code;
@@ -262,6 +268,29 @@ int Font::Kerning(char32_t previous, char32_t code) {
     const int k = TTF_GetFontKerningSizeGlyphs32(Use(), Uint32(previous), Uint32(code));
     kerningPairs_.emplace(key, k);
     return k;
+}
+
+void Font::Prepare(std::string_view chars, bool glyphs) {
+    // Printable ASCII only, each once (the flat tables hold them without a heap call later).
+    bool wanted[FlatCount] = {};
+    for (const char ch : chars)
+        if (char32_t(uint8_t(ch)) >= FlatFirst && char32_t(uint8_t(ch)) < FlatEnd)
+            wanted[uint8_t(ch) - FlatFirst] = true;
+    for (size_t i = 0; i < FlatCount; ++i) {
+        if (!wanted[i]) continue;
+        Metrics(FlatFirst + char32_t(i));
+        if (glyphs) Glyph(FlatFirst + char32_t(i));
+    }
+    // And the kerning of every pair of them: FreeType loads a glyph's outline for the first pair it is in.
+    for (size_t a = 0; a < FlatCount; ++a)
+        for (size_t b = 0; wanted[a] && b < FlatCount; ++b)
+            if (wanted[b]) Kerning(FlatFirst + char32_t(a), FlatFirst + char32_t(b));
+}
+
+void Font::PreparePrintable(bool glyphs) {
+    std::string all;
+    for (char32_t c = FlatFirst; c < FlatEnd; ++c) all.push_back(char(c));
+    Prepare(all, glyphs);
 }
 
 const AtlasGlyph& Font::Glyph(char32_t code) {

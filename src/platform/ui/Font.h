@@ -91,6 +91,12 @@ public:
     // Renders the glyph into the atlas the first time it is asked for.
     const AtlasGlyph& Glyph(char32_t code);
     GlyphAtlas& Atlas() const { return *atlas_; }
+    // Takes the metrics of every printable ASCII character now and, with `glyphs`, renders them into
+    // the atlas: for a screen about to be played, so a text that changes in play (a score, a message)
+    // finds its characters ready instead of rendering them in a frame.
+    void PreparePrintable(bool glyphs);
+    // The same for the printable ASCII characters in `chars` (and the pairs among them).
+    void Prepare(std::string_view chars, bool glyphs);
 
     // Glyph renders done by SDL_ttf in this process (a stable text adds none).
     static int64_t RenderCount();

@@ -1,5 +1,7 @@
-#include "platform/core/FadeService.h"
 #include "platform/ui/Graphic.h"
+#include "platform/core/FadeService.h"
+
+#include <algorithm>
 
 #include <array>
 #include <new>
@@ -27,6 +29,9 @@ struct SpareVertexLists {
     static constexpr size_t ShortCount = 256;
     std::array<std::vector<UIVertex>, ShortCount> shortLists;
     size_t shortSize = 0;
+    // Lists kept for texts have at least this room (see ReserveSpareVertexLists): a label with an
+    // outline that took a smaller one would grow it in its first frame.
+    size_t longRoom = MinVertices;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,13 +53,30 @@ Graphic::~Graphic() {
     SpareVertexLists& spares = Spares();
     vertices_.clear();
     if (vertices_.capacity() < SpareVertexLists::MinVertices) {
-        if (spares.shortSize < SpareVertexLists::ShortCount) spares.shortLists[spares.shortSize++].swap(vertices_);
-    } else if (givesBackVertices_ && spares.size < SpareVertexLists::Count) {
+        if (spares.shortSize < SpareVertexLists::ShortCount)
+            spares.shortLists[spares.shortSize++].swap(vertices_);
+    } else if (givesBackVertices_ && spares.size < SpareVertexLists::Count &&
+               vertices_.capacity() >= spares.longRoom) {
         spares.lists[spares.size++].swap(vertices_);
     }
 }
 
-RectTransform* Graphic::Rect() const { return gameObject().GetComponent<RectTransform>(); }
+void Graphic::ReserveSpareVertexLists(size_t lists, size_t vertices, size_t textLists, size_t textVertices) {
+    if (!KeepSpareVertexLists) return;
+    SpareVertexLists& spares = Spares();
+    vertices = std::min(vertices, SpareVertexLists::MinVertices - 1);
+    for (; spares.shortSize < std::min(lists, SpareVertexLists::ShortCount); ++spares.shortSize)
+        spares.shortLists[spares.shortSize].reserve(vertices);
+    textVertices = std::max(textVertices, SpareVertexLists::MinVertices);
+    spares.longRoom = std::max(spares.longRoom, textVertices);
+    for (size_t i = 0; i < spares.size; ++i) spares.lists[i].reserve(textVertices);  // kept ones too
+    for (; spares.size < std::min(textLists, SpareVertexLists::Count); ++spares.size)
+        spares.lists[spares.size].reserve(textVertices);
+}
+
+RectTransform* Graphic::Rect() const {
+    return gameObject().GetComponent<RectTransform>();
+}
 
 void Graphic::SetDisplayAlpha(float alpha) {
     engine().Fades().Cancel(&displayAlpha_);

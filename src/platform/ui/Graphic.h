@@ -28,14 +28,18 @@ public:
     // Reads and writes as a bool; a write also keeps the object tree's count of raycast targets.
     class RaycastFlag {
     public:
-        explicit RaycastFlag(Graphic& graphic) : graphic_(graphic) { graphic_.SetCountsAsRaycastTarget(true); }
+        explicit RaycastFlag(Graphic& graphic) : graphic_(graphic) {
+            graphic_.SetCountsAsRaycastTarget(true);
+        }
         RaycastFlag(const RaycastFlag&) = delete;
         RaycastFlag& operator=(const RaycastFlag& other) { return *this = static_cast<bool>(other); }
         RaycastFlag& operator=(bool on) {
             graphic_.SetCountsAsRaycastTarget(on);
             return *this;
         }
-        operator bool() const { return graphic_.CountsAsRaycastTarget(); }  // NOLINT: reads as the bool it was
+        operator bool() const {
+            return graphic_.CountsAsRaycastTarget();
+        }  // NOLINT: reads as the bool it was
 
     private:
         Graphic& graphic_;
@@ -54,6 +58,16 @@ public:
 
     // The quads to draw (4 vertices each), after mesh effects. Cached until the graphic changes.
     const std::vector<UIVertex>& Vertices();
+    // Keeps up to `lists` spare vertex lists with room for `vertices` each (short ones: a tile's or an
+    // icon's quads), and `textLists` with room for `textVertices` (a label with its outline), for
+    // graphics made later to take: the first pieces and labels of a screen, made in some frame of
+    // play, then build their meshes without growing a list there.
+    // Gives a graphic that has no vertex list yet one with room for `vertices` (a text that will
+    // grow in play), so it neither grows there nor takes a spare list meant for graphics made later.
+    void ReserveVertices(size_t vertices) {
+        if (vertices_.capacity() == 0) vertices_.reserve(vertices);
+    }
+    static void ReserveSpareVertexLists(size_t lists, size_t vertices, size_t textLists, size_t textVertices);
     // The same quads as a triangle stream (6 vertices per quad: 0 1 2, 2 3 0).
     static std::vector<UIVertex> ToTriangleStream(const std::vector<UIVertex>& quads);
     virtual const std::shared_ptr<Texture>& MainTexture() const { return Texture::White(); }

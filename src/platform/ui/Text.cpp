@@ -28,7 +28,6 @@ int StyleFlags(FontStyle s) {
     }
 }
 
-
 int VerticalBand(TextAnchor a) {
     return int(a) / 3;
 }  // 0 upper, 1 middle, 2 lower
@@ -61,7 +60,9 @@ float Text::QuantisedScale(float screenScale) {
     return std::abs(s - 1.0f) < 1e-3f ? 1.0f : s;
 }
 
-float Text::RasterScale() const { return QuantisedScale(ScreenScale()); }
+float Text::RasterScale() const {
+    return QuantisedScale(ScreenScale());
+}
 
 // The faces FaceFor and PopulateMesh take for a text without size or style markup.
 void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
@@ -69,7 +70,29 @@ void Text::LoadFaces(std::string_view font, int fontSize, FontStyle style, float
     std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(style));
     const float scale = QuantisedScale(screenScale);
     if (scale != 1.0f)
-        keep.push_back(Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style()));
+        keep.push_back(
+            Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style()));
+    keep.push_back(std::move(face));
+}
+
+void Text::PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep,
+                         const char* more) const {
+    std::shared_ptr<Font> face = Font::Get(font, fontSize, StyleFlags(fontStyle));
+    const float scale = QuantisedScale(screenScale);
+    const std::string chars = more ? text + more : std::string();
+    auto prepare = [&](Font& f, bool glyphs) {
+        if (more)
+            f.Prepare(chars, glyphs);
+        else
+            f.PreparePrintable(glyphs);
+    };
+    prepare(*face, scale == 1.0f);
+    if (scale != 1.0f) {
+        auto drawn =
+            Font::Get(face->Path(), std::max(1, int(std::lround(face->PixelSize() * scale))), face->Style());
+        prepare(*drawn, true);
+        keep.push_back(std::move(drawn));
+    }
     keep.push_back(std::move(face));
 }
 
@@ -292,7 +315,9 @@ void Text::PopulateMesh(std::vector<UIVertex>& quads) {
     const float aw = atlas ? float(atlas->texture()->Width()) : 1.0f;
     const float ah = atlas ? float(atlas->texture()->Height()) : 1.0f;
     const float inv = 1.0f / scale;
-    quads.reserve(quads.size() + n * 4);
+    // Room for a few characters more than now: a score or a clock that gains a digit in play keeps
+    // its list. Effects (a shadow, an outline) make their copies in the same room.
+    quads.reserve(quads.size() + std::max<size_t>(n, MinReservedChars) * 4);
     for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed_[i];
         const TextStyle& st = chars_[i].style;

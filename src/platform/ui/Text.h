@@ -76,6 +76,18 @@ public:
     static void LoadFaces(std::string_view font, int fontSize, FontStyle style, float screenScale,
                           std::vector<std::shared_ptr<Font>>& keep);
 
+    // Room for a string of `chars` bytes, in the text and in its layout's copy of it: a text whose
+    // string is set in play (a message) then takes no heap call when it changes.
+    void ReserveText(size_t chars) {
+        text.reserve(chars);
+        built_.text.reserve(chars);
+    }
+    // The faces this text lays out and draws with at the given screen scale, added to `keep`, with the
+    // metrics, glyphs (at the drawn size) and kerning ready for the characters of its string and of
+    // `more` (what it may come to show in play), or for every printable ASCII character when `more`
+    // is null.
+    void PrepareGlyphs(float screenScale, std::vector<std::shared_ptr<Font>>& keep, const char* more) const;
+
 protected:
     void PopulateMesh(std::vector<UIVertex>& quads) override;
     bool MeshInputsChanged() override;
@@ -99,6 +111,7 @@ private:
         int face = -1;  // index into faces_; -1: draws nothing
         int line = 0;
     };
+    static constexpr size_t MinReservedChars = 16;
     bool LayoutInputsChanged() const;
     void Relayout();
     int FaceFor(const TextStyle& style);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/NullAudio.h"
@@ -109,7 +110,8 @@ TEST(NullAudioHandOverTest, TheDeviceThatTakesOverPlaysTheMusicAsTheSilentBacken
         bool playing, loop, muted;
         float volume;
     };
-    for (Case c : {Case{true, true, false, 0.4f}, Case{true, false, true, 0.8f}, Case{false, true, true, 0.1f}}) {
+    for (Case c :
+         {Case{true, true, false, 0.4f}, Case{true, false, true, 0.8f}, Case{false, true, true, 0.1f}}) {
         NullAudio silent;
         const ClipHandle music = silent.LoadClip("assets/audio/music_loop.wav");
         silent.SetMusicVolume(c.volume);
@@ -126,6 +128,30 @@ TEST(NullAudioHandOverTest, TheDeviceThatTakesOverPlaysTheMusicAsTheSilentBacken
             EXPECT_EQ(device.MusicLooping(), c.loop);
         }
     }
+}
+
+// The device that takes over decodes every clip the silent backend was asked for, there and then:
+// the first play of an effect, in some frame of a match, then finds it ready.
+TEST(NullAudioHandOverTest, TheDeviceThatTakesOverLoadsEveryClipAskedForSoFar) {
+    struct CountingDevice : NullAudio {
+        std::vector<std::string> loaded;
+        ClipHandle LoadClip(const std::string& path) override {
+            loaded.push_back(path);
+            return NullAudio::LoadClip(path);
+        }
+    };
+    NullAudio silent;
+    const std::vector<std::string> paths = {"assets/audio/tick.wav", "assets/audio/thud.wav",
+                                            "assets/audio/chord.wav"};
+    for (const std::string& path : paths) silent.LoadClip(path);
+    silent.LoadClip(paths[0]);  // asked for twice, loaded once
+    CountingDevice device;
+    silent.HandOver(device);
+    std::vector<std::string> loaded = device.loaded;
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<std::string> expected = paths;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(loaded, expected);
 }
 
 }  // namespace
