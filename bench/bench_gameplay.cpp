@@ -53,8 +53,8 @@ test::TempFolder& Folder() {
 // A development-mode match past the tutorial and the board's intro, with a full tray.
 std::unique_ptr<Game> StartMatch(uint64_t seed = 3) {
     Log::SetVerbose(false);
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = seed;
@@ -132,8 +132,8 @@ const Recorded& RecordedMatch() {
     static Recorded recorded = [] {
         Recorded r;
         Log::SetVerbose(false);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         r.log = Folder() / "match.jsonl";
         {
             Options o;
@@ -144,11 +144,11 @@ const Recorded& RecordedMatch() {
             Game game(o);
             RunLoop::Run(game);
         }
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         Trace::Capture(true);
         {
-            Data::ResetForTests();
-            GameParam::ResetForTests();
+            Data::ResetProcessState();
+            GameParam::ResetProcessState();
             Options o;
             o.headless = true;
             o.replay = r.log.string();
@@ -163,7 +163,7 @@ const Recorded& RecordedMatch() {
             }
         }
         Trace::Capture(false);
-        Trace::ResetForTests();
+        Trace::ResetProcessState();
         return r;
     }();
     return recorded;
@@ -182,8 +182,8 @@ void BM_GamePlay_LineClear(benchmark::State& state) {
     bench::HeapCalls calls;
     for (auto _ : state) {
         state.PauseTiming();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         Options o;
         o.headless = true;
         o.replay = rec.log.string();
@@ -241,8 +241,8 @@ void BM_TournamentMatch_DrawnInSoftware(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Log::SetVerbose(false);
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         Options o;
         o.headless = true;
         o.replay = TournamentLog().string();

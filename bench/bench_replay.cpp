@@ -91,8 +91,8 @@ void BM_ReplayWholeMatch(benchmark::State& state) {
     RunTimes times;
     for (auto _ : state) {
         times.Begin();
-        Data::ResetForTests();
-        GameParam::ResetForTests();
+        Data::ResetProcessState();
+        GameParam::ResetProcessState();
         Options o;
         o.headless = true;
         o.replay = log.string();
@@ -161,8 +161,8 @@ BENCHMARK(BM_HeadlessOneFrameProcess)->Unit(benchmark::kMillisecond)->MinTime(1.
 
 // The GamePlay scene with a piece held over the board, one frame at a time.
 void BM_GamePlayFrameDuringDrag(benchmark::State& state) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;
@@ -193,8 +193,8 @@ BENCHMARK(BM_GamePlayFrameDuringDrag)->Unit(benchmark::kMicrosecond);
 // One hover raycast over the real GamePlay scene with the tray full: at a board cell, at a tray piece
 // and at a point over nothing but the background.
 void BM_GamePlayRaycast(benchmark::State& state) {
-    Data::ResetForTests();
-    GameParam::ResetForTests();
+    Data::ResetProcessState();
+    GameParam::ResetProcessState();
     Options o;
     o.headless = o.dev = true;
     o.seed = 3;

@@ -76,8 +76,6 @@ public:
 
     // Back to the state at process start: initial values, no dots, 7 x 7, no listeners.
     static void ResetProcessState();
-    // The benchmarks' older name for it.
-    static void ResetForTests() { ResetProcessState(); }
 };
 
 }  // namespace tess

@@ -50,8 +50,6 @@ public:
 
     // Back to the state at process start (the start-up table {"time": 120} applied again).
     static void ResetProcessState();
-    // The benchmarks' older name for it.
-    static void ResetForTests() { ResetProcessState(); }
 
 private:
     static void InitDuration(const Table& table);

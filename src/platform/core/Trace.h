@@ -21,8 +21,6 @@ public:
     static void Emit(const std::string& type, nlohmann::json fields = nlohmann::json::object());
     static const std::vector<std::string>& Captured();
     static void ResetProcessState();
-    // The benchmarks' older name for it.
-    static void ResetForTests() { ResetProcessState(); }
 };
 
 }  // namespace tess
