@@ -1,18 +1,18 @@
 #include "app/Game.h"
 
+#include <fcntl.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
-#include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -112,7 +112,9 @@ void Game::InstallStopSignals() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int Game::StopSignal() { return stopSignal; }
+int Game::StopSignal() {
+    return stopSignal;
+}
 
 namespace {
 
@@ -121,7 +123,9 @@ namespace {
 void CheckOutputs(const Options& o) {
     auto openable = [](const std::string& path, const char* what) {
         std::ofstream probe(path, std::ios::app);
-        if (!probe) throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+        if (!probe)
+            throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " +
+                                     std::strerror(errno));
     };
     if (o.record) openable(*o.record, "the input log");
     if (o.trace) openable(*o.trace, "the trace");
@@ -131,7 +135,8 @@ void CheckOutputs(const Options& o) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(file, ec);
         if ((exists && ::access(file.c_str(), W_OK) != 0) || (!exists && ::access(folder.c_str(), W_OK) != 0))
-            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " +
+                                     std::strerror(errno));
     }
 }
 
@@ -241,8 +246,10 @@ void Game::SetUpServices() {
         // the tournament keeps its records in memory.
         auto prefs = std::make_unique<MemoryPreferencesStore>();
         for (const auto& [key, value] : replay_->GetHeader().prefs) {
-            if (value.is_number_integer()) prefs->SetInt(key, value.get<int>());
-            else if (value.is_number()) prefs->SetFloat(key, value.get<float>());
+            if (value.is_number_integer())
+                prefs->SetInt(key, value.get<int>());
+            else if (value.is_number())
+                prefs->SetFloat(key, value.get<float>());
         }
         PreferencesStore::Install(std::move(prefs));
         // The recorded rules, not today's file; an old log without them played the built-in ones.
@@ -252,8 +259,8 @@ void Game::SetUpServices() {
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>()));
         DeviceInfo::Install(nullptr);
     } else {
-        dataDir = DataFolder::Resolve(options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir)
-                                                       : std::nullopt);
+        dataDir = DataFolder::Resolve(
+            options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir) : std::nullopt);
         PreferencesStore::Install(SqlitePreferencesStore::Open(DataFolder::PreferencesFile(dataDir)));
         auto events = std::make_shared<EventLog>(dataDir / EventLog::FileName);
         SocialSdk::Install(std::make_unique<LocalSocialSdk>(events));
@@ -275,14 +282,17 @@ void Game::SetUpServices() {
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
         if (rulesFile && !replay_ && !options_.dev) rulesFile = SnapshotRules(*header.rules);
         // Development matches have no platform to hand them rules: they play the given ones directly.
-        header.devRules = options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
-                                                   : options_.rules.has_value());
+        header.devRules =
+            options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
+                                     : options_.rules.has_value());
         if (header.devRules) GameParam::InitWith(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
-            if (type == 'i') header.prefs[key] = prefs.GetInt(key);
-            else header.prefs[key] = prefs.GetFloat(key);
+            if (type == 'i')
+                header.prefs[key] = prefs.GetInt(key);
+            else
+                header.prefs[key] = prefs.GetFloat(key);
         }
         if (options_.record) {
             recording_ = std::make_unique<InputLog>();
@@ -350,7 +360,15 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
         // The seed line as a local match's: a replay draws the match's pieces from it.
         const std::optional<int64_t> named =
             ++matchesBegun_ == 1 ? std::nullopt : std::optional<int64_t>(matchesBegun_);
-        if (recording_) recording_->RecordMatchSeed(ticket.seed, named);
+        if (recording_) {
+            // The file replays and verifies on its own as the submitted log does: the ticket's match and
+            // rules.
+            InputLog::Header header = recording_->GetHeader();
+            header.matchId = ticket.matchId;
+            if (auto rules = TicketRules()) header.rules = std::move(rules);
+            recording_->ReplaceHeader(header);
+            recording_->RecordMatchSeed(ticket.seed, named);
+        }
         if (session_) session_->RecordMatchSeed(ticket.seed, named);
         CurrentInput().PushKey(InputAction::Down, TicketKey);
         CurrentInput().PushKey(InputAction::Up, TicketKey);
@@ -361,6 +379,15 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
 #endif
 }
 
+std::optional<TournamentPlatform::Rules> Game::TicketRules() const {
+    try {
+        return RulesFile::FromJson(ticketRules_, "the ticket's rules");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("the ticket's rules are not a game's rules: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 std::string Game::TicketLog() const {
     std::string log = SessionLog();
     if (!ticketMatch_) return log;
@@ -369,15 +396,13 @@ std::string Game::TicketLog() const {
     if (!header.is_object()) return log;
     // As --match-id and --rules put them there for a local run of the same ticket.
     header["matchId"] = *ticketMatch_;
-    try {
-        header["rules"] = RulesFile::FromJson(ticketRules_, "the ticket's rules");
-    } catch (const std::exception& e) {
-        Log::Error(std::string("the ticket's rules are not a game's rules: ") + e.what());
-    }
+    if (auto rules = TicketRules()) header["rules"] = *rules;
     return header.dump() + (end == std::string::npos ? std::string() : log.substr(end));
 }
 
-void Game::RegisterScenes() { GameScenes::Register(*engine_); }
+void Game::RegisterScenes() {
+    GameScenes::Register(*engine_);
+}
 
 void Game::RegisterStateSections() {
     report_.Add("match", [](nlohmann::json& s) {
@@ -404,9 +429,14 @@ void Game::RegisterStateSections() {
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
-            cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
-                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
+            cells.push_back({{"c", int(spot->position.x)},
+                             {"r", int(spot->position.y)},
+                             {"busy", spot->isBusy},
+                             {"disabled", spot->isDisabled},
+                             {"x", x},
+                             {"y", y},
+                             {"highlight", spot->IsHighlighted()},
+                             {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
@@ -422,10 +452,14 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                tray.push_back({{"id", piece->pieceId},
+                                {"anchor", piece->spotIndex},
+                                {"x", x},
+                                {"y", y},
                                 {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
-                                {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
+                                {"shape", piece->configIndex},
+                                {"tiles", std::move(tiles)}});
             }
         s["tray"] = std::move(tray);
     });
@@ -446,12 +480,16 @@ void Game::RegisterStateSections() {
         }
 #endif
         std::string screen = "none";
-        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform)) screen = std::string(local->Screen());
-        s["platform"] = {{"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
+        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform))
+            screen = std::string(local->Screen());
+        s["platform"] = {
+            {"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
     });
 }
 
-Input& Game::CurrentInput() { return events_->input(); }
+Input& Game::CurrentInput() {
+    return events_->input();
+}
 
 namespace {
 // Input logs keep pointer and touch positions in reference pixels, so a run recorded in a window (or a
@@ -498,7 +536,8 @@ void Game::StepOnce() {
     if (observer_)
         observer_->AfterFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), multiTouch, *events_);
     if (recording_ || session_) {
-        const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
+        const std::vector<InputEvent>& events =
+            InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
         if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
         if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
     }
@@ -516,13 +555,15 @@ void Game::StepOnce() {
 std::string Game::SessionLog() const {
     if (!session_) return {};
     // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
-    if (!inStep_) return session_->Snapshot(engine_->FrameCount(),
-                                            InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
+    if (!inStep_)
+        return session_->Snapshot(engine_->FrameCount(),
+                                  InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
     std::vector<InputEvent> events;
-    return session_->Snapshot(engine_->FrameCount(),
-                              InputLog::FrameLine(engine_->FrameCount(),
-                                                  InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
-                                                  pendingApp_));
+    return session_->Snapshot(
+        engine_->FrameCount(),
+        InputLog::FrameLine(engine_->FrameCount(),
+                            InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
+                            pendingApp_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -571,7 +612,9 @@ bool Game::FrameInputFull() {
     return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame;
 }
 
-nlohmann::json Game::State() { return report_.Build(*engine_); }
+nlohmann::json Game::State() {
+    return report_.Build(*engine_);
+}
 
 bool Game::Screenshot(const std::string& path) {
     OffscreenRenderer offscreen(ReferenceWidth, ReferenceHeight);

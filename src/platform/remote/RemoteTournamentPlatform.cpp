@@ -1,6 +1,7 @@
 #include "platform/remote/RemoteTournamentPlatform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 
@@ -15,8 +16,18 @@ namespace tess {
 
 namespace {
 
-constexpr const char* TokenKey = "remote.token";
-constexpr const char* NameKey = "remote.name";
+constexpr const char* TokenKeyPrefix = "remote.token@";
+constexpr const char* NameKeyPrefix = "remote.name@";
+// Before tokens were kept per server: such a token names no server, so it is sent to none.
+constexpr const char* UnboundTokenKey = "remote.token";
+
+// The address as a key: host names and schemes ignore case, and a trailing slash changes nothing.
+std::string ServerKey(std::string_view url) {
+    std::string key(url);
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
 constexpr const char* JoinKeyPrefix = "remote.joinKey.";
 constexpr double LongestResultPoll = 15;
 
@@ -52,7 +63,10 @@ RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions optio
                {[this](const Outbox::Entry& e, const protocol::MatchResult& r) { Delivered(e, r); },
                 [this](const Outbox::Entry& e, const ApiFault& f, double in) { Deferred(e, f, in); },
                 [this](const Outbox::Entry& e, const ApiFault& f) { Refused(e, f); }}) {
-    api_.SetToken(Prefs().GetString(TokenKey));
+    api_.SetToken(Prefs().GetString(TokenKey(options_.serverUrl)));
+    if (!api_.HasToken() && Prefs().HasKey(UnboundTokenKey))
+        Log::Warning(
+            "A player's token kept by an older version names no server and is not used; sign in again");
     for (const int64_t match : outbox_->AbandonLeftovers())
         Log::Warning("Match " + std::to_string(match) +
                      " was left mid-play by the last run; reporting it abandoned");
@@ -62,6 +76,14 @@ RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions optio
 }
 
 RemoteTournamentPlatform::~RemoteTournamentPlatform() = default;
+
+std::string RemoteTournamentPlatform::TokenKey(std::string_view serverUrl) {
+    return TokenKeyPrefix + ServerKey(serverUrl);
+}
+
+std::string RemoteTournamentPlatform::NameKey(std::string_view serverUrl) {
+    return NameKeyPrefix + ServerKey(serverUrl);
+}
 
 double RemoteTournamentPlatform::Now() const {
     if (options_.now) return options_.now();
@@ -147,20 +169,20 @@ void RemoteTournamentPlatform::RefreshOutboxSize() {
 
 void RemoteTournamentPlatform::SetToken(const std::string& token, const std::string& name) {
     api_.SetToken(token);
-    Prefs().SetString(TokenKey, token);
-    Prefs().SetString(NameKey, name);
+    Prefs().SetString(TokenKey(options_.serverUrl), token);
+    Prefs().SetString(NameKey(options_.serverUrl), name);
     // Whatever waited for a sign-in goes now.
     courier_.SendNow();
 }
 
 void RemoteTournamentPlatform::DropToken() {
     api_.SetToken("");
-    Prefs().DeleteKey(TokenKey);
+    Prefs().DeleteKey(TokenKey(options_.serverUrl));
 }
 
 void RemoteTournamentPlatform::ToSignIn(std::optional<FaultNotice> fault) {
     signIn_ = {};
-    signIn_.suggestedName = Prefs().GetString(NameKey);
+    signIn_.suggestedName = Prefs().GetString(NameKey(options_.serverUrl));
     signIn_.fault = std::move(fault);
     Show(Screen::SignIn);
 }
