@@ -44,7 +44,7 @@ Reply Router::Api(const HttpRequest& request) const {
 }
 
 Reply Router::Site(const HttpRequest& request) const {
-    StaticSite::Lookup lookup = site_->Open(request.path);
+    StaticSite::Lookup lookup = site_->Open(request.path, request.Header("Accept-Encoding"));
     if (lookup.outcome == StaticSite::Outcome::NotFound)
         return ErrorReply(protocol::errors::NotFound, "not found");
     if (lookup.outcome == StaticSite::Outcome::TooLarge) {
@@ -52,10 +52,16 @@ Reply Router::Site(const HttpRequest& request) const {
     }
     Reply reply;
     reply.response.contentType = std::string(lookup.contentType);
-    // The files carry no version in their names yet: every use revalidates, so a new build shows at once.
-    reply.response.headers.emplace_back("Cache-Control", "no-cache");
-    reply.file = std::move(lookup.file);
-    reply.fileSize = lookup.size;
+    reply.response.headers.emplace_back("Cache-Control", std::string(lookup.cacheControl));
+    if (!lookup.contentEncoding.empty())
+        reply.response.headers.emplace_back("Content-Encoding", std::string(lookup.contentEncoding));
+    if (lookup.variesByEncoding) reply.response.headers.emplace_back("Vary", "Accept-Encoding");
+    if (lookup.compressed) {
+        reply.response.body = *lookup.compressed;
+    } else {
+        reply.file = std::move(lookup.file);
+        reply.fileSize = lookup.size;
+    }
     return reply;
 }
 
