@@ -26,7 +26,6 @@
 #include "app/VerifierProcess.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/CurlHttpClient.h"
-#include "platform/remote/RemoteTournamentPlatform.h"
 #endif
 #include "art/ArtCache.h"
 #include "board/Board.h"
@@ -49,6 +48,7 @@
 #include "platform/io/SqlitePreferencesStore.h"
 #include "platform/io/SystemBrowser.h"
 #include "platform/io/WebRequest.h"
+#include "platform/remote/RemoteTournamentPlatform.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PngFile.h"
@@ -345,10 +345,13 @@ void Game::SetUpServices() {
 }
 
 void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
-#ifdef __EMSCRIPTEN__
-    (void)dataDir;
-    throw std::runtime_error("--server is not available in the page");
-#else
+    std::unique_ptr<HttpClient> client;
+    if (options_.httpClient) client = options_.httpClient();
+#ifndef __EMSCRIPTEN__
+    else
+        client = std::make_unique<CurlHttpClient>();
+#endif
+    if (!client) throw std::runtime_error("no way to reach the server " + *options_.server);
     RemoteTournamentOptions remote;
     remote.serverUrl = *options_.server;
     while (!remote.serverUrl.empty() && remote.serverUrl.back() == '/') remote.serverUrl.pop_back();
@@ -375,8 +378,7 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
     };
     remote.matchLog = [this] { return TicketLog(); };
     TournamentPlatform::Install(
-        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::make_unique<CurlHttpClient>()));
-#endif
+        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::move(client)));
 }
 
 std::optional<TournamentPlatform::Rules> Game::TicketRules() const {
@@ -472,13 +474,11 @@ void Game::RegisterStateSections() {
     });
     report_.Add("platform", [](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
-#ifndef __EMSCRIPTEN__
         if (auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&platform)) {
             s["platform"] = remote->ControlState();
             s["platform"]["matchInProgress"] = platform.MatchInProgress();
             return;
         }
-#endif
         std::string screen = "none";
         if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform))
             screen = std::string(local->Screen());
