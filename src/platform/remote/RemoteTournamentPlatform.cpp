@@ -698,6 +698,13 @@ nlohmann::json RemoteTournamentPlatform::ControlState() const {
         {"outbox", outboxSize_},
         {"lastResult", lastResult_ ? nlohmann::json(*lastResult_) : nlohmann::json()},
         {"fault", fault && *fault ? nlohmann::json((*fault)->message) : nlohmann::json()}};
+    // The lobby's history as last loaded: each match with where it stands.
+    nlohmann::json history = nlohmann::json::array();
+    for (const auto& m : lobby_.history)
+        history.push_back({{"match", m.match},
+                           {"state", m.state},
+                           {"result", m.result ? nlohmann::json(*m.result) : nlohmann::json()}});
+    j["history"] = std::move(history);
     if (results_.match != 0) {
         j["submission"] = {{"match", results_.match},
                            {"phase", PhaseName(results_.phase)},

@@ -97,6 +97,11 @@ TEST_F(RemotePlatformTest, TheLobbyShowsTheWalletRatingTournamentsAndHistory) {
     ASSERT_EQ(lobby.history.size(), 1u);
     EXPECT_EQ(lobby.history[0].state, "submitted");
     EXPECT_EQ(lobby.unsent, 0u);
+    // The control state lists the same history.
+    const auto state = platform->ControlState();
+    ASSERT_EQ(state["history"].size(), 1u);
+    EXPECT_EQ(state["history"][0]["match"], lobby.history[0].match);
+    EXPECT_EQ(state["history"][0]["state"], "submitted");
 }
 
 TEST_F(RemotePlatformTest, LobbyFaultsAreToldPlainlyAndRetried) {
