@@ -57,8 +57,9 @@ RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions optio
     : options_(std::move(options)),
       client_(std::move(client)),
       api_(*client_, options_.serverUrl, options_.timeouts),
-      outbox_(Outbox::Open(options_.dataFolder.empty() ? std::filesystem::path()
-                                                       : Outbox::FileIn(options_.dataFolder))),
+      outbox_(Outbox::Open(
+          options_.dataFolder.empty() ? std::filesystem::path() : Outbox::FileIn(options_.dataFolder),
+          ServerKey(options_.serverUrl))),
       courier_(*outbox_, api_, options_.retries,
                {[this](const Outbox::Entry& e, const protocol::MatchResult& r) { Delivered(e, r); },
                 [this](const Outbox::Entry& e, const ApiFault& f, double in) { Deferred(e, f, in); },
