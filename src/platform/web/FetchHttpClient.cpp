@@ -52,15 +52,16 @@ std::map<std::string, std::string> Headers(emscripten_fetch_t* fetch) {
 
 // Stops the browser's request itself; false when it cannot be reached (it then runs to its end).
 bool Abort(emscripten_fetch_t* fetch) {
-    return EM_ASM_INT(
-               {
-                   if (typeof Fetch == = 'undefined' || !Fetch.xhrs) return 0;
-                   var xhr = Fetch.xhrs[$0 - 1];
-                   if (!xhr) return 0;
-                   xhr.abort();
-                   return 1;
-               },
-               fetch->id) != 0;
+    // Page script, kept as written.
+    // clang-format off
+    return EM_ASM_INT({
+        if (typeof Fetch === 'undefined' || !Fetch.xhrs) return 0;
+        var xhr = Fetch.xhrs[$0 - 1];
+        if (!xhr) return 0;
+        xhr.abort();
+        return 1;
+    }, fetch->id) != 0;
+    // clang-format on
 }
 
 void Ended(emscripten_fetch_t* fetch) {
