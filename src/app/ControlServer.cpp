@@ -129,6 +129,15 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
             return Fail(game_, "\"key\" must be a key name such as escape, space, return, u or f1");
         if (!game_.PushKey(*action, key->get<std::string>()))
             return Fail(game_, "too many keys held down; release one first");
+    } else if (c == "text") {
+        // Typed into the text field that has the keyboard, as a phone's keyboard hands it over.
+        auto text = cmd.find("text");
+        if (text == cmd.end() || !text->is_string() || text->get<std::string>().empty() ||
+            text->get<std::string>().size() > MaxTextBytes)
+            return Fail(game_,
+                        "\"text\" must be a string of 1 to " + std::to_string(MaxTextBytes) + " bytes");
+        if (!game_.PushText(text->get<std::string>()))
+            return Fail(game_, "too much text for one frame; step first");
     } else if (c == "app") {
         auto a = cmd.find("action");
         if (a == cmd.end() || !a->is_string() || (*a != "pause" && *a != "resume"))

@@ -27,6 +27,8 @@ class ControlServer {
 public:
     // The longest command line served; a longer one is answered "ok": false unread (commands are short).
     static constexpr size_t MaxLineBytes = size_t(64) << 10;
+    // The most text one "text" command types.
+    static constexpr size_t MaxTextBytes = 256;
 
     explicit ControlServer(Game& game);
 

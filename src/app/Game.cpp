@@ -69,6 +69,7 @@
 #include "replay/LogLimits.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LocalPlatformView.h"
+#include "scenes/RemotePlatformView.h"
 #include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
@@ -377,8 +378,11 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
         CurrentInput().PushKey(InputAction::Up, TicketKey);
     };
     remote.matchLog = [this] { return TicketLog(); };
-    TournamentPlatform::Install(
-        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::move(client)));
+    auto platform = std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::move(client));
+    auto view = std::make_unique<RemotePlatformView>(*engine_, *platform);
+    remoteView_ = view.get();
+    platform->SetScreens(std::move(view));
+    TournamentPlatform::Install(std::move(platform));
 }
 
 std::optional<TournamentPlatform::Rules> Game::TicketRules() const {
@@ -472,11 +476,13 @@ void Game::RegisterStateSections() {
         PausePanel* pause = engine_->FindObjectOfType<PausePanel>();
         s["pause"] = {{"visible", pause && pause->Visible()}};
     });
-    report_.Add("platform", [](nlohmann::json& s) {
+    report_.Add("platform", [this](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
         if (auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&platform)) {
             s["platform"] = remote->ControlState();
             s["platform"]["matchInProgress"] = platform.MatchInProgress();
+            // The screens' buttons are in "buttons" with the game's; the text fields are here.
+            if (remoteView_) s["platform"]["fields"] = remoteView_->ControlState()["fields"];
             return;
         }
         std::string screen = "none";
@@ -605,6 +611,12 @@ bool Game::PushKey(InputAction action, const std::string& key) {
         heldKeys_.erase(held);
     }
     CurrentInput().PushKey(action, name);
+    return true;
+}
+
+bool Game::PushText(const std::string& utf8) {
+    if (CurrentInput().PendingTextBytes() + utf8.size() > Input::MaxPendingText) return false;
+    CurrentInput().PushText(utf8);
     return true;
 }
 

@@ -87,6 +87,8 @@ public:
     // one frame than a log may hold (LogLimits::MaxEventsPerFrame).
     bool PushPointer(InputAction action, Vec2 reference);
     bool PushKey(InputAction action, const std::string& key);
+    // Typed text for the focused text field (UTF-8); false when more is waiting than a frame takes.
+    bool PushText(const std::string& utf8);
     // The next frame holds as much input as a log may hold for one frame.
     bool FrameInputFull();
     nlohmann::json State();
@@ -178,6 +180,7 @@ private:
     int64_t matchesBegun_ = 0;                // local tournament matches begun in this run
     std::optional<std::string> ticketMatch_;  // the server's match this run plays, once its ticket came
     nlohmann::json ticketRules_;
+    class RemotePlatformView* remoteView_ = nullptr;  // the server's screens, owned by its platform
     struct PreferenceCheckpoints : EngineStage {
         void SceneLoaded(Engine&) override { PreferencesStore::Current().Checkpoint(); }
     } checkpoints_;

@@ -219,3 +219,38 @@ TEST_F(ControlTest, BinaryWritesAHeadlessScreenshotAndServesControlLines) {
 
 }  // namespace
 }  // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+// Typed text reaches the input of the next frame as text; what no keyboard types is refused.
+TEST_F(ControlTest, TextIsTypedForTheNextFrameWithinItsLimits) {
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_TRUE(Send(R"({"cmd":"text","text":"Zo\u00eb"})")["ok"]);
+    EXPECT_TRUE(Send(R"({"cmd":"text","text":" B"})")["ok"]);
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_EQ(game->CurrentInput().TypedText(), "Zo\xC3\xAB B");
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_EQ(game->CurrentInput().TypedText(), "") << "typed once, taken once";
+
+    const std::string tooLong = std::string(ControlServer::MaxTextBytes + 1, 'a');
+    for (const std::string& line :
+         {std::string(R"({"cmd":"text"})"), std::string(R"({"cmd":"text","text":""})"),
+          std::string(R"({"cmd":"text","text":7})"), R"({"cmd":"text","text":")" + tooLong + "\"}"}) {
+        const nlohmann::json answer = Send(line);
+        EXPECT_FALSE(answer["ok"]) << line.substr(0, 40);
+        EXPECT_NE(answer["error"].get<std::string>().find("\"text\""), std::string::npos);
+    }
+    // A frame takes so much typing and no more.
+    const std::string most =
+        R"({"cmd":"text","text":")" + std::string(ControlServer::MaxTextBytes, 'b') + "\"}";
+    int taken = 0;
+    while (Send(most)["ok"] && taken < 100) ++taken;
+    EXPECT_EQ(static_cast<size_t>(taken), Input::MaxPendingText / ControlServer::MaxTextBytes);
+    EXPECT_EQ(Send(most)["error"], "too much text for one frame; step first");
+    Send(R"({"cmd":"step","frames":1})");
+    EXPECT_TRUE(Send(most)["ok"]);
+}
+
+}  // namespace
+}  // namespace tess::test

@@ -329,7 +329,12 @@ void Engine::OnActivationChanged(const std::vector<GameObject*>& becameActive,
         const BehavioursOf list(*o);
         for (size_t i = 0; i < list.size(); ++i) {
             Behaviour* b = list[i];
-            if (buildDepth_ > 0 && !b->awoken_) continue;  // the build scope will wake it
+            if (buildDepth_ > 0 && !b->awoken_) {
+                // The open build scope wakes it as it ends, also when it was built hidden in an earlier
+                // one (a second wake-up of one built in this scope does nothing).
+                pendingCreation_.push_back(b);
+                continue;
+            }
             RunCreation(*b);
         }
     }

@@ -1,12 +1,14 @@
 #include "platform/remote/OutboxCourier.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "protocol/Paths.h"
 
 namespace tess {
 
 void OutboxCourier::SendNow() {
-    dueAt_ = now_;
+    dueAt_ = std::max(now_, notBefore_);
     paused_ = false;
 }
 
@@ -57,6 +59,7 @@ void OutboxCourier::Answered(const Outbox::Entry& entry, std::optional<protocol:
         ++failures_;
         const double wait = schedule_.WaitAfter(failures_, fault->retryAfterSeconds);
         dueAt_ = now_ + wait;
+        notBefore_ = now_ + fault->retryAfterSeconds;
         Log::Warning(std::string("Match ") + std::to_string(entry.match) + ": " + what + " not taken (" +
                      fault->KindName() + "); again in " + std::to_string(wait) + " s");
         if (listener_.deferred) listener_.deferred(entry, *fault, wait);

@@ -34,7 +34,8 @@ public:
     void SetClock(double now) { now_ = now; }
     // Sends the next entry when it is due and none is on its way.
     void Update(double now);
-    // Everything is due now (a start, the Retry button, a new token).
+    // Everything is due now (a start, the Retry button, a new token), or once the server's own
+    // Retry-After has passed when it asked for one.
     void SendNow();
     bool Sending() const { return inFlight_.has_value(); }
     bool Paused() const { return paused_; }
@@ -54,6 +55,7 @@ private:
     std::optional<HttpClient::RequestId> inFlight_;
     double now_ = 0;
     double dueAt_ = 0;
+    double notBefore_ = 0;  // the end of the wait the server asked for (Retry-After)
     int failures_ = 0;
     bool paused_ = false;
 };

@@ -122,6 +122,7 @@ void RemoteTournamentPlatform::Show(Screen screen) {
     if (screen != screen_) {
         CancelScreenRequests();
         retry_ = nullptr;
+        retryDueAt_ = -1;
     }
     screen_ = screen;
     ShowCurrent();
@@ -157,7 +158,8 @@ void RemoteTournamentPlatform::CancelScreenRequests() {
     lobbyAnswersDue_ = 0;
 }
 
-FaultNotice RemoteTournamentPlatform::Notice(const ApiFault& fault) const {
+FaultNotice RemoteTournamentPlatform::Notice(const ApiFault& fault) {
+    if (fault.retryAfterSeconds > 0) retryNotBefore_ = Now() + fault.retryAfterSeconds;
     return {fault.PlainMessage(), fault.Retryable(), std::nullopt};
 }
 
@@ -628,8 +630,23 @@ void RemoteTournamentPlatform::Retry() {
                      " screen");
         return;
     }
+    const double now = Now();
+    std::optional<FaultNotice>* fault = ScreenFault();
+    if (now < retryNotBefore_) {
+        // The server asked to wait: the press is kept for the end of that wait.
+        retryDueAt_ = retryNotBefore_;
+        if (fault && *fault) (*fault)->retryInSeconds = retryNotBefore_ - now;
+        return ShowCurrent();
+    }
+    retryDueAt_ = -1;
     auto again = retry_;  // it may replace itself
     again();
+    // The outbox keeps to the server's wait itself: the screen says when it sends.
+    if (screen_ == Screen::Results && results_.fault && results_.fault->canRetry &&
+        courier_.NextAttemptAt() > now) {
+        results_.fault->retryInSeconds = courier_.NextAttemptAt() - now;
+        ShowCurrent();
+    }
 }
 
 void RemoteTournamentPlatform::Back() {
@@ -664,30 +681,30 @@ void RemoteTournamentPlatform::Update() {
     client_->Poll();
     retired_.clear();
     courier_.Update(now);
+    if (retryDueAt_ >= 0 && now >= retryDueAt_) Retry();
     if (resultPollAt_ >= 0 && !resultPollInFlight_ && now >= resultPollAt_) PollResult();
 }
 
-nlohmann::json RemoteTournamentPlatform::ControlState() const {
-    const std::optional<FaultNotice>* fault = nullptr;
+std::optional<FaultNotice>* RemoteTournamentPlatform::ScreenFault() {
     switch (screen_) {
         case Screen::SignIn:
-            fault = &signIn_.fault;
-            break;
+            return &signIn_.fault;
         case Screen::Lobby:
-            fault = &lobby_.fault;
-            break;
+            return &lobby_.fault;
         case Screen::Joining:
-            fault = &joining_.fault;
-            break;
+            return &joining_.fault;
         case Screen::Results:
-            fault = &results_.fault;
-            break;
+            return &results_.fault;
         case Screen::Leaderboard:
-            fault = &leaderboard_.fault;
-            break;
+            return &leaderboard_.fault;
         case Screen::None:
             break;
     }
+    return nullptr;
+}
+
+nlohmann::json RemoteTournamentPlatform::ControlState() const {
+    const std::optional<FaultNotice>* fault = const_cast<RemoteTournamentPlatform*>(this)->ScreenFault();
     nlohmann::json j = {
         {"kind", "remote"},
         {"screen", ScreenName(screen_)},

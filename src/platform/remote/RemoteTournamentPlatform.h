@@ -124,7 +124,9 @@ private:
     void ShowResult(const protocol::MatchResult& result);
     void LoadResultBoard();
     void RefreshOutboxSize();
-    FaultNotice Notice(const ApiFault& fault) const;
+    // Also notes the wait the server asked for, which a press of Retry honours.
+    FaultNotice Notice(const ApiFault& fault);
+    std::optional<FaultNotice>* ScreenFault();
     // A fault on a screen request: a lost token goes to sign-in; anything else shows on the screen.
     bool HandleUnauthorized(const ApiFault& fault);
     std::string JoinKeyFor(int64_t tournament);
@@ -149,6 +151,8 @@ private:
     RemoteResultsModel results_;
     LeaderboardModel leaderboard_;
     std::function<void()> retry_;  // what Retry does on the screen that is up
+    double retryNotBefore_ = -1;   // the end of the server's Retry-After
+    double retryDueAt_ = -1;       // a Retry pressed inside that wait goes then
 
     // Requests the screen that is up waits for; cancelled when it goes.
     std::vector<HttpClient::RequestId> screenRequests_;

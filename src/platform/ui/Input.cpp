@@ -67,8 +67,17 @@ void Input::PushGyro(Quat attitude) {
 }
 
 void Input::Push(InputEvent event) {
-    if (event.kind == InputEvent::Kind::Key) event.key = KeyName(event.key);
+    if (event.kind == InputEvent::Kind::Key) {
+        event.key = KeyName(event.key);
+        // A character key while a field has the keyboard: the field gets it as text.
+        if (textInputActive_ && event.key.size() == 1) return;
+    }
     queue_.push_back(std::move(event));
+}
+
+void Input::PushText(std::string_view utf8) {
+    if (pendingText_.size() + utf8.size() > MaxPendingText) return;
+    pendingText_.append(utf8);
 }
 
 bool Input::GetMouseButton(int button) const {
@@ -114,6 +123,8 @@ void Input::BeginFrame() {
     frameEvents_.clear();
     frameEvents_.swap(queue_);
     next_ = 0;
+    typed_.clear();
+    typed_.swap(pendingText_);
 }
 
 std::optional<PointerChange> Input::ApplyNext() {

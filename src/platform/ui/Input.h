@@ -67,6 +67,19 @@ public:
     void Push(InputEvent event);
     size_t PendingCount() const { return queue_.size(); }
 
+    // Typed text (UTF-8, as the keyboard composed it) for the focused text field. It is not an input
+    // event: it is never recorded into an input log (it may be a password) and no match depends on it.
+    // At most MaxPendingText bytes wait for a frame; more is dropped.
+    static constexpr size_t MaxPendingText = 4096;
+    void PushText(std::string_view utf8);
+    size_t PendingTextBytes() const { return pendingText_.size(); }
+    const std::string& TypedText() const { return typed_; }  // typed since the last frame
+    // A text field has the keyboard: character keys then arrive as text only, not as key events (so a
+    // typed name or password reaches no key binding and no recording). Named keys (backspace, return,
+    // escape...) still come through as keys.
+    void SetTextInputActive(bool active) { textInputActive_ = active; }
+    bool TextInputActive() const { return textInputActive_; }
+
     // Primary button (0) of the primary pointer; other buttons are never down.
     bool GetMouseButton(int button) const;
     bool GetMouseButtonDown(int button) const;  // went down in this frame
@@ -133,6 +146,10 @@ private:
 
     Quat attitude_;
     ScreenMapping mapping_;
+
+    std::string pendingText_;
+    std::string typed_;
+    bool textInputActive_ = false;
 };
 
 }  // namespace tess

@@ -44,6 +44,13 @@ SdlEventPump::SdlEventPump(std::function<int()> windowHeight, std::function<int(
 
 bool SdlEventPump::Pump(Input& input, const std::function<void(bool)>& onPause) {
     bool open = true;
+    // The on-screen keyboard (and the desktop's text composition) only while a field has the focus.
+    if (input.TextInputActive() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (input.TextInputActive())
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
     SDL_Event e;
     const auto flip = [this](float x, float y) { return Vec2(x, static_cast<float>(windowHeight_()) - y); };
     const float k = pixelsPerPoint_ ? pixelsPerPoint_() : 1.0f;
@@ -77,6 +84,7 @@ bool SdlEventPump::Pump(Input& input, const std::function<void(bool)>& onPause) 
                 input.PushKey(InputAction::Down, KeyName(e.key.keysym.sym));
                 break;
             case SDL_KEYUP: input.PushKey(InputAction::Up, KeyName(e.key.keysym.sym)); break;
+            case SDL_TEXTINPUT: input.PushText(e.text.text); break;
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND: onPause(true); break;
             case SDL_APP_DIDENTERFOREGROUND: onPause(false); break;

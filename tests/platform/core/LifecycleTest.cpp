@@ -167,6 +167,29 @@ TEST_F(LifecycleTest, InactiveObjectWakesWhenFirstShown) {
     EXPECT_EQ(engine.FindObjectOfType<Probe>(), nullptr);
 }
 
+// Built hidden in one scope and first shown while another scope is open (a screen that shows a
+// panel it built earlier as it rebuilds its rows): the open scope wakes it at its end.
+TEST_F(LifecycleTest, AnObjectBuiltHiddenWakesWhenShownInsideALaterBuildScope) {
+    GameObject* panel = nullptr;
+    {
+        Engine::BuildScope scope(engine);
+        panel = engine.CreateObject("panel");
+        panel->AddComponent<Probe>()->value = 7;
+        panel->SetActive(false);
+    }
+    Step();
+    EXPECT_TRUE(log.empty());
+    {
+        Engine::BuildScope scope(engine);
+        panel->SetActive(true);
+        EXPECT_TRUE(log.empty()) << "not before the scope ends";
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"probe Awake 7", "probe OnEnable"}));
+    Step();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"probe Awake 7", "probe OnEnable", "probe Start", "probe Update"}));
+}
+
 TEST_F(LifecycleTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
     class Spawner : public Behaviour {
     public:

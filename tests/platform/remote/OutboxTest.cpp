@@ -265,3 +265,69 @@ TEST_F(RemotePlatformTest, AnOutboxFileThatIsNotOursIsSetAsideAndPlayGoesOn) {
 
 }  // namespace
 }  // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+using F = FakeHttpClient;
+
+// The server said how long to wait: a press of Retry inside that wait is kept for its end, not sent.
+TEST_F(RemotePlatformTest, RetryInsideTheServersWaitIsSentWhenTheWaitEnds) {
+    SignedIn();
+    PlayIn(1);
+    F::Reply limited = F::Error(429, "rate_limited", "slow down");
+    limited.response.headers["retry-after"] = "7";
+    server.Queue("POST", SubmitPath(), limited);
+    platform->SubmitFinalScore(5);
+    Frames();
+    ASSERT_TRUE(shown->results.fault);
+    Wait(2);
+    platform->Retry();
+    Frames(2);
+    EXPECT_EQ(client->Count("POST", SubmitPath()), 1) << "sent again inside the server's wait";
+    ASSERT_TRUE(shown->results.fault);
+    ASSERT_TRUE(shown->results.fault->retryInSeconds);
+    EXPECT_NEAR(*shown->results.fault->retryInSeconds, 5, 1e-9) << "the screen counts down what is left";
+    Wait(4.5);
+    EXPECT_EQ(client->Count("POST", SubmitPath()), 1);
+    Wait(0.5);
+    Frames();
+    EXPECT_EQ(client->Count("POST", SubmitPath()), 2);
+    EXPECT_EQ(server.submissions.size(), 1u);
+}
+
+TEST_F(RemotePlatformTest, RetryInsideTheServersWaitOnTheLobbyWaitsForItsEnd) {
+    SignedIn();
+    F::Reply limited = F::Error(429, "rate_limited", "slow down");
+    limited.response.headers["retry-after"] = "5";
+    server.Queue("GET", "/v1/me", limited);
+    Open();
+    Frames(2);
+    ASSERT_TRUE(shown->lobby.fault);
+    const int asked = client->Count("GET", "/v1/me");
+    Wait(1);
+    platform->Retry();
+    Frames(2);
+    EXPECT_EQ(client->Count("GET", "/v1/me"), asked) << "asked again inside the server's wait";
+    ASSERT_TRUE(shown->lobby.fault);
+    ASSERT_TRUE(shown->lobby.fault->retryInSeconds);
+    EXPECT_NEAR(*shown->lobby.fault->retryInSeconds, 4, 1e-9);
+    Wait(3.9);
+    EXPECT_EQ(client->Count("GET", "/v1/me"), asked);
+    Wait(0.1);
+    Frames(2);
+    EXPECT_EQ(client->Count("GET", "/v1/me"), asked + 1) << "the press was kept for the wait's end";
+    EXPECT_FALSE(shown->lobby.fault);
+    EXPECT_EQ(shown->lobby.playerName, "Ann");
+
+    // Without a Retry-After a press asks at once.
+    server.Queue("GET", "/v1/me", F::Error(500, "internal", "boom"));
+    platform->Refresh();
+    Frames(2);
+    ASSERT_TRUE(shown->lobby.fault);
+    platform->Retry();
+    EXPECT_EQ(client->Count("GET", "/v1/me"), asked + 3);
+}
+
+}  // namespace
+}  // namespace tess::test

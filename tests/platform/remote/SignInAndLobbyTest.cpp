@@ -134,6 +134,8 @@ TEST_F(RemotePlatformTest, LobbyFaultsAreToldPlainlyAndRetried) {
         EXPECT_FALSE(shown->lobby.loading);
         EXPECT_EQ(platform->ControlState()["fault"], shown->lobby.fault->message);
         platform->Retry();
+        // A Retry-After is waited out first (the press is kept for its end).
+        if (c.reply.response.headers.count("retry-after")) Wait(5);
         Frames(2);
         EXPECT_FALSE(shown->lobby.fault);
         EXPECT_EQ(shown->lobby.playerName, "Ann");

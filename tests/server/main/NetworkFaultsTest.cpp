@@ -245,7 +245,7 @@ TEST_P(NetworkFaultsTest, TheMatchPlaysOnItsSubmissionWaitsAndIsSettledOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, NetworkFaultsTest,
     ::testing::Values(Fault{"ServerKilled", false, [](ServerHarness& s, FaultProxy&) { s.KillServe(); },
-                            [](ServerHarness& s, FaultProxy&) { s.RestartServe(); }},
+                            [](ServerHarness& s, FaultProxy&) { s.StartServe(); }},
                       Fault{"ServerAnswers500", true,
                             [](ServerHarness&, FaultProxy& p) { p.SetMode(FaultProxy::Mode::Fail500); },
                             [](ServerHarness&, FaultProxy& p) { p.SetMode(FaultProxy::Mode::Pass); }}),

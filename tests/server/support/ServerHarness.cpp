@@ -118,11 +118,8 @@ ServerHarness::ServerHarness(Options options) {
     RunCapture({ServerBinary(), "--database", databaseUrl_, "migrate"}, {}, &status);
     if (status != 0) throw std::runtime_error("tessaroo-server migrate failed");
     port_ = FreePort();
-    std::vector<std::string> serve = {ServerBinary(), "serve", "--port", std::to_string(port_), "--threads", "4"};
-    serve.insert(serve.end(), options.serveArgs.begin(), options.serveArgs.end());
-    serveCommand_ = serve;
-    serve_ = Spawn(serve, "serve.log");
-    WaitUntilUp();
+    serveArgs_ = options.serveArgs;
+    StartServe();
     workerArgs_ = options.workerArgs;
     for (int i = 0; i < options.workers; ++i) StartWorker();
 }
@@ -138,10 +135,15 @@ ServerHarness::~ServerHarness() {
     std::filesystem::remove_all(folder_, ec);
 }
 
-void ServerHarness::WaitUntilUp() const {
+void ServerHarness::StartServe() {
+    std::vector<std::string> serve = {ServerBinary(),        "serve",     "--port",
+                                      std::to_string(port_), "--threads", "4"};
+    serve.insert(serve.end(), serveArgs_.begin(), serveArgs_.end());
+    serve_ = Spawn(serve, "serve.log");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Get("/v1/health").status != 200) {
-        if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the server did not come up:\n" + Logs());
+        if (std::chrono::steady_clock::now() > until)
+            throw std::runtime_error("the server did not come up:\n" + Logs());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -152,12 +154,6 @@ void ServerHarness::KillServe() {
     int st = 0;
     ::waitpid(serve_, &st, 0);
     serve_ = -1;
-}
-
-void ServerHarness::RestartServe() {
-    KillServe();
-    serve_ = Spawn(serveCommand_, "serve.log");
-    WaitUntilUp();
 }
 
 pid_t ServerHarness::Spawn(const std::vector<std::string>& args, const std::string& logName) const {

@@ -51,10 +51,9 @@ public:
     const std::vector<pid_t>& Workers() const { return workers_; }
     void StopWorkers();
     pid_t ServePid() const { return serve_; }
-    // `serve` dies at once (SIGKILL), as in a power cut: nothing of it is shut down in order.
+    // `serve` dies (kill -9) and comes back on the same port (waiting until it answers).
     void KillServe();
-    // `serve` again, on the same port and database; returns once it answers.
-    void RestartServe();
+    void StartServe();
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& DatabaseUrl() const { return databaseUrl_; }
     const std::filesystem::path& Folder() const { return folder_; }
@@ -69,16 +68,15 @@ public:
 
 private:
     pid_t Spawn(const std::vector<std::string>& args, const std::string& logName) const;
-    void WaitUntilUp() const;
 
     std::filesystem::path folder_;
     std::string databaseUrl_;
     std::string ticketKey_;
     int port_ = 0;
-    std::vector<std::string> serveCommand_;
     pid_t serve_ = -1;
     std::vector<pid_t> workers_;
     std::vector<std::string> workerArgs_;
+    std::vector<std::string> serveArgs_;
     mutable int spawned_ = 0;
 };
 
