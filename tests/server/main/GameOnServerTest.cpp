@@ -69,7 +69,7 @@ void SignedInFolder(const std::filesystem::path& folder, const std::string& serv
                     const std::string& token, const std::string& name) {
     auto prefs = tess::SqlitePreferencesStore::Open(tess::DataFolder::PreferencesFile(folder));
     prefs->SetString(tess::RemoteTournamentPlatform::TokenKey(serverUrl), token);
-    prefs->SetString("remote.name", name);
+    prefs->SetString(tess::RemoteTournamentPlatform::NameKey(serverUrl), name);
     prefs->Checkpoint();
 }
 
