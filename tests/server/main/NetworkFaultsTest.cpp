@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "platform/io/DataFolder.h"
@@ -36,6 +38,8 @@ const json MatchRules = {{"time", 10}};
 // A game process in --control mode: one command line in, one answer line out.
 class ControlSession {
 public:
+    static constexpr int AnswerTimeoutMs = 60000;
+
     explicit ControlSession(const std::vector<std::string>& args) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -77,6 +81,9 @@ public:
                 buffer_.erase(0, eol + 1);
                 break;
             }
+            // A game that stopped answering fails the test instead of hanging it.
+            pollfd ready{from_, POLLIN, 0};
+            if (::poll(&ready, 1, AnswerTimeoutMs) <= 0) return nullptr;
             char buf[65536];
             const ssize_t n = ::read(from_, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
@@ -230,10 +237,13 @@ TEST_P(NetworkFaultsTest, TheMatchPlaysOnItsSubmissionWaitsAndIsSettledOnce) {
     // Exactly one settlement of the duel, balanced books, and the pot where the result says it went.
     EXPECT_EQ(server.Sql("SELECT count(*) FROM transfers WHERE kind = 'payout'"), "1");
     EXPECT_EQ(server.Sql("SELECT count(*) FROM match_logs WHERE match_id = " + annMatch), "1");
-    const bool annWon = result["status"] == "won";
-    ASSERT_TRUE(annWon || result["status"] == "lost") << result.dump();
-    EXPECT_EQ(server.Get("/v1/me", annToken).body["balance"], annWon ? 1080 : 900);
-    EXPECT_EQ(server.Get("/v1/me", bobToken).body["balance"], annWon ? 900 : 1080);
+    // Both fees less the house's 10% to the winner; a tie splits them.
+    const std::map<std::string, std::pair<int, int>> balances = {
+        {"won", {1080, 900}}, {"lost", {900, 1080}}, {"tie", {990, 990}}};
+    const auto it = balances.find(result["status"].get<std::string>());
+    ASSERT_NE(it, balances.end()) << result.dump();
+    EXPECT_EQ(server.Get("/v1/me", annToken).body["balance"], it->second.first) << result.dump();
+    EXPECT_EQ(server.Get("/v1/me", bobToken).body["balance"], it->second.second) << result.dump();
     int code = -1;
     const auto check = server.Admin({"check"}, &code);
     EXPECT_EQ(code, 0) << check.dump();
