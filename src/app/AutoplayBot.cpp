@@ -7,9 +7,7 @@
 #include "app/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/remote/RemoteTournamentPlatform.h"
-#endif
 
 namespace tess {
 
@@ -17,7 +15,7 @@ namespace {
 
 constexpr int Columns = 9;
 constexpr float LiftPixels = 1.5f * 192.0f;  // the piece floats 1.5 world units above the finger
-constexpr float DragStart = 16.0f;          // a first move past the drag threshold
+constexpr float DragStart = 16.0f;           // a first move past the drag threshold
 
 using CellIndex = std::map<std::pair<int, int>, int>;
 
@@ -51,7 +49,8 @@ std::optional<std::vector<int>> Targets(const std::vector<AutoplayBot::Cell>& ce
     const bool odd = (landing.c & 1) == 1;
     for (const auto& [even, oddOffset] : piece.offsets) {
         Vec2 o = odd ? oddOffset : even;
-        auto it = index.find({landing.c + static_cast<int>(std::lround(o.x)), landing.r + static_cast<int>(std::lround(o.y))});
+        auto it = index.find(
+            {landing.c + static_cast<int>(std::lround(o.x)), landing.r + static_cast<int>(std::lround(o.y))});
         if (it == index.end()) return std::nullopt;
         const auto& cell = cells[it->second];
         if (cell.busy || cell.disabled) return std::nullopt;
@@ -66,7 +65,8 @@ std::vector<AutoplayBot::Cell> AutoplayBot::ReadCells(const nlohmann::json& stat
     std::vector<Cell> cells;
     if (!state.contains("cells")) return cells;
     for (const auto& j : state["cells"])
-        cells.push_back({j["c"], j["r"], j["busy"], j["disabled"], {j["x"].get<float>(), j["y"].get<float>()}});
+        cells.push_back(
+            {j["c"], j["r"], j["busy"], j["disabled"], {j["x"].get<float>(), j["y"].get<float>()}});
     return cells;
 }
 
@@ -87,8 +87,9 @@ std::vector<AutoplayBot::Piece> AutoplayBot::ReadTray(const nlohmann::json& stat
     return tray;
 }
 
-std::optional<AutoplayBot::Move> AutoplayBot::BestMove(const std::vector<Cell>& cells, const std::vector<Piece>& tray,
-                                                      const Failures& failed) {
+std::optional<AutoplayBot::Move> AutoplayBot::BestMove(const std::vector<Cell>& cells,
+                                                       const std::vector<Piece>& tray,
+                                                       const Failures& failed) {
     const CellIndex index = IndexCells(cells);
     const auto lines = Lines(cells, index);
     std::optional<Move> best;
@@ -106,8 +107,10 @@ std::optional<AutoplayBot::Move> AutoplayBot::BestMove(const std::vector<Cell>& 
             for (const auto& line : lines) {
                 int filled = 0;
                 for (int i : line) filled += busy[i];
-                if (filled == static_cast<int>(line.size())) ++cleared;
-                else progress += std::pow(static_cast<double>(filled) / line.size(), 3);
+                if (filled == static_cast<int>(line.size()))
+                    ++cleared;
+                else
+                    progress += std::pow(static_cast<double>(filled) / line.size(), 3);
             }
             // Prefer snug placements: neighbours of the new tiles that are already taken or off the board.
             double snug = 0;
@@ -166,7 +169,8 @@ void AutoplayBot::CheckLastDrop(const std::vector<Piece>& tray) {
     if (!pendingDrop_) return;
     const auto [id, landing] = *pendingDrop_;
     pendingDrop_.reset();
-    const bool stillThere = std::any_of(tray.begin(), tray.end(), [id = id](const Piece& p) { return p.id == id; });
+    const bool stillThere =
+        std::any_of(tray.begin(), tray.end(), [id = id](const Piece& p) { return p.id == id; });
     if (id >= 0 && stillThere)
         failed_.insert({id, landing});  // let go and sent back: not this way again
     else
@@ -174,10 +178,6 @@ void AutoplayBot::CheckLastDrop(const std::vector<Piece>& tray) {
 }
 
 std::optional<bool> AutoplayBot::DriveServerScreens(Game& game) {
-#ifdef __EMSCRIPTEN__
-    (void)game;
-    return std::nullopt;
-#else
     auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&TournamentPlatform::Current());
     if (!remote) return std::nullopt;
     using Screen = RemoteTournamentPlatform::Screen;
@@ -252,7 +252,6 @@ std::optional<bool> AutoplayBot::DriveServerScreens(Game& game) {
             return true;
     }
     return true;
-#endif
 }
 
 bool AutoplayBot::Tick(Game& game) {
@@ -286,7 +285,8 @@ bool AutoplayBot::Tick(Game& game) {
     const double fps = game.GetOptions().fps;
     if (givingUp_) {
         // A tournament match asks to confirm the end.
-        PressButton(state, "pause_end_confirm") || PressButton(state, "pause_end") || PressButton(state, "pause");
+        PressButton(state, "pause_end_confirm") || PressButton(state, "pause_end") ||
+            PressButton(state, "pause");
         return true;
     }
     if (PressButton(state, "tutorial_close") || PressButton(state, "pause_continue")) return true;

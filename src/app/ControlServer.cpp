@@ -23,14 +23,16 @@ json Fail(Game& game, const std::string& error) {
 
 // The key names a keyboard gives the game (lower case, as the window's event pump names them).
 bool IsKnownKey(const std::string& key) {
-    static const char* const named[] = {"escape", "space",  "return", "backspace", "tab",      "left",
-                                        "right",  "up",     "down",   "delete",    "insert",   "home",
-                                        "end",    "pageup", "pagedown", "left shift", "right shift",
-                                        "left ctrl", "right ctrl", "left alt", "right alt", "capslock"};
+    static const char* const named[] = {"escape",     "space",       "return",    "backspace",  "tab",
+                                        "left",       "right",       "up",        "down",       "delete",
+                                        "insert",     "home",        "end",       "pageup",     "pagedown",
+                                        "left shift", "right shift", "left ctrl", "right ctrl", "left alt",
+                                        "right alt",  "capslock"};
     std::string k = key;
     for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (k.size() == 1) return std::isgraph(static_cast<unsigned char>(k[0])) != 0;  // letters, digits, signs
-    if (k.size() <= 3 && k[0] == 'f' && std::all_of(k.begin() + 1, k.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (k.size() <= 3 && k[0] == 'f' &&
+        std::all_of(k.begin() + 1, k.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const int n = std::stoi(k.substr(1));
         return n >= 1 && n <= 24;
     }
@@ -42,7 +44,8 @@ std::string Excerpt(const std::string& text) {
     constexpr size_t Max = 40;
     if (text.size() <= Max) return text;
     size_t cut = Max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // whole UTF-8 characters
     return text.substr(0, cut) + "...";
 }
 
@@ -64,6 +67,20 @@ std::optional<InputAction> ReadAction(const json& cmd, bool allowMove) {
 }
 }  // namespace
 
+ControlServer::ControlServer(Game& game) : game_(game) {
+    if (game_.GetOptions().autoplay)
+        bot_.emplace(AutoplayBot::ForRun(game_.GetOptions().autoplaySeed, game_.Seed()));
+}
+
+void ControlServer::Step(int64_t frames) {
+    if (!bot_) return game_.StepFrames(frames);
+    for (int64_t i = 0; i < frames && !game_.Finished() && !Game::StopSignal(); ++i) {
+        // Once the bot is done the frames go on without it: the client decides when the session ends.
+        if (!botDone_ && !bot_->Tick(game_)) botDone_ = true;
+        game_.StepOnce();
+    }
+}
+
 json ControlServer::Handle(const std::string& line, bool& quit) {
     json cmd = json::parse(line, nullptr, false);
     if (cmd.is_discarded() || !cmd.is_object()) return Fail(game_, "malformed command: not a JSON object");
@@ -74,13 +91,13 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
 
     if (c == "step") {
         double frames = 1;
-        if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 || frames > double(Options::MaxFrames) ||
-                                       frames != std::floor(frames)))
+        if (cmd.contains("frames") && (!ReadNumber(cmd, "frames", frames) || frames < 0 ||
+                                       frames > double(Options::MaxFrames) || frames != std::floor(frames)))
             return Fail(game_, "\"frames\" must be a whole number from 0 to 10000000");
         // What the frames themselves allocate (game, libraries and SDL), apart from the protocol's own work.
         HeapCounter::Watch(true);
         const HeapCalls before = HeapCounter::SoFar();
-        game_.StepFrames(static_cast<int64_t>(frames));
+        Step(static_cast<int64_t>(frames));
         const HeapCalls calls = HeapCounter::SoFar() - before;
         HeapCounter::Watch(false);
         frameHeapCalls_ += calls;
@@ -96,7 +113,8 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
         auto action = ReadAction(cmd, true);
         double x = 0, y = 0;
         if (!action) return Fail(game_, "\"action\" must be down, move or up");
-        if (!ReadNumber(cmd, "x", x) || !ReadNumber(cmd, "y", y)) return Fail(game_, "\"x\" and \"y\" must be numbers");
+        if (!ReadNumber(cmd, "x", x) || !ReadNumber(cmd, "y", y))
+            return Fail(game_, "\"x\" and \"y\" must be numbers");
         // Checked as doubles: a float would turn 1e39 into infinity before the check.
         const double w = Game::ReferenceWidth, h = Game::ReferenceHeight;
         if (x < -w || x > 2 * w || y < -h || y > 2 * h ||
@@ -128,6 +146,7 @@ json ControlServer::Handle(const std::string& line, bool& quit) {
     } else if (c == "state") {
         json state = game_.State();
         state["ok"] = true;
+        if (bot_) state["autoplay"] = {{"done", botDone_}};
         // Heap calls made inside the frames stepped so far (null where they are not counted).
         state["heapCalls"] = HeapCounter::Available() ? json(frameHeapCalls_.all) : json();
         state["sdlHeapCalls"] = HeapCounter::Available() ? json(frameHeapCalls_.sdl) : json();

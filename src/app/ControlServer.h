@@ -6,8 +6,11 @@
 #include <ostream>
 #include <string>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
+#include "app/AutoplayBot.h"
 #include "platform/core/HeapCounter.h"
 
 namespace tess {
@@ -18,6 +21,8 @@ class Game;
 // answer has "ok" and "frame"; a malformed or unknown command gets "ok": false with an "error" and
 // changes nothing. Where the process counts its heap calls, a "step" answer has "heapCalls" and
 // "sdlHeapCalls" (of those, SDL's) made inside the frames it ran, and "state" the totals of every step.
+// With --autoplay the bot makes one decision before each stepped frame, as in a headless run, so a
+// client can watch a whole bot-played match frame by frame ("state" then has "autoplay": {"done"}).
 class ControlServer {
 public:
     // The longest command line served; a longer one is answered "ok": false unread (commands are short).
@@ -25,7 +30,7 @@ public:
     // The most text one "text" command types.
     static constexpr size_t MaxTextBytes = 256;
 
-    explicit ControlServer(Game& game) : game_(game) {}
+    explicit ControlServer(Game& game);
 
     // Serves until "quit" or the end of the input; returns the process exit code.
     int Serve(std::istream& in, std::ostream& out);
@@ -33,8 +38,12 @@ public:
     nlohmann::json Handle(const std::string& line, bool& quit);
 
 private:
+    void Step(int64_t frames);
+
     Game& game_;
     HeapCalls frameHeapCalls_;
+    std::optional<AutoplayBot> bot_;
+    bool botDone_ = false;
 };
 
 }  // namespace tess

@@ -1,18 +1,18 @@
 #include "app/Game.h"
 
+#include <fcntl.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
-#include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -26,7 +26,6 @@
 #include "app/VerifierProcess.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/CurlHttpClient.h"
-#include "platform/remote/RemoteTournamentPlatform.h"
 #endif
 #include "art/ArtCache.h"
 #include "board/Board.h"
@@ -50,6 +49,7 @@
 #include "platform/io/SqlitePreferencesStore.h"
 #include "platform/io/SystemBrowser.h"
 #include "platform/io/WebRequest.h"
+#include "platform/remote/RemoteTournamentPlatform.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PngFile.h"
@@ -71,9 +71,7 @@
 #include "replay/LogLimits.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LocalPlatformView.h"
-#ifndef __EMSCRIPTEN__
 #include "scenes/RemotePlatformView.h"
-#endif
 #include "score/ScoreView.h"
 #include "screen/MessageBox.h"
 #include "screen/PausePanel.h"
@@ -118,7 +116,9 @@ void Game::InstallStopSignals() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int Game::StopSignal() { return stopSignal; }
+int Game::StopSignal() {
+    return stopSignal;
+}
 
 namespace {
 
@@ -127,7 +127,9 @@ namespace {
 void CheckOutputs(const Options& o) {
     auto openable = [](const std::string& path, const char* what) {
         std::ofstream probe(path, std::ios::app);
-        if (!probe) throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+        if (!probe)
+            throw std::runtime_error(std::string("cannot write ") + what + " " + path + ": " +
+                                     std::strerror(errno));
     };
     if (o.record) openable(*o.record, "the input log");
     if (o.trace) openable(*o.trace, "the trace");
@@ -137,7 +139,8 @@ void CheckOutputs(const Options& o) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(file, ec);
         if ((exists && ::access(file.c_str(), W_OK) != 0) || (!exists && ::access(folder.c_str(), W_OK) != 0))
-            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot write the screenshot " + *o.screenshot + ": " +
+                                     std::strerror(errno));
     }
 }
 
@@ -247,8 +250,10 @@ void Game::SetUpServices() {
         // the tournament keeps its records in memory.
         auto prefs = std::make_unique<MemoryPreferencesStore>();
         for (const auto& [key, value] : replay_->GetHeader().prefs) {
-            if (value.is_number_integer()) prefs->SetInt(key, value.get<int>());
-            else if (value.is_number()) prefs->SetFloat(key, value.get<float>());
+            if (value.is_number_integer())
+                prefs->SetInt(key, value.get<int>());
+            else if (value.is_number())
+                prefs->SetFloat(key, value.get<float>());
         }
         PreferencesStore::Install(std::move(prefs));
         // The recorded rules, not today's file; an old log without them played the built-in ones.
@@ -258,8 +263,8 @@ void Game::SetUpServices() {
         AnalyticsService::Install(std::make_unique<LocalAnalyticsService>(std::make_shared<EventLog>()));
         DeviceInfo::Install(nullptr);
     } else {
-        dataDir = DataFolder::Resolve(options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir)
-                                                       : std::nullopt);
+        dataDir = DataFolder::Resolve(
+            options_.dataDir ? std::optional<std::filesystem::path>(*options_.dataDir) : std::nullopt);
         PreferencesStore::Install(SqlitePreferencesStore::Open(DataFolder::PreferencesFile(dataDir)));
         auto events = std::make_shared<EventLog>(dataDir / EventLog::FileName);
         SocialSdk::Install(std::make_unique<LocalSocialSdk>(events));
@@ -281,14 +286,17 @@ void Game::SetUpServices() {
         header.rules = rulesFile ? RulesFile::Load(*rulesFile) : RulesFile::Defaults();
         if (rulesFile && !replay_ && !options_.dev) rulesFile = SnapshotRules(*header.rules);
         // Development matches have no platform to hand them rules: they play the given ones directly.
-        header.devRules = options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
-                                                   : options_.rules.has_value());
+        header.devRules =
+            options_.dev && (replay_ ? replay_->GetHeader().devRules && replay_->GetHeader().rules
+                                     : options_.rules.has_value());
         if (header.devRules) GameParam::InitWith(*header.rules);
         PreferencesStore& prefs = PreferencesStore::Current();
         for (const auto& [key, type] : InputLog::TrackedPreferences()) {
             if (!prefs.HasKey(key)) continue;
-            if (type == 'i') header.prefs[key] = prefs.GetInt(key);
-            else header.prefs[key] = prefs.GetFloat(key);
+            if (type == 'i')
+                header.prefs[key] = prefs.GetInt(key);
+            else
+                header.prefs[key] = prefs.GetFloat(key);
         }
         if (options_.record) {
             recording_ = std::make_unique<InputLog>();
@@ -341,10 +349,13 @@ void Game::SetUpServices() {
 }
 
 void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
-#ifdef __EMSCRIPTEN__
-    (void)dataDir;
-    throw std::runtime_error("--server is not available in the page");
-#else
+    std::unique_ptr<HttpClient> client;
+    if (options_.httpClient) client = options_.httpClient();
+#ifndef __EMSCRIPTEN__
+    else
+        client = std::make_unique<CurlHttpClient>();
+#endif
+    if (!client) throw std::runtime_error("no way to reach the server " + *options_.server);
     RemoteTournamentOptions remote;
     remote.serverUrl = *options_.server;
     while (!remote.serverUrl.empty() && remote.serverUrl.back() == '/') remote.serverUrl.pop_back();
@@ -356,19 +367,34 @@ void Game::SetUpRemotePlatform(const std::filesystem::path& dataDir) {
         // The seed line as a local match's: a replay draws the match's pieces from it.
         const std::optional<int64_t> named =
             ++matchesBegun_ == 1 ? std::nullopt : std::optional<int64_t>(matchesBegun_);
-        if (recording_) recording_->RecordMatchSeed(ticket.seed, named);
+        if (recording_) {
+            // The file replays and verifies on its own as the submitted log does: the ticket's match and
+            // rules.
+            InputLog::Header header = recording_->GetHeader();
+            header.matchId = ticket.matchId;
+            if (auto rules = TicketRules()) header.rules = std::move(rules);
+            recording_->ReplaceHeader(header);
+            recording_->RecordMatchSeed(ticket.seed, named);
+        }
         if (session_) session_->RecordMatchSeed(ticket.seed, named);
         CurrentInput().PushKey(InputAction::Down, TicketKey);
         CurrentInput().PushKey(InputAction::Up, TicketKey);
     };
     remote.matchLog = [this] { return TicketLog(); };
-    auto platform =
-        std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::make_unique<CurlHttpClient>());
+    auto platform = std::make_unique<RemoteTournamentPlatform>(std::move(remote), std::move(client));
     auto view = std::make_unique<RemotePlatformView>(*engine_, *platform);
     remoteView_ = view.get();
     platform->SetScreens(std::move(view));
     TournamentPlatform::Install(std::move(platform));
-#endif
+}
+
+std::optional<TournamentPlatform::Rules> Game::TicketRules() const {
+    try {
+        return RulesFile::FromJson(ticketRules_, "the ticket's rules");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("the ticket's rules are not a game's rules: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::string Game::TicketLog() const {
@@ -379,15 +405,13 @@ std::string Game::TicketLog() const {
     if (!header.is_object()) return log;
     // As --match-id and --rules put them there for a local run of the same ticket.
     header["matchId"] = *ticketMatch_;
-    try {
-        header["rules"] = RulesFile::FromJson(ticketRules_, "the ticket's rules");
-    } catch (const std::exception& e) {
-        Log::Error(std::string("the ticket's rules are not a game's rules: ") + e.what());
-    }
+    if (auto rules = TicketRules()) header["rules"] = *rules;
     return header.dump() + (end == std::string::npos ? std::string() : log.substr(end));
 }
 
-void Game::RegisterScenes() { GameScenes::Register(*engine_); }
+void Game::RegisterScenes() {
+    GameScenes::Register(*engine_);
+}
 
 void Game::RegisterStateSections() {
     report_.Add("match", [](nlohmann::json& s) {
@@ -414,9 +438,14 @@ void Game::RegisterStateSections() {
         nlohmann::json cells = nlohmann::json::array();
         for (SpotView* spot : board->spots) {
             auto [x, y] = reference(spot->transform().Position());
-            cells.push_back({{"c", int(spot->position.x)}, {"r", int(spot->position.y)}, {"busy", spot->isBusy},
-                             {"disabled", spot->isDisabled}, {"x", x}, {"y", y},
-                             {"highlight", spot->IsHighlighted()}, {"preview", spot->canBeCollected}});
+            cells.push_back({{"c", int(spot->position.x)},
+                             {"r", int(spot->position.y)},
+                             {"busy", spot->isBusy},
+                             {"disabled", spot->isDisabled},
+                             {"x", x},
+                             {"y", y},
+                             {"highlight", spot->IsHighlighted()},
+                             {"preview", spot->canBeCollected}});
         }
         s["cells"] = std::move(cells);
         nlohmann::json tray = nlohmann::json::array();
@@ -432,10 +461,14 @@ void Game::RegisterStateSections() {
                                      {"offset2", {int(tile->offset2.x), int(tile->offset2.y)}}});
                     color = std::to_string(tile->colorIndex);
                 }
-                tray.push_back({{"id", piece->pieceId}, {"anchor", piece->spotIndex}, {"x", x}, {"y", y},
+                tray.push_back({{"id", piece->pieceId},
+                                {"anchor", piece->spotIndex},
+                                {"x", x},
+                                {"y", y},
                                 {"dragged", piece->IsActive()},
                                 {"color", piece->items.empty() ? -1 : piece->items.front()->colorIndex},
-                                {"shape", piece->configIndex}, {"tiles", std::move(tiles)}});
+                                {"shape", piece->configIndex},
+                                {"tiles", std::move(tiles)}});
             }
         s["tray"] = std::move(tray);
     });
@@ -457,7 +490,6 @@ void Game::RegisterStateSections() {
     });
     report_.Add("platform", [this](nlohmann::json& s) {
         TournamentPlatform& platform = TournamentPlatform::Current();
-#ifndef __EMSCRIPTEN__
         if (auto* remote = dynamic_cast<RemoteTournamentPlatform*>(&platform)) {
             s["platform"] = remote->ControlState();
             s["platform"]["matchInProgress"] = platform.MatchInProgress();
@@ -465,16 +497,17 @@ void Game::RegisterStateSections() {
             if (remoteView_) s["platform"]["fields"] = remoteView_->ControlState()["fields"];
             return;
         }
-#else
-        (void)this;
-#endif
         std::string screen = "none";
-        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform)) screen = std::string(local->Screen());
-        s["platform"] = {{"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
+        if (auto* local = dynamic_cast<LocalTournamentPlatform*>(&platform))
+            screen = std::string(local->Screen());
+        s["platform"] = {
+            {"kind", platform.Kind()}, {"screen", screen}, {"matchInProgress", platform.MatchInProgress()}};
     });
 }
 
-Input& Game::CurrentInput() { return events_->input(); }
+Input& Game::CurrentInput() {
+    return events_->input();
+}
 
 namespace {
 // Input logs keep pointer and touch positions in reference pixels, so a run recorded in a window (or a
@@ -521,7 +554,8 @@ void Game::StepOnce(bool draw) {
     if (observer_)
         observer_->AfterFrame(engine_->FrameCount(), CurrentInput().FrameEvents(), multiTouch, *events_);
     if (recording_ || session_) {
-        const std::vector<InputEvent>& events = InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
+        const std::vector<InputEvent>& events =
+            InReferencePixels(CurrentInput(), CurrentInput().FrameEvents(), loggedEvents_);
         if (recording_) recording_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
         if (session_) session_->RecordFrame(engine_->FrameCount(), events, pendingApp_);
     }
@@ -539,13 +573,15 @@ void Game::StepOnce(bool draw) {
 std::string Game::SessionLog() const {
     if (!session_) return {};
     // Asked for in the middle of a frame (a submission), the log must hold that frame's input too.
-    if (!inStep_) return session_->Snapshot(engine_->FrameCount(),
-                                            InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
+    if (!inStep_)
+        return session_->Snapshot(engine_->FrameCount(),
+                                  InputLog::FrameLine(engine_->FrameCount() + 1, {}, pendingApp_));
     std::vector<InputEvent> events;
-    return session_->Snapshot(engine_->FrameCount(),
-                              InputLog::FrameLine(engine_->FrameCount(),
-                                                  InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
-                                                  pendingApp_));
+    return session_->Snapshot(
+        engine_->FrameCount(),
+        InputLog::FrameLine(engine_->FrameCount(),
+                            InReferencePixels(events_->input(), events_->input().FrameEvents(), events),
+                            pendingApp_));
 }
 
 void Game::SetApplicationPaused(bool paused) {
@@ -600,7 +636,9 @@ bool Game::FrameInputFull() {
     return CurrentInput().PendingCount() >= LogLimits::MaxEventsPerFrame;
 }
 
-nlohmann::json Game::State() { return report_.Build(*engine_); }
+nlohmann::json Game::State() {
+    return report_.Build(*engine_);
+}
 
 bool Game::Screenshot(const std::string& path) {
     OffscreenRenderer offscreen(ReferenceWidth, ReferenceHeight);

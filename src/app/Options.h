@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/net/HttpClient.h"
 #include "replay/LogLimits.h"
 
 namespace tess {
@@ -44,7 +47,7 @@ struct Options {
     std::optional<int> expectScore;
     bool audit = false;
     bool checkInvariants = false;
-    std::optional<uint64_t> fuzz;       // one fuzzing session from this seed
+    std::optional<uint64_t> fuzz;  // one fuzzing session from this seed
     int fuzzMatches = 2;
     int fuzzCount = 1;
     // This program, to replay a submitted match in a process of its own; empty: not replayed.
@@ -54,6 +57,8 @@ struct Options {
     // the tournament an autoplayed run joins (the first open one when not given).
     std::optional<std::string> server;
     std::optional<int64_t> tournament;
+    // Makes the server's HTTP client; empty: libcurl's (the browser page passes its fetch's).
+    std::function<std::unique_ptr<HttpClient>()> httpClient;
     // A headless run keeps game time at or behind the wall clock (a server refuses a match played faster).
     bool realtime = false;
     // A window run prints "first-frame <CLOCK_MONOTONIC ns>" once its first frame is presented.

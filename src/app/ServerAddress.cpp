@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
 
 #ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
@@ -22,6 +24,67 @@ bool ServerAddress::IsLoopback(const std::string& given) {
     in6_addr v6{};
     if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
     return false;
+}
+
+namespace {
+
+struct Origin {
+    std::string scheme, host, origin;
+};
+
+// scheme://host[:port] with at most a "/" after it, as a browser writes its origin (the default port
+// left out, scheme and host in lower case); nothing for anything else.
+std::optional<Origin> ParseOrigin(const std::string& url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string::npos) return std::nullopt;
+    Origin o;
+    o.scheme = url.substr(0, sep);
+    std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (o.scheme != "http" && o.scheme != "https") return std::nullopt;
+    std::string rest = url.substr(sep + 3);
+    const size_t end = rest.find_first_of("/?#");
+    if (end != std::string::npos && rest.substr(end) != "/") return std::nullopt;
+    std::string authority = rest.substr(0, end);
+    if (authority.empty() || authority.find_first_of("@\\ \t%") != std::string::npos) return std::nullopt;
+    std::transform(authority.begin(), authority.end(), authority.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    std::string port;
+    const size_t bracket = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+        port = authority.substr(colon + 1);
+        o.host = authority.substr(0, colon);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long n = std::stol(port);
+        if (n < 1 || n > 65535) return std::nullopt;
+        port = std::to_string(n);
+        if ((o.scheme == "http" && n == 80) || (o.scheme == "https" && n == 443)) port.clear();
+    } else {
+        o.host = authority;
+    }
+    if (o.host.empty() || (o.host.front() == '[') != (o.host.back() == ']')) return std::nullopt;
+    o.origin = o.scheme + "://" + o.host + (port.empty() ? "" : ":" + port);
+    return o;
+}
+
+}  // namespace
+
+std::string ServerAddress::ForPage(const std::string& pageOrigin, const std::string& given,
+                                   std::string& why) {
+    const auto server = ParseOrigin(given);
+    if (!server) {
+        why = "not a server's address (https://host[:port], nothing after it)";
+        return {};
+    }
+    const auto page = ParseOrigin(pageOrigin);
+    if ((page && server->origin == page->origin) || IsLoopback(server->host)) return server->origin;
+    if (page && page->scheme == "https" && server->scheme == "https") return server->origin;
+    why = page && page->scheme == "https"
+              ? "an https page sends the player's token over https only"
+              : "a page served over plain http plays only on its own server or on this machine's";
+    return {};
 }
 
 #ifdef __EMSCRIPTEN__

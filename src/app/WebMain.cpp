@@ -19,10 +19,12 @@
 #include "app/FramePacer.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/ServerAddress.h"
 #include "app/WindowRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 #include "platform/web/BrowserPage.h"
+#include "platform/web/FetchHttpClient.h"
 #include "replay/InputLog.h"
 
 namespace {
@@ -56,11 +58,34 @@ tess::FramePacer::Clock::time_point PageTime(double seconds) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
+// The page plays on the server its `server` parameter names (when the page may talk to it), or on the
+// tessaroo-server it came from; otherwise on the local tournament, as a desktop without --server.
+void ChooseServer(tess::Options& options) {
+    if (options.dev) return;
+    const std::string given = tess::BrowserPage::ServerParameter();
+    const std::string origin = tess::BrowserPage::Origin();
+    if (!given.empty()) {
+        std::string why;
+        const std::string server = tess::ServerAddress::ForPage(origin, given, why);
+        if (server.empty()) {
+            std::fprintf(stderr, "tessaroo: the server address %s is not used: %s\n", given.c_str(),
+                         why.c_str());
+            return;
+        }
+        options.server = server;
+    } else if (tess::BrowserPage::ServedByServer()) {
+        options.server = origin;
+    }
+    if (options.server) options.httpClient = [] { return std::make_unique<tess::FetchHttpClient>(); };
+}
+
 void Frame(double now) {
     Page& page = ThePage();
     if (!page.game) {
-        // Nothing may open the data folder's files before the stored ones are back.
-        if (!tess::BrowserPage::DataFolderReady()) return;
+        // Nothing may open the data folder's files before the stored ones are back, and the tournament
+        // is the server's or the local one from the first frame on.
+        if (!tess::BrowserPage::DataFolderReady() || !tess::BrowserPage::ServerChosen()) return;
+        ChooseServer(page.options);
         try {
             page.game = std::make_unique<tess::Game>(page.options);
             page.game->GetEngine().LoadSceneNow(0);
@@ -92,8 +117,10 @@ void Frame(double now) {
     if (due > 0) {
         constexpr size_t kKept = 600;
         const double ms = emscripten_get_now() - start;
-        if (page.workMs.size() < kKept) page.workMs.push_back(ms);
-        else page.workMs[page.workNext] = ms;
+        if (page.workMs.size() < kKept)
+            page.workMs.push_back(ms);
+        else
+            page.workMs[page.workNext] = ms;
         page.workNext = (page.workNext + 1) % kKept;
     }
 }
@@ -144,7 +171,8 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_input_log() {
         std::ostringstream text;
         text << in.rdbuf();
         page.answer = text.str();
-        if (!page.answer.empty()) page.answer += tess::InputLog::EndLine(page.game->GetEngine().FrameCount()) + "\n";
+        if (!page.answer.empty())
+            page.answer += tess::InputLog::EndLine(page.game->GetEngine().FrameCount()) + "\n";
     }
     return page.answer.c_str();
 }
@@ -186,5 +214,6 @@ int main(int argc, char** argv) {
     page.options.record = kInputLog;
     tess::Trace::Capture(true);
     tess::BrowserPage::MountDataFolder(kDataFolder);
+    tess::BrowserPage::ChooseServer();
     tess::BrowserPage::RunFrames(&Frame);
 }

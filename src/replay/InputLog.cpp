@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/sdk/RulesFile.h"
 #include "replay/BoundedLines.h"
@@ -18,9 +20,12 @@ namespace tess {
 namespace {
 const char* ActionName(InputAction a) {
     switch (a) {
-        case InputAction::Down: return "down";
-        case InputAction::Up: return "up";
-        case InputAction::Move: return "move";
+        case InputAction::Down:
+            return "down";
+        case InputAction::Up:
+            return "up";
+        case InputAction::Move:
+            return "move";
     }
     return "move";
 }
@@ -35,7 +40,7 @@ std::optional<InputAction> ActionFrom(const std::string& s) {
 const std::vector<std::pair<std::string, char>>& InputLog::TrackedPreferences() {
     // i: int, f: float.
     static const std::vector<std::pair<std::string, char>> keys = {
-        {"HighScore", 'i'},   {"IsFirstLaunch", 'i'}, {"ShouldShowTutorialOnStart", 'i'},
+        {"HighScore", 'i'},     {"IsFirstLaunch", 'i'}, {"ShouldShowTutorialOnStart", 'i'},
         {"IsSoundsMuted", 'i'}, {"IsMusicMuted", 'i'},  {"SoundVolume", 'f'},
         {"MusicVolume", 'f'}};
     return keys;
@@ -48,9 +53,15 @@ nlohmann::json InputLog::ToJson(const InputEvent& e) {
             j = {{"k", "p"}, {"a", ActionName(e.action)}, {"x", e.position.x}, {"y", e.position.y}};
             break;
         case InputEvent::Kind::Touch:
-            j = {{"k", "t"}, {"a", ActionName(e.action)}, {"id", e.fingerId}, {"x", e.position.x}, {"y", e.position.y}};
+            j = {{"k", "t"},
+                 {"a", ActionName(e.action)},
+                 {"id", e.fingerId},
+                 {"x", e.position.x},
+                 {"y", e.position.y}};
             break;
-        case InputEvent::Kind::Key: j = {{"k", "k"}, {"a", ActionName(e.action)}, {"key", e.key}}; break;
+        case InputEvent::Kind::Key:
+            j = {{"k", "k"}, {"a", ActionName(e.action)}, {"key", e.key}};
+            break;
         case InputEvent::Kind::Gyro:
             j = {{"k", "g"}, {"q", {e.attitude.x, e.attitude.y, e.attitude.z, e.attitude.w}}};
             break;
@@ -107,7 +118,8 @@ std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j, std::strin
         e.action = *a;
         if (k == "t") {
             auto id = j.find("id");
-            if (id == j.end() || !id->is_number_integer() || id->get<int64_t>() < 0 || id->get<int64_t>() > INT32_MAX)
+            if (id == j.end() || !id->is_number_integer() || id->get<int64_t>() < 0 ||
+                id->get<int64_t>() > INT32_MAX)
                 return fail("field \"id\" must be a finger number");
             e.fingerId = static_cast<int>(id->get<int64_t>());
         }
@@ -140,8 +152,8 @@ std::optional<InputEvent> InputLog::FromJson(const nlohmann::json& j, std::strin
 
 namespace {
 nlohmann::json HeaderJson(const InputLog::Header& header) {
-    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1}, {"seed", header.seed},
-                        {"dev", header.dev},        {"fps", header.fps},  {"prefs", header.prefs}};
+    nlohmann::json h = {{"tessaroo", "input-log"}, {"version", 1},      {"seed", header.seed},
+                        {"dev", header.dev},       {"fps", header.fps}, {"prefs", header.prefs}};
     if (header.rules) h["rules"] = *header.rules;  // a flat object of strings, as the platform hands them
     if (header.devRules) h["devRules"] = true;
     if (header.game) h["game"] = *header.game;
@@ -150,7 +162,9 @@ nlohmann::json HeaderJson(const InputLog::Header& header) {
 }
 }  // namespace
 
-bool InputLog::Out() const { return inMemory_ || file_.is_open(); }
+bool InputLog::Out() const {
+    return inMemory_ || file_.is_open();
+}
 
 void InputLog::WriteLine(const std::string& line) {
     if (inMemory_) {
@@ -172,9 +186,54 @@ bool InputLog::OpenForWriting(const std::filesystem::path& file, const Header& h
         return false;
     }
     header_ = header;
+    path_ = file;
     line_.reserve(LineRoom);
     WriteLine(HeaderJson(header).dump());
     return true;
+}
+
+bool InputLog::ReplaceHeader(const Header& header) {
+    const std::string line = HeaderJson(header).dump();
+    if (inMemory_) {
+        const size_t end = memory_.find('\n');
+        memory_.replace(0, end, line);
+        header_ = header;
+        return true;
+    }
+    // A log that already lost a write stays as it is, so that its end still says so.
+    if (!file_.is_open() || !file_.flush()) return false;
+    std::string text;
+    {
+        std::ifstream in(path_, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) return false;
+    }
+    const size_t end = text.find('\n');
+    if (end == std::string::npos) return false;
+    std::filesystem::path fresh = path_;
+    fresh += ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << line << text.substr(end);
+        out.close();
+        if (out.fail()) {
+            std::error_code ec;
+            std::filesystem::remove(fresh, ec);
+            Log::Error("cannot rewrite the header of the input log " + path_.string());
+            return false;
+        }
+    }
+    file_.close();
+    std::error_code ec;
+    std::filesystem::rename(fresh, path_, ec);
+    // Writing goes on at the end of whichever file now has the name.
+    file_.open(path_, std::ios::out | std::ios::app);
+    if (ec) {
+        Log::Error("cannot rewrite the header of the input log " + path_.string() + ": " + ec.message());
+        return false;
+    }
+    header_ = header;
+    return file_.is_open();
 }
 
 void InputLog::OpenInMemory(const Header& header) {
@@ -298,13 +357,15 @@ void InputLog::AppendFrameLine(std::string& out, int64_t frame, const std::vecto
     out += '}';
 }
 
-std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+std::string InputLog::FrameLine(int64_t frame, const std::vector<InputEvent>& events,
+                                const std::vector<bool>& app) {
     std::string line;
     AppendFrameLine(line, frame, events, app);
     return line;
 }
 
-void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+void InputLog::RecordFrame(int64_t frame, const std::vector<InputEvent>& events,
+                           const std::vector<bool>& app) {
     if (!Out() || (events.empty() && app.empty())) return;
     line_.clear();
     AppendFrameLine(line_, frame, events, app);
@@ -332,7 +393,9 @@ void InputLog::Flush() {
     if (file_.is_open()) file_.flush();
 }
 
-std::string InputLog::EndLine(int64_t lastFrame) { return nlohmann::json{{"end", lastFrame}}.dump(); }
+std::string InputLog::EndLine(int64_t lastFrame) {
+    return nlohmann::json{{"end", lastFrame}}.dump();
+}
 
 std::string InputLog::Snapshot(int64_t lastFrame, const std::string& lastLine) const {
     if (!inMemory_) return {};
@@ -362,10 +425,11 @@ bool IsInt(const nlohmann::json& v) {
 
 int64_t FrameNumber(const nlohmann::json& line, const char* key, int64_t lowest) {
     auto v = line.find(key);
-    if (v == line.end() || !v->is_number_integer() || (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX)) ||
-        v->get<int64_t>() < lowest || v->get<int64_t>() > LogLimits::MaxFrames)
-        throw Refusal{"field \"" + std::string(key) + "\" must be a frame number from " + std::to_string(lowest) +
-                      " to " + std::to_string(LogLimits::MaxFrames)};
+    if (v == line.end() || !v->is_number_integer() ||
+        (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX)) || v->get<int64_t>() < lowest ||
+        v->get<int64_t>() > LogLimits::MaxFrames)
+        throw Refusal{"field \"" + std::string(key) + "\" must be a frame number from " +
+                      std::to_string(lowest) + " to " + std::to_string(LogLimits::MaxFrames)};
     return v->get<int64_t>();
 }
 
@@ -375,10 +439,12 @@ void ReadHeader(const nlohmann::json& j, InputLog::Header& h) {
     if (tag == j.end() || *tag != "input-log") throw Refusal{"not a Tessaroo input log"};
     if (version == j.end() || *version != 1) throw Refusal{"field \"version\" must be 1"};
     auto seed = j.find("seed");
-    if (seed == j.end() || !seed->is_number_unsigned()) throw Refusal{"bad header: field \"seed\" must be a whole number"};
+    if (seed == j.end() || !seed->is_number_unsigned())
+        throw Refusal{"bad header: field \"seed\" must be a whole number"};
     h.seed = seed->get<uint64_t>();
     auto dev = j.find("dev");
-    if (dev == j.end() || !dev->is_boolean()) throw Refusal{"bad header: field \"dev\" must be true or false"};
+    if (dev == j.end() || !dev->is_boolean())
+        throw Refusal{"bad header: field \"dev\" must be true or false"};
     h.dev = dev->get<bool>();
     auto fps = j.find("fps");
     if (fps == j.end() || !fps->is_number() || !(fps->get<double>() >= LogLimits::MinFps) ||
@@ -460,8 +526,10 @@ struct LineReader {
         const char* q = p;
         if (q < end && *q == '-') ++q;
         if (q >= end || !Digit(*q)) return false;
-        if (*q == '0') ++q;
-        else while (q < end && Digit(*q)) ++q;
+        if (*q == '0')
+            ++q;
+        else
+            while (q < end && Digit(*q)) ++q;
         bool whole = true;
         if (q < end && *q == '.') {
             ++q;
@@ -538,10 +606,14 @@ struct LineReader {
         return true;
     }
     bool Action(InputAction& a) {
-        if (Lit("\"move\"")) a = InputAction::Move;
-        else if (Lit("\"down\"")) a = InputAction::Down;
-        else if (Lit("\"up\"")) a = InputAction::Up;
-        else return false;
+        if (Lit("\"move\""))
+            a = InputAction::Move;
+        else if (Lit("\"down\""))
+            a = InputAction::Down;
+        else if (Lit("\"up\""))
+            a = InputAction::Up;
+        else
+            return false;
         return true;
     }
     // The same range FromJson allows.
@@ -587,19 +659,24 @@ struct LineReader {
             e.kind = InputEvent::Kind::Touch;
             e.fingerId = static_cast<int>(id);
         } else if (Lit(",\"k\":\"k\",\"key\":")) {
-            if (e.action == InputAction::Move || !PlainString(e.key) || !InputLog::IsKeyName(e.key) || !Lit("}"))
+            if (e.action == InputAction::Move || !PlainString(e.key) || !InputLog::IsKeyName(e.key) ||
+                !Lit("}"))
                 return false;
             e.kind = InputEvent::Kind::Key;
             return true;
         } else {
             return false;
         }
-        return Lit(",\"x\":") && Coordinate(e.position.x) && Lit(",\"y\":") && Coordinate(e.position.y) && Lit("}");
+        return Lit(",\"x\":") && Coordinate(e.position.x) && Lit(",\"y\":") && Coordinate(e.position.y) &&
+               Lit("}");
     }
     bool App(std::vector<bool>& app) {
-        if (Lit("\"pause\"")) app.push_back(true);
-        else if (Lit("\"resume\"")) app.push_back(false);
-        else return false;
+        if (Lit("\"pause\""))
+            app.push_back(true);
+        else if (Lit("\"resume\""))
+            app.push_back(false);
+        else
+            return false;
         return true;
     }
 };
@@ -629,7 +706,8 @@ bool InputLog::ReadFrameLine(std::string_view line, Frame& out) {
         } while (r.Lit(","));
         if (!r.Lit("],")) return false;
     }
-    return r.Lit("\"f\":") && r.Count(LogLimits::MaxFrames, out.frame) && out.frame >= 1 && r.Lit("}") && r.p == r.end;
+    return r.Lit("\"f\":") && r.Count(LogLimits::MaxFrames, out.frame) && out.frame >= 1 && r.Lit("}") &&
+           r.p == r.end;
 }
 
 std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::string& error) {
@@ -641,7 +719,8 @@ std::optional<InputLog> InputLog::Load(const std::filesystem::path& file, std::s
     return Parse(in, file.string(), error);
 }
 
-std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error, bool fast) {
+std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& name, std::string& error,
+                                        bool fast) {
     InputLog log;
     std::string line;
     int64_t number = 0;
@@ -650,9 +729,12 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
     auto trackHeld = [&held](const InputEvent& e) {
         if (e.kind != InputEvent::Kind::Key) return;
         auto it = std::find(held.begin(), held.end(), e.key);
-        if (e.action == InputAction::Up && it != held.end()) held.erase(it);
-        else if (e.action == InputAction::Down && it == held.end()) held.push_back(e.key);
-        if (held.size() > MaxHeldKeys) throw Refusal{"more than " + std::to_string(MaxHeldKeys) + " keys held at once"};
+        if (e.action == InputAction::Up && it != held.end())
+            held.erase(it);
+        else if (e.action == InputAction::Down && it == held.end())
+            held.push_back(e.key);
+        if (held.size() > MaxHeldKeys)
+            throw Refusal{"more than " + std::to_string(MaxHeldKeys) + " keys held at once"};
     };
     Frame frame;  // the fast reader's line, reused
     try {
@@ -666,7 +748,8 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             // Nearly every line is a frame in the writer's own form: read it directly. The checks left
             // are those that span lines, in the order the general reader makes them.
             if (fast && sawHeader && ReadFrameLine(line, frame)) {
-                if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+                if (!log.frames_.empty() && frame.frame <= log.frames_.back().frame)
+                    throw Refusal{"frames out of order"};
                 if (frame.events.size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
                 for (const InputEvent& e : frame.events) trackHeld(e);
                 log.Store(frame);
@@ -686,7 +769,8 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             }
             if (j.contains("seed") && !j.contains("f")) {
                 auto seed = j.find("seed");
-                if (!seed->is_number_unsigned()) throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
+                if (!seed->is_number_unsigned())
+                    throw Refusal{"bad match seed: field \"seed\" must be a whole number"};
                 int64_t matchNumber = 0;
                 if (auto n = j.find("match"); n != j.end()) {
                     if (!IsInt(*n) || n->get<int64_t>() < 1 || n->get<int64_t>() > MaxMatchNumber)
@@ -701,7 +785,8 @@ std::optional<InputLog> InputLog::Parse(std::istream& in, const std::string& nam
             if (!j.contains("f")) throw Refusal{"frame line without \"f\""};
             Frame f;
             f.frame = FrameNumber(j, "f", 1);
-            if (!log.frames_.empty() && f.frame <= log.frames_.back().frame) throw Refusal{"frames out of order"};
+            if (!log.frames_.empty() && f.frame <= log.frames_.back().frame)
+                throw Refusal{"frames out of order"};
             if (auto events = j.find("e"); events != j.end()) {
                 if (!events->is_array()) throw Refusal{"field \"e\" must be a list"};
                 if (events->size() > LogLimits::MaxEventsPerFrame) throw TooManyEvents();
@@ -749,8 +834,11 @@ void InputLog::Store(const Frame& f) {
     for (const InputEvent& e : f.events) {
         StoredEvent s{e.kind, e.action, 0, e.position.x, e.position.y};
         switch (e.kind) {
-            case InputEvent::Kind::Pointer: break;
-            case InputEvent::Kind::Touch: s.data = e.fingerId; break;
+            case InputEvent::Kind::Pointer:
+                break;
+            case InputEvent::Kind::Touch:
+                s.data = e.fingerId;
+                break;
             case InputEvent::Kind::Key:
                 s.data = static_cast<int32_t>(keys_.size());
                 keys_.push_back(e.key);
@@ -791,8 +879,10 @@ const InputLog::Frame* InputLog::FrameFor(int64_t frame) const {
         e.action = s.action;
         e.fingerId = s.kind == InputEvent::Kind::Touch ? s.data : 0;
         e.position = {s.x, s.y};
-        if (s.kind == InputEvent::Kind::Key) e.key = keys_[size_t(s.data)];
-        else e.key.clear();
+        if (s.kind == InputEvent::Kind::Key)
+            e.key = keys_[size_t(s.data)];
+        else
+            e.key.clear();
         e.attitude = s.kind == InputEvent::Kind::Gyro ? attitudes_[size_t(s.data)] : Quat{};
     }
     unpacked_.app.assign(app_.begin() + static_cast<std::ptrdiff_t>(it->firstApp),

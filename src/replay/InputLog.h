@@ -68,6 +68,10 @@ public:
     // number it was named by when that is not its place in the run (the n-th match of a run in a fresh
     // data folder is #n): {"match": N, "seed": S}.
     void RecordMatchSeed(uint64_t seed, std::optional<int64_t> number = std::nullopt);
+    // The header again, as it should have been at the start (a server's ticket names the match and its
+    // rules only once the run is under way). A file log is written anew beside itself and renamed over
+    // it, so a reader never sees half of either; false (the old header kept) when that fails.
+    bool ReplaceHeader(const Header& header);
     // False when a file log lost some of what was written to it (full disk, I/O error): it is not whole.
     bool Finish(int64_t lastFrame);
     // Pushes what a file log recorded so far to the file, so it can be read while the run goes on.
@@ -78,7 +82,8 @@ public:
     // not recorded yet) before its end; recording goes on.
     std::string Snapshot(int64_t lastFrame, const std::string& lastLine = {}) const;
     // The line RecordFrame writes; empty when there is nothing to record.
-    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app);
+    static std::string FrameLine(int64_t frame, const std::vector<InputEvent>& events,
+                                 const std::vector<bool>& app);
     // The same line appended to out (no heap call when out has the room).
     static void AppendFrameLine(std::string& out, int64_t frame, const std::vector<InputEvent>& events,
                                 const std::vector<bool>& app);
@@ -128,6 +133,7 @@ private:
     bool Out() const;
 
     Header header_;
+    std::filesystem::path path_;  // a file log's
     std::ofstream file_;
     std::string memory_;  // an in-memory log's text
     std::string line_;    // the frame line being written, reused
@@ -151,7 +157,7 @@ private:
     std::vector<bool> app_;
     std::vector<std::string> keys_;
     std::vector<Quat> attitudes_;
-    mutable Frame unpacked_;  // what FrameFor hands out
+    mutable Frame unpacked_;         // what FrameFor hands out
     mutable size_t nextStored_ = 0;  // where a replay asking frame after frame will look first
     std::vector<uint64_t> matchSeeds_;
     std::vector<int64_t> matchNumbers_;

@@ -49,6 +49,46 @@ TEST(ServerOptionsTest, AddressesThatMayCarryTheToken) {
             << c.url << ": " << ServerAddress::Check(c.url);
 }
 
+// The page's `server` parameter: its own origin, this machine's, or from an https page any https server.
+TEST(ServerOptionsTest, APageTalksToItsOwnOriginThisMachineOrOverHttps) {
+    struct Case {
+        const char* page;
+        const char* given;
+        const char* chosen;  // "" when refused
+    };
+    const Case cases[] = {
+        {"http://192.168.1.5:8090", "http://192.168.1.5:8090", "http://192.168.1.5:8090"},
+        {"http://192.168.1.5:8090", "HTTP://192.168.1.5:8090/", "http://192.168.1.5:8090"},
+        {"http://192.168.1.5:8090", "http://127.0.0.1:9000", "http://127.0.0.1:9000"},
+        {"http://192.168.1.5:8090", "http://localhost:9000", "http://localhost:9000"},
+        {"http://192.168.1.5:8090", "http://[::1]:9000", "http://[::1]:9000"},
+        {"http://192.168.1.5:8090", "https://play.example", ""},
+        {"http://192.168.1.5:8090", "http://192.168.1.6:8090", ""},
+        {"http://192.168.1.5:8090", "http://192.168.1.5:8091", ""},
+        {"https://play.example", "https://api.example:8443", "https://api.example:8443"},
+        {"https://play.example", "https://play.example:443", "https://play.example"},
+        {"https://play.example", "http://api.example", ""},
+        {"https://play.example", "http://127.0.0.1:8090", "http://127.0.0.1:8090"},
+        {"https://play.example", "https://api.example/v1", ""},
+        {"https://play.example", "https://api.example?x=1", ""},
+        {"https://play.example", "https://api.example#x", ""},
+        {"https://play.example", "https://user:pw@api.example", ""},
+        {"https://play.example", "https://127.0.0.1@evil.example", ""},
+        {"https://play.example", "javascript:alert(1)", ""},
+        {"https://play.example", "ftp://api.example", ""},
+        {"https://play.example", "https://api.example:0", ""},
+        {"https://play.example", "https://api.example:99999", ""},
+        {"https://play.example", "https://", ""},
+        {"https://play.example", "", ""},
+        {"https://play.example", "https://api%2eexample", ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(ServerAddress::ForPage(c.page, c.given, why), c.chosen) << c.page << " -> " << c.given;
+        EXPECT_EQ(why.empty(), std::string(c.chosen) != "") << c.given << ": " << why;
+    }
+}
+
 TEST(ServerOptionsTest, TheTicketAloneDecidesTheMatch) {
     const std::string server = "http://127.0.0.1:8090";
     struct Case {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,43 @@ namespace tess::test {
 namespace {
 
 using TempDir = TempFolder;
+
+// A server's ticket arrives while the run records: the header names its match and rules from then on,
+// in a file and in memory alike, and what was recorded before and after stays.
+TEST(InputLogTest, AReplacedHeaderKeepsEveryFrameBeforeAndAfterIt) {
+    TempDir dir;
+    const auto file = dir.Path() / "log.jsonl";
+    InputLog onFile, inMemory;
+    InputLog::Header h;
+    h.seed = 5;
+    ASSERT_TRUE(onFile.OpenForWriting(file, h));
+    inMemory.OpenInMemory(h);
+    const InputEvent down{InputEvent::Kind::Pointer, InputAction::Down, 0, {1, 2}, "", {}};
+    for (InputLog* log : {&onFile, &inMemory}) log->RecordFrame(3, {down}, {});
+    h.matchId = "m-42";
+    h.rules = TournamentPlatform::Rules{{"time", "10"}};
+    for (InputLog* log : {&onFile, &inMemory}) {
+        ASSERT_TRUE(log->ReplaceHeader(h));
+        log->RecordMatchSeed(77);
+        log->RecordFrame(8, {down}, {});
+    }
+    const std::string memoryText = inMemory.Snapshot(9);
+    ASSERT_TRUE(onFile.Finish(9));
+    std::ifstream in(file);
+    const std::string fileText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(fileText, memoryText);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+    std::string error;
+    auto log = InputLog::Load(file, error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->GetHeader().matchId, "m-42");
+    ASSERT_TRUE(log->GetHeader().rules);
+    EXPECT_EQ(log->GetHeader().rules->at("time"), "10");
+    EXPECT_EQ(log->MatchSeeds(), std::vector<uint64_t>{77});
+    ASSERT_NE(log->FrameFor(3), nullptr);
+    ASSERT_NE(log->FrameFor(8), nullptr);
+    EXPECT_EQ(log->LastFrame(), 9);
+}
 
 TEST(InputLogTest, RecordedEventsReadBackFrameByFrame) {
     TempDir dir;
@@ -309,7 +348,8 @@ namespace {
 
 // A frame line as nlohmann::json writes it: the form every log recorded so far has, which the
 // hand-written lines must match byte for byte.
-std::string JsonFrameLine(int64_t frame, const std::vector<InputEvent>& events, const std::vector<bool>& app) {
+std::string JsonFrameLine(int64_t frame, const std::vector<InputEvent>& events,
+                          const std::vector<bool>& app) {
     if (events.empty() && app.empty()) return {};
     nlohmann::json line = {{"f", frame}};
     if (!events.empty()) {
@@ -338,9 +378,11 @@ InputEvent Pointer(InputAction a, float x, float y) {
 
 TEST(InputLogTest, FrameLinesAreWrittenExactlyAsJsonWritesThem) {
     const float inf = std::numeric_limits<float>::infinity();
-    const float odd[] = {0.0f,   -0.0f,   1.0f,      540.0f,  374.625f, 0.1f,   1.0f / 3.0f, -2.5f,
-                         1e-7f,  1e-5f,   123456.8f, 1e15f,   1e16f,    1e30f,  -1e6f,       3.4e38f,
-                         1.4e-45f, std::numeric_limits<float>::quiet_NaN(), inf, -inf};
+    const float odd[] = {
+        0.0f,        -0.0f, 1.0f,  540.0f,  374.625f,  0.1f,
+        1.0f / 3.0f, -2.5f, 1e-7f, 1e-5f,   123456.8f, 1e15f,
+        1e16f,       1e30f, -1e6f, 3.4e38f, 1.4e-45f,  std::numeric_limits<float>::quiet_NaN(),
+        inf,         -inf};
     std::vector<std::vector<InputEvent>> frames;
     for (float v : odd) frames.push_back({Pointer(InputAction::Move, v, -v)});
     InputEvent touch = Pointer(InputAction::Down, 12.25f, 1900.0f);
@@ -376,8 +418,12 @@ TEST(InputLogTest, FrameLinesAreWrittenExactlyAsJsonWritesThem) {
 TEST(InputLogTest, AnInMemoryLogPastItsFirstChunkKeepsEveryLine) {
     InputLog log;
     log.OpenInMemory({});
-    std::string expected = nlohmann::json({{"dev", false}, {"fps", 60.0}, {"prefs", nlohmann::json::object()},
-                                           {"seed", 1}, {"tessaroo", "input-log"}, {"version", 1}})
+    std::string expected = nlohmann::json({{"dev", false},
+                                           {"fps", 60.0},
+                                           {"prefs", nlohmann::json::object()},
+                                           {"seed", 1},
+                                           {"tessaroo", "input-log"},
+                                           {"version", 1}})
                                .dump() +
                            "\n";
     const int64_t frames = 40000;  // well past the first chunk
@@ -417,9 +463,9 @@ std::string ReadBoth(const std::string& text, bool fast) {
         out << "f" << f->frame << " app";
         for (bool a : f->app) out << a;
         for (const InputEvent& e : f->events)
-            out << " [" << int(e.kind) << int(e.action) << " " << e.fingerId << " " << bits(e.position.x) << " "
-                << bits(e.position.y) << " " << e.key << " " << bits(e.attitude.x) << " " << bits(e.attitude.y) << " "
-                << bits(e.attitude.z) << " " << bits(e.attitude.w) << "]";
+            out << " [" << int(e.kind) << int(e.action) << " " << e.fingerId << " " << bits(e.position.x)
+                << " " << bits(e.position.y) << " " << e.key << " " << bits(e.attitude.x) << " "
+                << bits(e.attitude.y) << " " << bits(e.attitude.z) << " " << bits(e.attitude.w) << "]";
         out << "\n";
     }
     out << "end " << log->LastFrame();
@@ -509,11 +555,13 @@ TEST(InputLogTest, TheFastFrameReaderAgreesWithTheJsonReader) {
         {R"({"app":[],"f":2})", 0},
         {R"({"app":"stop","f":2})", 0},
         {R"({"app":["pause",3],"f":2})", 0},
-        {R"({"app":[)" + [] {
-             std::string list;
-             for (int i = 0; i < 65; ++i) list += i ? ",\"pause\"" : "\"pause\"";
-             return list;
-         }() + R"(],"f":2})",
+        {R"({"app":[)" +
+             [] {
+                 std::string list;
+                 for (int i = 0; i < 65; ++i) list += i ? ",\"pause\"" : "\"pause\"";
+                 return list;
+             }() +
+             R"(],"f":2})",
          0},
         {R"({"f":2,"app":"pause"})", 0},
         {R"({"seed":5})", 0},
@@ -552,10 +600,13 @@ TEST(InputLogTest, DecimalCoordinatesReadFastToTheSameBits) {
         }
         return s;
     };
-    const std::string fixed[] = {"0.1",     "-0.0",   "0.0000000000001", "999.999999999999", "0.30000000000000004",
-                                 "1079.5",  "1919.99", "123.456789012345", "-4.000000000000001", "3.1415926535897"};
+    const std::string fixed[] = {
+        "0.1",    "-0.0",    "0.0000000000001",  "999.999999999999",   "0.30000000000000004",
+        "1079.5", "1919.99", "123.456789012345", "-4.000000000000001", "3.1415926535897"};
     int64_t frame = 1;
-    for (const std::string& x : fixed) text += R"({"e":[{"a":"move","k":"p","x":)" + x + R"(,"y":1}],"f":)" + std::to_string(frame++) + "}\n";
+    for (const std::string& x : fixed)
+        text +=
+            R"({"e":[{"a":"move","k":"p","x":)" + x + R"(,"y":1}],"f":)" + std::to_string(frame++) + "}\n";
     for (int i = 0; i < 4000; ++i) {
         const std::string line = R"({"e":[{"a":"move","k":"p","x":)" + decimal(4) + R"(,"y":)" + decimal(4) +
                                  R"(},{"k":"g","q":[)" + decimal(3) + "," + decimal(3) + ",0," + decimal(1) +

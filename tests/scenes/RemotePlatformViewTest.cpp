@@ -40,8 +40,8 @@ class RemotePlatformViewTest : public EngineFixture {
 protected:
     void SetUp() override {
         events_ = std::make_unique<EventSystem>(engine);
-        if (signedIn) prefs.SetString("remote.token", "token-1");
-        prefs.SetString("remote.name", "Ann");
+        if (signedIn) prefs.SetString(RemoteTournamentPlatform::TokenKey("http://server.test"), "token-1");
+        prefs.SetString(RemoteTournamentPlatform::NameKey("http://server.test"), "Ann");
         Spawn<AndroidBackButton>("Back");
         auto fake = std::make_unique<FakeHttpClient>();
         client = fake.get();

@@ -1,12 +1,93 @@
 #include "platform/remote/LogPacking.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sodium.h>
 #include <zlib.h>
+#endif
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 namespace tess {
+
+namespace {
+
+uint32_t Crc32(std::string_view data) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void PutLittle(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) |
+                           uint8_t(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) out += Alphabet[(v >> s) & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const uint32_t v =
+            (uint32_t(uint8_t(bytes[i])) << 16) | (two ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0);
+        out += Alphabet[(v >> 18) & 63];
+        out += Alphabet[(v >> 12) & 63];
+        out += two ? Alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string LogPacking::PackStored(std::string_view log) {
+    // RFC 1952 header (no name, no time, unknown OS), deflate blocks of type 0, CRC-32 and length.
+    std::string gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    constexpr size_t Block = 65535;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(Block, log.size() - at);
+        const bool last = at + n == log.size();
+        gz += static_cast<char>(last ? 1 : 0);
+        PutLittle(gz, static_cast<uint32_t>(n), 2);
+        PutLittle(gz, static_cast<uint32_t>(~n & 0xFFFF), 2);
+        gz.append(log.substr(at, n));
+        at += n;
+    } while (at < log.size());
+    PutLittle(gz, Crc32(log), 4);
+    PutLittle(gz, static_cast<uint32_t>(log.size()), 4);
+    return Base64(gz);
+}
+
+#ifdef __EMSCRIPTEN__
+
+std::string LogPacking::Pack(std::string_view log) {
+    return PackStored(log);
+}
+
+std::optional<std::string> LogPacking::Unpack(std::string_view) {
+    return std::nullopt;
+}
+
+#else
 
 namespace {
 
@@ -70,5 +151,7 @@ std::optional<std::string> LogPacking::Unpack(std::string_view packed) {
         return std::nullopt;
     return Gunzip(std::string_view(reinterpret_cast<const char*>(gz.data()), length));
 }
+
+#endif
 
 }  // namespace tess

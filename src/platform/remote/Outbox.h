@@ -27,8 +27,9 @@ public:
         int attempts = 0;
     };
 
-    // `file` empty keeps everything in memory (tests, or a data folder that cannot be written).
-    static std::unique_ptr<Outbox> Open(const std::filesystem::path& file);
+    // `file` empty keeps everything in memory (tests, or a data folder that cannot be written). Only
+    // the entries of `server` (its address) are seen: a data folder may have played on several.
+    static std::unique_ptr<Outbox> Open(const std::filesystem::path& file, const std::string& server = {});
     static std::filesystem::path FileIn(const std::filesystem::path& dataFolder);
 
     // A match is being played: if the process dies before Submit, the next start finds it here.
@@ -47,12 +48,16 @@ public:
 
     bool Persistent() const { return persistent_; }
 
-    explicit Outbox(SqliteHandle db, bool persistent) : db_(std::move(db)), persistent_(persistent) {}
+    Outbox(SqliteHandle db, bool persistent, std::string server = {})
+        : db_(std::move(db)), persistent_(persistent), server_(std::move(server)) {}
 
 private:
     bool Exec(const char* sql);
+    // Entries of an outbox from before servers were named become this server's.
+    void AdoptUnnamed();
     SqliteHandle db_;
     bool persistent_ = false;
+    std::string server_;
 };
 
 }  // namespace tess

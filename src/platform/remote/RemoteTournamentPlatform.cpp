@@ -1,6 +1,7 @@
 #include "platform/remote/RemoteTournamentPlatform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 
@@ -15,8 +16,18 @@ namespace tess {
 
 namespace {
 
-constexpr const char* TokenKey = "remote.token";
-constexpr const char* NameKey = "remote.name";
+constexpr const char* TokenKeyPrefix = "remote.token@";
+constexpr const char* NameKeyPrefix = "remote.name@";
+// Before tokens were kept per server: such a token names no server, so it is sent to none.
+constexpr const char* UnboundTokenKey = "remote.token";
+
+// The address as a key: host names and schemes ignore case, and a trailing slash changes nothing.
+std::string ServerKey(std::string_view url) {
+    std::string key(url);
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
 constexpr const char* JoinKeyPrefix = "remote.joinKey.";
 constexpr double LongestResultPoll = 15;
 
@@ -46,13 +57,17 @@ RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions optio
     : options_(std::move(options)),
       client_(std::move(client)),
       api_(*client_, options_.serverUrl, options_.timeouts),
-      outbox_(Outbox::Open(options_.dataFolder.empty() ? std::filesystem::path()
-                                                       : Outbox::FileIn(options_.dataFolder))),
+      outbox_(Outbox::Open(
+          options_.dataFolder.empty() ? std::filesystem::path() : Outbox::FileIn(options_.dataFolder),
+          ServerKey(options_.serverUrl))),
       courier_(*outbox_, api_, options_.retries,
                {[this](const Outbox::Entry& e, const protocol::MatchResult& r) { Delivered(e, r); },
                 [this](const Outbox::Entry& e, const ApiFault& f, double in) { Deferred(e, f, in); },
                 [this](const Outbox::Entry& e, const ApiFault& f) { Refused(e, f); }}) {
-    api_.SetToken(Prefs().GetString(TokenKey));
+    api_.SetToken(Prefs().GetString(TokenKey(options_.serverUrl)));
+    if (!api_.HasToken() && Prefs().HasKey(UnboundTokenKey))
+        Log::Warning(
+            "A player's token kept by an older version names no server and is not used; sign in again");
     for (const int64_t match : outbox_->AbandonLeftovers())
         Log::Warning("Match " + std::to_string(match) +
                      " was left mid-play by the last run; reporting it abandoned");
@@ -62,6 +77,14 @@ RemoteTournamentPlatform::RemoteTournamentPlatform(RemoteTournamentOptions optio
 }
 
 RemoteTournamentPlatform::~RemoteTournamentPlatform() = default;
+
+std::string RemoteTournamentPlatform::TokenKey(std::string_view serverUrl) {
+    return TokenKeyPrefix + ServerKey(serverUrl);
+}
+
+std::string RemoteTournamentPlatform::NameKey(std::string_view serverUrl) {
+    return NameKeyPrefix + ServerKey(serverUrl);
+}
 
 double RemoteTournamentPlatform::Now() const {
     if (options_.now) return options_.now();
@@ -149,20 +172,20 @@ void RemoteTournamentPlatform::RefreshOutboxSize() {
 
 void RemoteTournamentPlatform::SetToken(const std::string& token, const std::string& name) {
     api_.SetToken(token);
-    Prefs().SetString(TokenKey, token);
-    Prefs().SetString(NameKey, name);
+    Prefs().SetString(TokenKey(options_.serverUrl), token);
+    Prefs().SetString(NameKey(options_.serverUrl), name);
     // Whatever waited for a sign-in goes now.
     courier_.SendNow();
 }
 
 void RemoteTournamentPlatform::DropToken() {
     api_.SetToken("");
-    Prefs().DeleteKey(TokenKey);
+    Prefs().DeleteKey(TokenKey(options_.serverUrl));
 }
 
 void RemoteTournamentPlatform::ToSignIn(std::optional<FaultNotice> fault) {
     signIn_ = {};
-    signIn_.suggestedName = Prefs().GetString(NameKey);
+    signIn_.suggestedName = Prefs().GetString(NameKey(options_.serverUrl));
     signIn_.fault = std::move(fault);
     Show(Screen::SignIn);
 }
@@ -693,6 +716,13 @@ nlohmann::json RemoteTournamentPlatform::ControlState() const {
         {"outbox", outboxSize_},
         {"lastResult", lastResult_ ? nlohmann::json(*lastResult_) : nlohmann::json()},
         {"fault", fault && *fault ? nlohmann::json((*fault)->message) : nlohmann::json()}};
+    // The lobby's history as last loaded: each match with where it stands.
+    nlohmann::json history = nlohmann::json::array();
+    for (const auto& m : lobby_.history)
+        history.push_back({{"match", m.match},
+                           {"state", m.state},
+                           {"result", m.result ? nlohmann::json(*m.result) : nlohmann::json()}});
+    j["history"] = std::move(history);
     if (results_.match != 0) {
         j["submission"] = {{"match", results_.match},
                            {"phase", PhaseName(results_.phase)},

@@ -85,6 +85,11 @@ public:
     void Back();                                                        // the back key
     void Leave();                                                       // closes the screens
 
+    // Where the player's token and name for this server are kept: a token is one server's, and is never
+    // sent to another (a data folder may have played on several).
+    static std::string TokenKey(std::string_view serverUrl);
+    static std::string NameKey(std::string_view serverUrl);
+
     Screen CurrentScreen() const { return screen_; }
     static std::string_view ScreenName(Screen screen);
     // {"kind": "remote", "screen", "signedIn", "player", "balance", "matchId", "outbox", "lastResult"}

@@ -19,6 +19,15 @@ public:
     // meanwhile are written by the next one. Cheap when nothing changed.
     static void SyncDataFolder();
 
+    // Starts finding out which tournament server the page plays on; ServerChosen() turns true once
+    // that is known. ServerParameter() is the page's `server` address parameter (empty when none);
+    // ServedByServer() whether the page came from a tessaroo-server; Origin() is location.origin.
+    static void ChooseServer();
+    static bool ServerChosen();
+    static std::string ServerParameter();
+    static bool ServedByServer();
+    static std::string Origin();
+
     // Runs frame(nowSeconds) once per animation frame, for the life of the page; never returns.
     [[noreturn]] static void RunFrames(std::function<void(double nowSeconds)> frame);
 };

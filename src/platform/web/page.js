@@ -210,6 +210,28 @@ Module['tessaroo'] = (function () {
     self.inputAt = 0;
   };
 
+  // Which tournament server the page plays on: the one its `server` address parameter names (checked
+  // by the game), else the server it came from when that is a tessaroo-server (its health answer says
+  // so), else none (the local tournament). serverChosen turns true once that is known.
+  self.serverChosen = false;
+  self.serverGiven = '';
+  self.servedByServer = false;
+  self.chooseServer = function () {
+    var given = new URLSearchParams(location.search).get('server');
+    if (given !== null) {
+      self.serverGiven = given;
+      self.serverChosen = true;
+      return;
+    }
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = setTimeout(function () { if (controller) controller.abort(); }, 3000);
+    fetch('/v1/health', { cache: 'no-store', credentials: 'omit', signal: controller ? controller.signal : undefined })
+      .then(function (r) { return r.json(); })
+      .then(function (health) { self.servedByServer = !!health && typeof health === 'object' && 'database' in health; })
+      .catch(function () { self.servedByServer = false; })
+      .then(function () { clearTimeout(timer); self.serverChosen = true; });
+  };
+
   // A hidden page gets no more animation frames, and may be closed while hidden: write back now.
   function leaving() { self.syncData(); }
   document.addEventListener('visibilitychange', function () {

@@ -1,5 +1,7 @@
 #include "server/http/Router.h"
 
+#include <algorithm>
+
 #include "server/http/ErrorResponse.h"
 #include "server/http/ResponseCheck.h"
 
@@ -11,8 +13,17 @@ Reply ErrorReply(const protocol::ErrorCode& code, std::string_view message) {
 }
 }  // namespace
 
-Router::Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir) : api_(std::move(api)) {
+Router::Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir,
+               std::vector<std::string> allowedOrigins)
+    : api_(std::move(api)), allowedOrigins_(std::move(allowedOrigins)) {
     if (siteDir) site_.emplace(*siteDir);
+}
+
+bool Router::AllowedOrigin(const HttpRequest& request) const {
+    if (allowedOrigins_.empty()) return false;
+    const std::string origin = request.Header("Origin");
+    return !origin.empty() &&
+           std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) != allowedOrigins_.end();
 }
 
 bool Router::IsApiPath(std::string_view path) {
@@ -20,7 +31,30 @@ bool Router::IsApiPath(std::string_view path) {
 }
 
 Reply Router::Route(const HttpRequest& request) const {
-    if (IsApiPath(request.path)) return Api(request);
+    if (IsApiPath(request.path)) {
+        const bool allowed = AllowedOrigin(request);
+        if (allowed && request.method == "OPTIONS" &&
+            !request.Header("Access-Control-Request-Method").empty()) {
+            Reply preflight;
+            preflight.response.status = 204;
+            preflight.response.contentType = "text/plain";
+            preflight.response.headers = {
+                {"Access-Control-Allow-Origin", request.Header("Origin")},
+                {"Access-Control-Allow-Methods", "GET, POST, DELETE"},
+                {"Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key"},
+                {"Access-Control-Max-Age", "600"},
+                {"Vary", "Origin"}};
+            return preflight;
+        }
+        Reply reply = Api(request);
+        if (allowed) {
+            reply.response.headers.emplace_back("Access-Control-Allow-Origin", request.Header("Origin"));
+            reply.response.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+        }
+        // A cache must not hand an answer for one page's origin to another's.
+        if (!allowedOrigins_.empty()) reply.response.headers.emplace_back("Vary", "Origin");
+        return reply;
+    }
     if (!site_) return ErrorReply(protocol::errors::NotFound, "not found");
     if (request.method != "GET" && request.method != "HEAD") {
         Reply reply = ErrorReply(protocol::errors::MethodNotAllowed, "method not allowed");
@@ -44,7 +78,7 @@ Reply Router::Api(const HttpRequest& request) const {
 }
 
 Reply Router::Site(const HttpRequest& request) const {
-    StaticSite::Lookup lookup = site_->Open(request.path);
+    StaticSite::Lookup lookup = site_->Open(request.path, request.Header("Accept-Encoding"));
     if (lookup.outcome == StaticSite::Outcome::NotFound)
         return ErrorReply(protocol::errors::NotFound, "not found");
     if (lookup.outcome == StaticSite::Outcome::TooLarge) {
@@ -52,10 +86,16 @@ Reply Router::Site(const HttpRequest& request) const {
     }
     Reply reply;
     reply.response.contentType = std::string(lookup.contentType);
-    // The files carry no version in their names yet: every use revalidates, so a new build shows at once.
-    reply.response.headers.emplace_back("Cache-Control", "no-cache");
-    reply.file = std::move(lookup.file);
-    reply.fileSize = lookup.size;
+    reply.response.headers.emplace_back("Cache-Control", std::string(lookup.cacheControl));
+    if (!lookup.contentEncoding.empty())
+        reply.response.headers.emplace_back("Content-Encoding", std::string(lookup.contentEncoding));
+    if (lookup.variesByEncoding) reply.response.headers.emplace_back("Vary", "Accept-Encoding");
+    if (lookup.compressed) {
+        reply.response.body = *lookup.compressed;
+    } else {
+        reply.file = std::move(lookup.file);
+        reply.fileSize = lookup.size;
+    }
     return reply;
 }
 

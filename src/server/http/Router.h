@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "server/http/HttpHandler.h"
 #include "server/http/Reply.h"
@@ -10,10 +12,12 @@
 namespace tess::server {
 
 // Decides who answers a request: the API for /v1 and below, the site folder for other GET and HEAD
-// requests, a JSON 404 or 405 otherwise.
+// requests, a JSON 404 or 405 otherwise. A page of one of `allowedOrigins` may call the API from
+// elsewhere (CORS): its preflight is answered here, and the API's answers to it say it may read them.
 class Router {
 public:
-    Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir);
+    Router(HttpHandler api, const std::optional<std::filesystem::path>& siteDir,
+           std::vector<std::string> allowedOrigins = {});
 
     static bool IsApiPath(std::string_view path);
 
@@ -24,8 +28,11 @@ private:
     Reply Api(const HttpRequest& request) const;
     Reply Site(const HttpRequest& request) const;
 
+    bool AllowedOrigin(const HttpRequest& request) const;
+
     HttpHandler api_;
     std::optional<StaticSite> site_;
+    std::vector<std::string> allowedOrigins_;
 };
 
 }  // namespace tess::server

@@ -12,7 +12,7 @@ namespace tess::server {
 struct ServerContext {
     ServerContext(HttpServerOptions serverOptions, HttpHandler api)
         : options(std::move(serverOptions)),
-          router(std::move(api), options.siteDir),
+          router(std::move(api), options.siteDir, options.allowedOrigins),
           connections(options.maxConnections) {}
 
     // A failing log sink must not cost the client its answer.

@@ -1,5 +1,6 @@
 // tessaroo-server: the tournament server. `serve` answers the HTTP API (and serves the web game),
-// `worker` verifies submitted matches, `migrate` brings the schema up to date, `admin` is the operator's tool.
+// `worker` verifies submitted matches, `migrate` brings the schema up to date, `admin` is the operator's
+// tool.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -85,7 +87,8 @@ std::string DefaultVerifier() {
         // Installed side by side, or in the build tree (src/server/main beside src/app).
         for (const auto& candidate : {dir / "tessaroo", dir / "../../app/tessaroo"}) {
             std::error_code ec;
-            if (std::filesystem::exists(candidate, ec)) return std::filesystem::weakly_canonical(candidate).string();
+            if (std::filesystem::exists(candidate, ec))
+                return std::filesystem::weakly_canonical(candidate).string();
         }
     }
     return "/usr/bin/tessaroo";
@@ -102,7 +105,8 @@ int main(int argc, char** argv) {
     app.set_config("--config", "", "a settings file (INI or TOML: the long option names as keys)");
     app.require_subcommand(1);
     Common common;
-    app.add_option("--database", common.database, "PostgreSQL URL (or TESSAROO_DATABASE_URL); no password in it")
+    app.add_option("--database", common.database,
+                   "PostgreSQL URL (or TESSAROO_DATABASE_URL); no password in it")
         ->envname("TESSAROO_DATABASE_URL");
     app.add_option("--database-password-file", common.databasePasswordFile,
                    "file whose first line is the database password (or TESSAROO_DATABASE_PASSWORD)");
@@ -123,9 +127,21 @@ int main(int argc, char** argv) {
     std::string site, ticketKeyFile;
     serve->add_option("--bind", http.bind, "address to listen on")->capture_default_str();
     serve->add_option("--port", http.port, "port to listen on")->capture_default_str();
-    serve->add_option("--threads", http.threads, "request threads (each may hold a database connection)")->capture_default_str();
+    serve->add_option("--threads", http.threads, "request threads (each may hold a database connection)")
+        ->capture_default_str();
     serve->add_option("--site", site, "a web build of the game to serve at /")->check(CLI::ExistingDirectory);
-    serve->add_option("--ticket-key-file", ticketKeyFile, "file holding the 32-byte ticket signing key (or TESSAROO_TICKET_KEY)");
+    serve
+        ->add_option("--allow-origin", http.allowedOrigins,
+                     "the origin of a web page served elsewhere that may call the API (https://host[:port]); "
+                     "repeatable")
+        ->check([](const std::string& origin) -> std::string {
+            static const std::regex form(
+                R"(https?://[A-Za-z0-9.\-]+(:[0-9]{1,5})?|https?://\[[0-9A-Fa-f:.]+\](:[0-9]{1,5})?)");
+            return std::regex_match(origin, form) ? std::string()
+                                                  : "an origin is scheme://host[:port], nothing after it";
+        });
+    serve->add_option("--ticket-key-file", ticketKeyFile,
+                      "file holding the 32-byte ticket signing key (or TESSAROO_TICKET_KEY)");
     serve->add_option("--max-body-bytes", http.maxBodyBytes, "largest request body")->capture_default_str();
     int64_t readTimeoutMs = http.readTimeout.count(), idleTimeoutMs = http.idleTimeout.count();
     serve
@@ -141,22 +157,31 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serve->add_option("--max-log-bytes", api.maxLogBytes, "largest input log once expanded")->capture_default_str();
     serve->add_option("--currency", api.currency, "the name of the minor unit")->capture_default_str();
-    serve->add_option("--rate-per-address", api.perAddressRate, "requests per second per address (0: no limit)")->capture_default_str();
+    serve
+        ->add_option("--rate-per-address", api.perAddressRate,
+                     "requests per second per address (0: no limit)")
+        ->capture_default_str();
     serve->add_option("--burst-per-address", api.perAddressBurst)->capture_default_str();
-    serve->add_option("--rate-per-token", api.perTokenRate, "requests per second per session (0: no limit)")->capture_default_str();
+    serve->add_option("--rate-per-token", api.perTokenRate, "requests per second per session (0: no limit)")
+        ->capture_default_str();
     serve->add_option("--burst-per-token", api.perTokenBurst)->capture_default_str();
-    serve->add_option("--guests-per-address", api.guestRate, "new players per second per address (0: no limit)")->capture_default_str();
+    serve
+        ->add_option("--guests-per-address", api.guestRate,
+                     "new players per second per address (0: no limit)")
+        ->capture_default_str();
     size_t passwordSlots = 0;
     serve->add_option("--password-slots", passwordSlots,
-                      "password hashes at once; a sign-in finding none free is answered 503 (default: a quarter of --threads)");
+                      "password hashes at once; a sign-in finding none free is answered 503 (default: a "
+                      "quarter of --threads)");
     serve->callback([&] {
         std::string error;
         auto key = Secrets::Read(ticketKeyFile, "TESSAROO_TICKET_KEY", error);
         if (!error.empty()) std::cerr << "tessaroo-server: " << error << '\n';
         ::unsetenv("TESSAROO_TICKET_KEY");
         if (!key) {
-            std::cerr << "tessaroo-server: no ticket key: give --ticket-key-file FILE or set TESSAROO_TICKET_KEY "
-                         "(32 random bytes in base64, e.g. `head -c32 /dev/urandom | base64`)\n";
+            std::cerr
+                << "tessaroo-server: no ticket key: give --ticket-key-file FILE or set TESSAROO_TICKET_KEY "
+                   "(32 random bytes in base64, e.g. `head -c32 /dev/urandom | base64`)\n";
             status = 1;
             return;
         }
@@ -189,8 +214,9 @@ int main(int argc, char** argv) {
             // One line per request: never the query string or headers, which can carry tokens.
             char ms[32];
             std::snprintf(ms, sizeof ms, "%.1f", e.milliseconds);
-            std::string line = e.remoteAddress + ' ' + e.method + ' ' + e.path + ' ' + std::to_string(e.status) + ' ' +
-                               std::to_string(e.bytesOut) + ' ' + ms + "ms\n";
+            std::string line = e.remoteAddress + ' ' + e.method + ' ' + e.path + ' ' +
+                               std::to_string(e.status) + ' ' + std::to_string(e.bytesOut) + ' ' + ms +
+                               "ms\n";
             std::cout << line << std::flush;
         };
         Api handler(*d, std::move(*signer), api);
@@ -200,27 +226,35 @@ int main(int argc, char** argv) {
             status = 1;
             return;
         }
-        std::cout << "tessaroo-server: serving on http://" << http.bind << ':' << server.Port() << '/' << std::endl;
+        std::cout << "tessaroo-server: serving on http://" << http.bind << ':' << server.Port() << '/'
+                  << std::endl;
         auto stopper = StopOnSignal([&] { server.Stop(); });
         server.Run();
         stopper.detach();
     });
 
     // worker
-    auto* worker = app.add_subcommand("worker", "verify submitted matches (any number, on any machines, share one database)");
+    auto* worker = app.add_subcommand(
+        "worker", "verify submitted matches (any number, on any machines, share one database)");
     WorkerSettings ws;
     double cpu = ws.limits.cpuSeconds;
     size_t memoryMb = ws.limits.memoryBytes >> 20;
     int64_t timeoutSeconds = 30, leaseSeconds = ws.lease.count();
     bool once = false;
-    worker->add_option("--verifier", ws.verifier, "the game's binary (default: beside this one, or $TESSAROO_VERIFIER)");
+    worker->add_option("--verifier", ws.verifier,
+                       "the game's binary (default: beside this one, or $TESSAROO_VERIFIER)");
     worker->add_option("--id", ws.id, "this worker's name in leases and the audit log (default host:pid)");
-    worker->add_option("--sandbox-user", ws.runAsUser, "when run as root, verifiers run as this user")->capture_default_str();
+    worker->add_option("--sandbox-user", ws.runAsUser, "when run as root, verifiers run as this user")
+        ->capture_default_str();
     worker->add_option("--cpu-seconds", cpu, "CPU limit per verification")->capture_default_str();
-    worker->add_option("--memory-mb", memoryMb, "address-space limit per verification (0: none)")->capture_default_str();
-    worker->add_option("--timeout-seconds", timeoutSeconds, "wall-clock limit per verification")->capture_default_str();
-    worker->add_option("--lease-seconds", leaseSeconds, "a job's lease; another worker takes it after")->capture_default_str();
-    worker->add_option("--max-attempts", ws.maxAttempts, "a job failing this often is flagged")->capture_default_str();
+    worker->add_option("--memory-mb", memoryMb, "address-space limit per verification (0: none)")
+        ->capture_default_str();
+    worker->add_option("--timeout-seconds", timeoutSeconds, "wall-clock limit per verification")
+        ->capture_default_str();
+    worker->add_option("--lease-seconds", leaseSeconds, "a job's lease; another worker takes it after")
+        ->capture_default_str();
+    worker->add_option("--max-attempts", ws.maxAttempts, "a job failing this often is flagged")
+        ->capture_default_str();
     worker->add_flag("--once", once, "verify what is queued, sweep once, and exit");
     bool noHumanChecks = false;
     worker->add_flag("--no-human-checks", noHumanChecks,
@@ -243,7 +277,8 @@ int main(int argc, char** argv) {
                 return;
             }
             Worker w(*d, ws);
-            std::cout << "tessaroo-server: worker " << w.Settings().id << " verifying with " << ws.verifier << std::endl;
+            std::cout << "tessaroo-server: worker " << w.Settings().id << " verifying with " << ws.verifier
+                      << std::endl;
             std::atomic<bool> stop{false};
             if (once) {
                 while (w.RunOne()) {

@@ -2,6 +2,8 @@
 // keeps the match and says so, and a match the process died in is reported abandoned at the next start.
 #include "RemotePlatformFixture.h"
 
+#include <sqlite3.h>
+
 #include "platform/remote/LogPacking.h"
 
 namespace tess::test {
@@ -35,6 +37,77 @@ TEST_F(RemotePlatformTest, AnUnsentMatchSurvivesARestartAndGoesAtTheNextStart) {
     Restart();
     Frames(3);
     EXPECT_EQ(server.submissions.size(), 1u) << "sent once the server answered, never again";
+}
+
+// A data folder that plays on two servers: each one's unsent match goes to that server only (another
+// would refuse its ticket for good, and the match would be lost).
+TEST_F(RemotePlatformTest, AnUnsentMatchGoesOnlyToItsOwnServer) {
+    SignedIn();
+    PlayIn(1);
+    const std::string submitPath = SubmitPath();
+    server.Queue("POST", submitPath, F::Fault(HttpFault::Unreachable));
+    platform->SubmitFinalScore(777);
+    Frames();
+    ASSERT_EQ(platform->OutboxSize(), 1u);
+
+    serverUrl = "https://other.test";
+    SignedIn("Bob");
+    Frames(3);
+    EXPECT_EQ(platform->OutboxSize(), 0u) << "the other server's match is not this one's to send";
+    EXPECT_EQ(client->Count("POST", submitPath), 0);
+    EXPECT_TRUE(server.submissions.empty());
+
+    serverUrl = "http://server.test";
+    Restart();
+    EXPECT_EQ(platform->OutboxSize(), 1u);
+    Frames(2);
+    ASSERT_EQ(server.submissions.size(), 1u);
+    EXPECT_EQ(server.submissions[0]["score"], 777);
+    EXPECT_EQ(platform->OutboxSize(), 0u);
+}
+
+// An outbox written before entries named their server: what it holds is kept, and goes to the first
+// server that opens it.
+TEST(OutboxUpgradeTest, AnOutboxOfTheFirstVersionKeepsItsEntriesForTheFirstServer) {
+    TempFolder folder;
+    const auto file = Outbox::FileIn(folder.Path());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* v1 =
+            "CREATE TABLE outbox(id INTEGER PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN ('submit', "
+            "'abandon')),"
+            " match_id INTEGER NOT NULL, ticket TEXT NOT NULL, score INTEGER NOT NULL DEFAULT 0,"
+            " log TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0, queued_at INTEGER NOT NULL,"
+            " UNIQUE(kind, match_id));"
+            "CREATE TABLE in_play(match_id INTEGER PRIMARY KEY, ticket TEXT NOT NULL, started_at INTEGER NOT "
+            "NULL);"
+            "INSERT INTO outbox(kind, match_id, ticket, score, log, attempts, queued_at)"
+            " VALUES('submit', 7, 'ticket-7', 1234, 'packed', 2, 1);"
+            "INSERT INTO in_play(match_id, ticket, started_at) VALUES(8, 'ticket-8', 2);"
+            "PRAGMA application_id = 1414485332; PRAGMA user_version = 1;";
+        ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        auto outbox = Outbox::Open(file, "http://a.test");
+        ASSERT_TRUE(outbox->Persistent());
+        const auto entries = outbox->Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].match, 7);
+        EXPECT_EQ(entries[0].ticket, "ticket-7");
+        EXPECT_EQ(entries[0].score, 1234);
+        EXPECT_EQ(entries[0].packedLog, "packed");
+        EXPECT_EQ(entries[0].attempts, 2);
+        EXPECT_EQ(outbox->MatchInPlay(), 8);
+    }
+    // The same match ids on another server are that server's own.
+    auto other = Outbox::Open(file, "http://b.test");
+    EXPECT_EQ(other->Size(), 0u);
+    EXPECT_EQ(other->MatchInPlay(), std::nullopt);
+    EXPECT_TRUE(other->Submit(7, "b-ticket-7", 5, "b"));
+    EXPECT_EQ(other->Size(), 1u);
+    EXPECT_EQ(Outbox::Open(file, "http://a.test")->Entries().at(0).ticket, "ticket-7");
 }
 
 TEST_F(RemotePlatformTest, FailedSendsWaitLongerEachTime) {

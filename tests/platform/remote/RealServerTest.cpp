@@ -62,7 +62,7 @@ TEST(RemotePlatformOnARealServerTest, AGuestPlaysAPracticeMatchAndSeesItVerified
         << platform.ControlState().dump() << server.Logs();
     ASSERT_FALSE(shown->lobby.fault) << shown->lobby.fault->message;
     EXPECT_EQ(shown->lobby.playerName, "Remote Ann");
-    EXPECT_FALSE(prefs.GetString("remote.token").empty());
+    EXPECT_FALSE(prefs.GetString(RemoteTournamentPlatform::TokenKey(server.BaseUrl())).empty());
     ASSERT_EQ(shown->lobby.tournaments.size(), 1u);
     EXPECT_EQ(shown->lobby.tournaments[0].format, "practice");
 

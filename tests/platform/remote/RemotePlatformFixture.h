@@ -65,7 +65,7 @@ protected:
         fake->SetHandler(server.Handler());
         client = fake.get();
         RemoteTournamentOptions o;
-        o.serverUrl = "http://server.test";
+        o.serverUrl = serverUrl;
         o.dataFolder = folder.Path();
         o.preferences = &prefs;
         o.onMatchTicket = [this](const MatchTicketInfo& t) {
@@ -92,8 +92,8 @@ protected:
     }
     std::string SignedIn(const std::string& name = "Ann", int64_t balance = 1000) {
         const std::string token = server.AddPlayer(name, balance);
-        prefs.SetString("remote.token", token);
-        prefs.SetString("remote.name", name);
+        prefs.SetString(RemoteTournamentPlatform::TokenKey(serverUrl), token);
+        prefs.SetString(RemoteTournamentPlatform::NameKey(serverUrl), name);
         // The token is read at start: begin again with it.
         Restart();
         return token;
@@ -117,6 +117,7 @@ protected:
     MemoryPreferencesStore prefs;
     FakeTournamentServer server;
     double clock = 100;
+    std::string serverUrl = "http://server.test";
     FakeHttpClient* client = nullptr;
     std::unique_ptr<RemoteTournamentPlatform> platform;
     std::shared_ptr<ShownScreens> shown;

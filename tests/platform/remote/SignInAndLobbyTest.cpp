@@ -15,8 +15,8 @@ TEST_F(RemotePlatformTest, AFirstVisitAsksForANameThenKeepsTheGuestsToken) {
     platform->CreateGuest("Ann");
     EXPECT_TRUE(shown->signIn.busy);
     Frames();
-    EXPECT_FALSE(prefs.GetString("remote.token").empty());
-    EXPECT_EQ(prefs.GetString("remote.name"), "Ann");
+    EXPECT_FALSE(prefs.GetString(RemoteTournamentPlatform::TokenKey(serverUrl)).empty());
+    EXPECT_EQ(prefs.GetString(RemoteTournamentPlatform::NameKey(serverUrl)), "Ann");
     EXPECT_EQ(shown->screen, "lobby");
     EXPECT_TRUE(shown->lobby.loading);
     Frames();
@@ -31,6 +31,36 @@ TEST_F(RemotePlatformTest, AFirstVisitAsksForANameThenKeepsTheGuestsToken) {
     EXPECT_EQ(shown->screen, "lobby");
     EXPECT_EQ(shown->lobby.playerName, "Ann");
     EXPECT_EQ(client->Count("POST", "/v1/players"), 0);
+}
+
+TEST_F(RemotePlatformTest, AServersTokenIsNeverSentToAnotherServer) {
+    Open();
+    platform->CreateGuest("Ann");
+    Frames(2);
+    ASSERT_EQ(shown->lobby.playerName, "Ann");
+    std::string annToken;
+    for (const auto& request : client->Sent())
+        for (const auto& header : request.headers)
+            if (header.rfind("Authorization: Bearer ", 0) == 0) annToken = header.substr(22);
+    ASSERT_FALSE(annToken.empty());
+
+    // The same data folder on another server: a first visit there, and nothing of Ann's goes to it.
+    serverUrl = "https://other.test";
+    Restart();
+    Open();
+    Frames(2);
+    EXPECT_EQ(shown->screen, "sign_in");
+    for (const auto& request : client->Sent())
+        for (const auto& header : request.headers)
+            EXPECT_EQ(header.find(annToken), std::string::npos) << request.url;
+
+    // Back on the first server, Ann is still signed in there.
+    serverUrl = "http://server.test";
+    Restart();
+    Open();
+    Frames(2);
+    EXPECT_EQ(shown->screen, "lobby");
+    EXPECT_EQ(shown->lobby.playerName, "Ann");
 }
 
 TEST_F(RemotePlatformTest, ATakenNameIsSaidSoAndTheNameCanBeChanged) {
@@ -67,6 +97,11 @@ TEST_F(RemotePlatformTest, TheLobbyShowsTheWalletRatingTournamentsAndHistory) {
     ASSERT_EQ(lobby.history.size(), 1u);
     EXPECT_EQ(lobby.history[0].state, "submitted");
     EXPECT_EQ(lobby.unsent, 0u);
+    // The control state lists the same history.
+    const auto state = platform->ControlState();
+    ASSERT_EQ(state["history"].size(), 1u);
+    EXPECT_EQ(state["history"][0]["match"], lobby.history[0].match);
+    EXPECT_EQ(state["history"][0]["state"], "submitted");
 }
 
 TEST_F(RemotePlatformTest, LobbyFaultsAreToldPlainlyAndRetried) {
@@ -116,7 +151,7 @@ TEST_F(RemotePlatformTest, ALostTokenLeadsToSignInAndANewGuestCarriesOn) {
     ASSERT_TRUE(shown->signIn.fault);
     EXPECT_NE(shown->signIn.fault->message.find("session has ended"), std::string::npos);
     EXPECT_EQ(shown->signIn.suggestedName, "Ann");
-    EXPECT_FALSE(prefs.HasKey("remote.token"));
+    EXPECT_FALSE(prefs.HasKey(RemoteTournamentPlatform::TokenKey(serverUrl)));
     platform->CreateGuest("Ann 2");
     Frames(2);
     EXPECT_EQ(shown->screen, "lobby");

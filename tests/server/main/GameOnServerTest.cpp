@@ -14,6 +14,7 @@
 
 #include "platform/io/DataFolder.h"
 #include "platform/io/SqlitePreferencesStore.h"
+#include "platform/remote/RemoteTournamentPlatform.h"
 #include "server/support/ServerHarness.h"
 #include "support/TempFolder.h"
 
@@ -64,10 +65,11 @@ GameRun RunGame(const std::vector<std::string>& args) {
 }
 
 // A data folder that holds the player's token, as a game that signed in before keeps it.
-void SignedInFolder(const std::filesystem::path& folder, const std::string& token, const std::string& name) {
+void SignedInFolder(const std::filesystem::path& folder, const std::string& serverUrl,
+                    const std::string& token, const std::string& name) {
     auto prefs = tess::SqlitePreferencesStore::Open(tess::DataFolder::PreferencesFile(folder));
-    prefs->SetString("remote.token", token);
-    prefs->SetString("remote.name", name);
+    prefs->SetString(tess::RemoteTournamentPlatform::TokenKey(serverUrl), token);
+    prefs->SetString(tess::RemoteTournamentPlatform::NameKey(serverUrl), name);
     prefs->Checkpoint();
 }
 
@@ -83,16 +85,28 @@ TEST(GameOnServerTest, TwoAutoplayedGamesPlayADuelAndBothSeeItSettled) {
     const std::string tid = std::to_string(t["id"].get<int64_t>());
 
     TempFolder annFolder, bobFolder;
-    SignedInFolder(annFolder.Path(), annToken, "Ann");
-    SignedInFolder(bobFolder.Path(), bobToken, "Bob");
-    auto play = [&](const std::filesystem::path& folder, const char* botSeed) {
-        return std::async(
-            std::launch::async, RunGame,
-            std::vector<std::string>{ServerHarness::GameBinary(), "--headless", "--autoplay", "--realtime",
-                                     "--server", server.BaseUrl(), "--tournament", tid, "--data-dir",
-                                     folder.string(), "--autoplay-seed", botSeed});
+    SignedInFolder(annFolder.Path(), server.BaseUrl(), annToken, "Ann");
+    SignedInFolder(bobFolder.Path(), server.BaseUrl(), bobToken, "Bob");
+    // Ann's run also keeps its input log, which must name the ticket's match and play its rules.
+    const std::filesystem::path annLog = annFolder.Path() / "ann.jsonl";
+    auto play = [&](const std::filesystem::path& folder, const char* botSeed,
+                    std::vector<std::string> more = {}) {
+        std::vector<std::string> args{ServerHarness::GameBinary(),
+                                      "--headless",
+                                      "--autoplay",
+                                      "--realtime",
+                                      "--server",
+                                      server.BaseUrl(),
+                                      "--tournament",
+                                      tid,
+                                      "--data-dir",
+                                      folder.string(),
+                                      "--autoplay-seed",
+                                      botSeed};
+        args.insert(args.end(), more.begin(), more.end());
+        return std::async(std::launch::async, RunGame, args);
     };
-    auto annRun = play(annFolder.Path(), "1");
+    auto annRun = play(annFolder.Path(), "1", {"--record", annLog.string()});
     // Bob joins once Ann waits in her duel: two joins at the same instant each open a duel of their own.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (server.Sql("SELECT count(*) FROM matches") != "1" && std::chrono::steady_clock::now() < until)
@@ -125,6 +139,15 @@ TEST(GameOnServerTest, TwoAutoplayedGamesPlayADuelAndBothSeeItSettled) {
 
     EXPECT_EQ(server.Get("/v1/me", annWon ? annToken : bobToken).body["balance"], 1080);
     EXPECT_EQ(server.Get("/v1/me", annWon ? bobToken : annToken).body["balance"], 900);
+
+    const GameRun verify = RunGame({ServerHarness::GameBinary(), "--verify", annLog.string()});
+    const json verified = json::parse(verify.out.substr(0, verify.out.find('\n')), nullptr, false);
+    ASSERT_TRUE(verified.is_object()) << verify.out;
+    EXPECT_EQ(verified["matchId"], std::to_string(a.platform["matchId"].get<int64_t>()))
+        << "the recorded log names the ticket's match";
+    EXPECT_EQ(verified["rules"]["time"], 10) << "and the rules the ticket gave";
+    EXPECT_EQ(verified["score"], ra["verifiedScore"]);
+
     int code = -1;
     const auto check = server.Admin({"check"}, &code);
     EXPECT_EQ(code, 0) << check.dump();

@@ -20,6 +20,7 @@
 
 #include "platform/io/DataFolder.h"
 #include "platform/io/SqlitePreferencesStore.h"
+#include "platform/remote/RemoteTournamentPlatform.h"
 #include "server/support/ServerHarness.h"
 #include "support/TempFolder.h"
 
@@ -277,8 +278,8 @@ TEST(RemoteScreensTest, AStoppedServerShowsOnTheLobbyWithRetryThatWorksOnceItIsB
     TempFolder folder;
     {
         auto prefs = tess::SqlitePreferencesStore::Open(tess::DataFolder::PreferencesFile(folder.Path()));
-        prefs->SetString("remote.token", token);
-        prefs->SetString("remote.name", "Ann");
+        prefs->SetString(tess::RemoteTournamentPlatform::TokenKey(server.BaseUrl()), token);
+        prefs->SetString(tess::RemoteTournamentPlatform::NameKey(server.BaseUrl()), "Ann");
         prefs->Checkpoint();
     }
     ControlledGame game(server.BaseUrl(), folder.Path());
