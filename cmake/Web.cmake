@@ -10,6 +10,8 @@ endif()
 set(TESS_HOST_ASSETS "" CACHE PATH "assets/ folder of a desktop build, packed into the page")
 # The page's own copy of the sound clips (tess_web_sounds: the music loop mono at half the rate).
 set(TESS_HOST_WEB_AUDIO "" CACHE PATH "web-assets/audio folder of a desktop build, packed into the page")
+# The page's font (tess_web_font: cut down to the characters the game can show).
+set(TESS_HOST_WEB_FONT "" CACHE FILEPATH "web-assets/font/DejaVuSans-Bold.ttf of a desktop build, packed into the page")
 
 # The game reports bad input (command lines, files) with exceptions, so the page must catch them too.
 add_compile_options(-fexceptions)
