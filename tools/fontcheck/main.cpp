@@ -107,14 +107,18 @@ int main(int argc, char** argv) {
         TTF_SetFontStyle(full, style);
         TTF_SetFontStyle(cut, style);
         for (int size : sizes) {
-            if (style == TTF_STYLE_BOLD && size != 16 && size != 40 && size != 96) continue;  // a few bold sizes are enough
+            if (style == TTF_STYLE_BOLD && size != 16 && size != 40 && size != 96)
+                continue;  // a few bold sizes are enough
             TTF_SetFontSize(full, size);
             TTF_SetFontSize(cut, size);
             const std::string at = " at " + std::to_string(size) + " px" + (style ? " bold" : "");
-            if (TTF_FontAscent(full) != TTF_FontAscent(cut) || TTF_FontDescent(full) != TTF_FontDescent(cut) ||
-                TTF_FontHeight(full) != TTF_FontHeight(cut) || TTF_FontLineSkip(full) != TTF_FontLineSkip(cut))
+            if (TTF_FontAscent(full) != TTF_FontAscent(cut) ||
+                TTF_FontDescent(full) != TTF_FontDescent(cut) ||
+                TTF_FontHeight(full) != TTF_FontHeight(cut) ||
+                TTF_FontLineSkip(full) != TTF_FontLineSkip(cut))
                 Report("the face's ascent, descent, height or line skip differ" + at);
-            if ((TTF_GetFontKerning(full) != 0) != (TTF_GetFontKerning(cut) != 0)) Report("kerning is on in one font only" + at);
+            if ((TTF_GetFontKerning(full) != 0) != (TTF_GetFontKerning(cut) != 0))
+                Report("kerning is on in one font only" + at);
             for (uint32_t c : held) {
                 int a[5], b[5];
                 TTF_GlyphMetrics32(full, c, &a[0], &a[1], &a[2], &a[3], &a[4]);
@@ -129,15 +133,18 @@ int main(int argc, char** argv) {
             }
             for (uint32_t x : ascii)
                 for (uint32_t y : ascii) {
-                    if (TTF_GetFontKerningSizeGlyphs32(full, x, y) != TTF_GetFontKerningSizeGlyphs32(cut, x, y))
+                    if (TTF_GetFontKerningSizeGlyphs32(full, x, y) !=
+                        TTF_GetFontKerningSizeGlyphs32(cut, x, y))
                         Report("the kerning of " + Hex(x) + " " + Hex(y) + " differs" + at);
                     ++pairs;
                 }
             if (size == 40 && style == TTF_STYLE_NORMAL)
                 for (uint32_t x : held)
                     for (uint32_t y : ascii) {
-                        if (TTF_GetFontKerningSizeGlyphs32(full, x, y) != TTF_GetFontKerningSizeGlyphs32(cut, x, y) ||
-                            TTF_GetFontKerningSizeGlyphs32(full, y, x) != TTF_GetFontKerningSizeGlyphs32(cut, y, x))
+                        if (TTF_GetFontKerningSizeGlyphs32(full, x, y) !=
+                                TTF_GetFontKerningSizeGlyphs32(cut, x, y) ||
+                            TTF_GetFontKerningSizeGlyphs32(full, y, x) !=
+                                TTF_GetFontKerningSizeGlyphs32(cut, y, x))
                             Report("the kerning of " + Hex(x) + " beside " + Hex(y) + " differs" + at);
                         pairs += 2;
                     }
@@ -150,12 +157,13 @@ int main(int argc, char** argv) {
         int a[5], b[5];
         TTF_GlyphMetrics32(cut, 0x4E00, &a[0], &a[1], &a[2], &a[3], &a[4]);
         TTF_GlyphMetrics32(full, 0x10FFFD, &b[0], &b[1], &b[2], &b[3], &b[4]);
-        if (std::memcmp(a, b, sizeof a) != 0) Report("a character outside the cut does not get the missing-glyph box");
+        if (std::memcmp(a, b, sizeof a) != 0)
+            Report("a character outside the cut does not get the missing-glyph box");
     }
     TTF_CloseFont(full);
     TTF_CloseFont(cut);
     TTF_Quit();
-    std::printf("tess_fontcheck: %zu characters, %ld glyphs and %ld kerning pairs compared, %d differences\n", held.size(),
-                glyphs, pairs, differences);
+    std::printf("tess_fontcheck: %zu characters, %ld glyphs and %ld kerning pairs compared, %d differences\n",
+                held.size(), glyphs, pairs, differences);
     return differences == 0 ? 0 : 1;
 }

@@ -53,9 +53,7 @@ protected:
         audio = SdlMixerAudio::Open();
         ASSERT_NE(audio, nullptr) << "the dummy audio driver should always open";
     }
-    void TearDown() override {
-        audio.reset();
-    }
+    void TearDown() override { audio.reset(); }
 
     LogCapture log;
     test::TempFolder folder;
