@@ -18,7 +18,7 @@ prefix="$(TESS_JOBS="$jobs" scripts/web-deps.sh | tail -n1)"
 phase "libraries ($prefix)"
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tess_web_sounds tess_art_assets tess_web_icons tess_web_font >/dev/null
+cmake --build --preset release -j "$jobs" --target tess_web_vorbis tess_art_assets tess_web_icons tess_web_font >/dev/null
 phase "sound clips, pictures, icons and font (desktop tools)"
 
 launcher=()
@@ -28,7 +28,7 @@ fi
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTESS_BUILD_TESTS=OFF -DTESS_BUILD_BENCH=OFF \
   -DTESS_WEB_DEPS="$prefix" -DTESS_HOST_ASSETS="$PWD/build/release/assets" \
-  -DTESS_HOST_WEB_AUDIO="$PWD/build/release/web-assets/audio" \
+  -DTESS_HOST_WEB_AUDIO="$PWD/build/release/web-assets/audio-vorbis" \
   -DTESS_HOST_WEB_FONT="$PWD/build/release/web-assets/font/DejaVuSans-Bold.ttf" "${launcher[@]}" >/dev/null
 cmake --build build/web -j "$jobs" --target tessaroo
 phase "game for wasm"
