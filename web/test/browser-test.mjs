@@ -451,7 +451,37 @@ try {
   check(offlinePlaced >= 1 && offlineScore > 0 && s.platform.screen === 'results', 'offline, a whole match plays and its score reaches the results',
     `${offlinePlaced} placements, score ${offlineScore}, screen ${s.platform.screen}`);
   await shot('offline-results.png');
-  await page.setOfflineMode(false);
+
+  // Back online, a new build is served (the same files under a new build name): its worker takes over
+  // with a cache of its own, complete, and the old build's cache is gone, so the two never mix.
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-next-build-'));
+  fs.cpSync(site, next, { recursive: true });
+  const oldBuild = cached.build, newBuild = oldBuild.split('').reverse().join('');
+  for (const f of ['sw.js', 'index.html']) {
+    fs.writeFileSync(path.join(next, f), fs.readFileSync(path.join(next, f), 'utf8').split(oldBuild).join(newBuild));
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(next, f + ext));
+  }
+  const port = new URL(address).port;
+  const nextServer = spawn('python3', [path.join(root, 'web/serve.py'), '--port', port, '--dir', next], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve) => nextServer.stdout.once('data', resolve));
+  try {
+    await page.setOfflineMode(false);
+    s = await openPage(() => page.reload());
+    await page.waitForFunction((build) => caches.keys().then((k) => k.length === 1 && k[0] === 'tessaroo-' + build), { timeout: 20000 }, newBuild).catch(() => {});
+    const after = await page.evaluate(async () => {
+      const names = await caches.keys();
+      const files = [];
+      for (const n of names) files.push(...(await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname));
+      const r = await navigator.serviceWorker.getRegistration();
+      const script = (w) => w && `${w.state}`;
+      return { names, files, build: tessarooBuild.id, worker: r && { active: script(r.active), waiting: script(r.waiting), installing: script(r.installing) } };
+    });
+    check(after.build === newBuild && after.names.length === 1 && after.names[0] === 'tessaroo-' + newBuild &&
+      versionedFiles.every((f) => after.files.includes('/' + f)), 'a new build\'s worker replaces the old cache whole', JSON.stringify(after));
+  } finally {
+    nextServer.kill();
+    fs.rmSync(next, { recursive: true, force: true });
+  }
   // ---- end of block 2 of 2 ----
 
   console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
