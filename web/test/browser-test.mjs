@@ -287,6 +287,10 @@ try {
     /^#[0-9a-f]{6}$/i.test(manifest.theme_color) && /^#[0-9a-f]{6}$/i.test(manifest.background_color) &&
     iconSizes.length === 2 && iconSizes[0].startsWith('192x192:192x192') && iconSizes[1].startsWith('512x512:512x512') &&
     iconSizes.every((i) => Number(i.split(':')[2]) > 20), 'the manifest makes the game installable, with drawn icons at 192 and 512 px', `${JSON.stringify(manifest)} ${iconSizes}`);
+  // ... and Chromium itself finds nothing that keeps it from being installed.
+  const installability = await network.send('Page.getInstallabilityErrors').catch((e) => ({ failed: e.message }));
+  check(Array.isArray(installability.installabilityErrors) && installability.installabilityErrors.length === 0,
+    'Chromium finds the page installable', JSON.stringify(installability));
   // The loading bar moved while the files came in, the wasm counted with the rest.
   const loader = await page.evaluate(() => ({ total: tessarooLoader.total, loaded: tessarooLoader.loaded, steps: tessarooLoader.progress.length,
     sizes: Object.values(tessarooBuild.files).map((f) => f.size) }));
@@ -413,12 +417,44 @@ try {
   s = await state();
   check(!s.tutorial.visible, 'the tutorial, once closed, does not open again after the reload');
 
-  // ---- Offline, installable and small (2 of 2): offline, the page reloads from the worker's cache
-  // and a whole match plays, from the lobby to the results. The server is stopped (its port refuses
-  // connections, as the network does for a phone in flight mode) and the page is set offline. ----
-  const offlineFrom = served.length;
+  // ---- Offline, installable and small (2 of 2): a new build replaces the old one's cache whole;
+  // then, offline, the page reloads from the worker's cache and a whole match plays. ----
+  // A new build is served (the same files under a new build name): its worker takes over with a cache
+  // of its own, complete, and the old build's cache is gone, so the two never mix.
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-next-build-'));
+  fs.cpSync(site, next, { recursive: true });
+  const oldBuild = cached.build, newBuild = oldBuild.split('').reverse().join('');
+  for (const f of ['sw.js', 'index.html']) {
+    fs.writeFileSync(path.join(next, f), fs.readFileSync(path.join(next, f), 'utf8').split(oldBuild).join(newBuild));
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(next, f + ext), { force: true });
+  }
+  const port = new URL(address).port;
   await new Promise((resolve) => { server.once('exit', resolve); server.kill(); });
-  await page.setOfflineMode(true);
+  const nextServer = spawn('python3', [path.join(root, 'web/serve.py'), '--port', port, '--dir', next], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve) => nextServer.stdout.once('data', resolve));
+  try {
+    s = await openPage(() => page.reload());
+    // The page asks its worker to look for a new build, and so does the browser after a navigation;
+    // here that check sometimes waits for a minute behind the browser's own, so the test asks too.
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    await page.waitForFunction((build) => caches.keys().then((k) => k.length === 1 && k[0] === 'tessaroo-' + build), { timeout: 20000 }, newBuild).catch(() => {});
+    const after = await page.evaluate(async () => {
+      const names = await caches.keys();
+      const files = [];
+      for (const n of names) files.push(...(await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname));
+      const r = await navigator.serviceWorker.getRegistration();
+      const script = (w) => w && `${w.state}`;
+      return { names, files, build: tessarooBuild.id, worker: r && { active: script(r.active), waiting: script(r.waiting), installing: script(r.installing) } };
+    });
+    check(after.build === newBuild && after.names.length === 1 && after.names[0] === 'tessaroo-' + newBuild &&
+      versionedFiles.every((f) => after.files.includes('/' + f)), 'a new build\'s worker replaces the old cache whole', JSON.stringify(after));
+  } finally {
+    await new Promise((resolve) => { nextServer.once('exit', resolve); nextServer.kill(); });
+    fs.rmSync(next, { recursive: true, force: true });
+  }
+  // Offline: no server answers (its port refuses connections, as the network does for a phone in
+  // flight mode).
+  const offlineFrom = served.length;
   s = await openPage(() => page.reload());
   const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
   check(s.scene === 'Home' && fromWorker && served.length === offlineFrom, 'offline, the page reloads from the service worker and reaches Home',
@@ -452,36 +488,6 @@ try {
     `${offlinePlaced} placements, score ${offlineScore}, screen ${s.platform.screen}`);
   await shot('offline-results.png');
 
-  // Back online, a new build is served (the same files under a new build name): its worker takes over
-  // with a cache of its own, complete, and the old build's cache is gone, so the two never mix.
-  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-next-build-'));
-  fs.cpSync(site, next, { recursive: true });
-  const oldBuild = cached.build, newBuild = oldBuild.split('').reverse().join('');
-  for (const f of ['sw.js', 'index.html']) {
-    fs.writeFileSync(path.join(next, f), fs.readFileSync(path.join(next, f), 'utf8').split(oldBuild).join(newBuild));
-    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(next, f + ext));
-  }
-  const port = new URL(address).port;
-  const nextServer = spawn('python3', [path.join(root, 'web/serve.py'), '--port', port, '--dir', next], { stdio: ['ignore', 'pipe', 'inherit'] });
-  await new Promise((resolve) => nextServer.stdout.once('data', resolve));
-  try {
-    await page.setOfflineMode(false);
-    s = await openPage(() => page.reload());
-    await page.waitForFunction((build) => caches.keys().then((k) => k.length === 1 && k[0] === 'tessaroo-' + build), { timeout: 20000 }, newBuild).catch(() => {});
-    const after = await page.evaluate(async () => {
-      const names = await caches.keys();
-      const files = [];
-      for (const n of names) files.push(...(await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname));
-      const r = await navigator.serviceWorker.getRegistration();
-      const script = (w) => w && `${w.state}`;
-      return { names, files, build: tessarooBuild.id, worker: r && { active: script(r.active), waiting: script(r.waiting), installing: script(r.installing) } };
-    });
-    check(after.build === newBuild && after.names.length === 1 && after.names[0] === 'tessaroo-' + newBuild &&
-      versionedFiles.every((f) => after.files.includes('/' + f)), 'a new build\'s worker replaces the old cache whole', JSON.stringify(after));
-  } finally {
-    nextServer.kill();
-    fs.rmSync(next, { recursive: true, force: true });
-  }
   // ---- end of block 2 of 2 ----
 
   console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
