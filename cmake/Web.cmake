@@ -8,8 +8,11 @@ if(NOT EXISTS "${TESS_WEB_DEPS}/lib/libSDL2.a")
 endif()
 # The sound clips and streamed pictures are made by host tools (tools/), so a desktop build writes them.
 set(TESS_HOST_ASSETS "" CACHE PATH "assets/ folder of a desktop build, packed into the page")
-# The page's own copy of the sound clips (tess_web_sounds: the music loop mono at half the rate).
-set(TESS_HOST_WEB_AUDIO "" CACHE PATH "web-assets/audio folder of a desktop build, packed into the page")
+# The page's own copy of the sound clips (tess_web_sounds: the music loop mono at half the rate;
+# tess_web_vorbis: all of them as Ogg Vorbis).
+set(TESS_HOST_WEB_AUDIO "" CACHE PATH "web-assets/audio-vorbis folder of a desktop build, packed into the page")
+# The page's font (tess_web_font: cut down to the characters the game can show).
+set(TESS_HOST_WEB_FONT "" CACHE FILEPATH "web-assets/font/DejaVuSans-Bold.ttf of a desktop build, packed into the page")
 
 # The game reports bad input (command lines, files) with exceptions, so the page must catch them too.
 add_compile_options(-fexceptions)

@@ -21,8 +21,9 @@ packages=(
 )
 if [ "$mode" = web ]; then
   # dpkg-dev unpacks `apt-get source`; tcl generates SQLite's single-file build; python3
-  # (also the layers check's) serves the page.
-  packages+=(emscripten chromium dpkg-dev xz-utils tcl)
+  # (also the layers check's) serves the page; brotli (with gzip) pre-compresses the site and
+  # fonttools cuts the page's font down to the glyphs the game draws.
+  packages+=(emscripten chromium dpkg-dev xz-utils tcl brotli fonttools vorbis-tools)
   # The browser test's driver comes from npm; Debian's npm is only needed where no npm is on
   # PATH (some machines carry a Node.js that bundles its own).
   if ! command -v npm >/dev/null 2>&1; then

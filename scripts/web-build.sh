@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web version of the game into build/web/site/ (index.html with its .js, .wasm and .data).
-# Installs what is missing, builds the web libraries once (cached under build/web-deps/), and the
-# desktop build's asset tools, whose sound clips and pictures the page carries.
+# Builds the web version of the game into build/web/site/: index.html, the script, wasm and data named
+# by their content hash, the web app manifest with its icons, the service worker, and each file's
+# brotli and gzip forms (web/site.py). Installs what is missing, builds the web libraries once (cached
+# under build/web-deps/), and the desktop build's asset tools, whose sound clips, pictures, icons and
+# font the page carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${TESS_JOBS:-8}"
@@ -16,8 +18,8 @@ prefix="$(TESS_JOBS="$jobs" scripts/web-deps.sh | tail -n1)"
 phase "libraries ($prefix)"
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tess_web_sounds tess_art_assets >/dev/null
-phase "sound clips and pictures (desktop tools)"
+cmake --build --preset release -j "$jobs" --target tess_web_vorbis tess_art_assets tess_web_icons tess_web_font >/dev/null
+phase "sound clips, pictures, icons and font (desktop tools)"
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -26,14 +28,11 @@ fi
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTESS_BUILD_TESTS=OFF -DTESS_BUILD_BENCH=OFF \
   -DTESS_WEB_DEPS="$prefix" -DTESS_HOST_ASSETS="$PWD/build/release/assets" \
-  -DTESS_HOST_WEB_AUDIO="$PWD/build/release/web-assets/audio" "${launcher[@]}" >/dev/null
+  -DTESS_HOST_WEB_AUDIO="$PWD/build/release/web-assets/audio-vorbis" \
+  -DTESS_HOST_WEB_FONT="$PWD/build/release/web-assets/font/DejaVuSans-Bold.ttf" "${launcher[@]}" >/dev/null
 cmake --build build/web -j "$jobs" --target tessaroo
 phase "game for wasm"
 
-site=build/web/site
-mkdir -p "$site"
-cp build/web/src/app/tessaroo.html "$site/index.html"
-cp build/web/src/app/tessaroo.js build/web/src/app/tessaroo.wasm build/web/src/app/tessaroo.data "$site/"
-# What a visit downloads, file by file (the browser test holds the total under 8,000,000 bytes).
-sizes="$(cd "$site" && stat -c '%n %s' index.html tessaroo.js tessaroo.wasm tessaroo.data)"
-echo "web build: $site: $(echo "$sizes" | paste -sd, | sed 's/,/, /g'); $(echo "$sizes" | awk '{n += $2} END {print n}') bytes in all"
+# The site as it is served; prints each file's size as it is and as brotli sends it.
+python3 web/site.py --from build/web/src/app --icons build/release/web-assets/icons --out build/web/site
+phase "site (hashed names, manifest, worker, compressed forms)"

@@ -86,11 +86,12 @@ cmake_lib "$img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BA
   -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
   -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 
-# SDL2_mixer plays the game's WAV clips; every other format is off.
+# SDL2_mixer plays the game's clips: WAV, and Ogg Vorbis through its bundled stb_vorbis (the page's
+# clips are Vorbis, a tenth of the bytes); every other format is off.
 mix="$(unpack libsdl2-mixer)"
 cmake_lib "$mix" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 
 # SQLite: the single-file source is generated on the host (it needs tclsh), then compiled for wasm
 # without threads, extension loading or WAL (its shared-memory index needs memory that wasm

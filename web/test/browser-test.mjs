@@ -73,7 +73,15 @@ const colourDistance = (p, q) => Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) +
 
 // --- The page. ---
 const viewport = { width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true };
-const server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', '0', '--dir', site], { stdio: ['ignore', 'pipe', 'inherit'] });
+const server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', '0', '--dir', site, '--verbose'], { stdio: ['ignore', 'pipe', 'pipe'] });
+// Every request the server answered, as "GET /path 200" (its log lines).
+const served = [];
+server.stderr.on('data', (d) => {
+  for (const line of d.toString().split('\n')) {
+    const m = /"(GET|HEAD) (\S+) HTTP\/[\d.]+" (\d+)/.exec(line);
+    if (m) served.push({ path: m[2], status: Number(m[3]) }); else if (line.trim()) process.stderr.write(line + '\n');
+  }
+});
 const address = await new Promise((resolve, reject) => {
   server.stdout.once('data', (d) => resolve(d.toString().trim()));
   server.once('exit', (code) => reject(new Error('the server stopped: ' + code)));
@@ -97,6 +105,18 @@ page.on('response', (r) => {
   const file = new URL(r.url()).pathname.replace(/^\/$/, '/index.html').slice(1);
   downloads.set(file, r.buffer().then((b) => b.length, () => NaN));
 });
+// ---- Offline, installable and small (setup): what the first visit sends over the wire, compressed,
+// request by request, as Chromium's network layer counts it (headers included). ----
+const wire = new Map();  // request id -> { url, bytes, fromCache }
+const network = await page.createCDPSession();
+await network.send('Network.enable');
+network.on('Network.responseReceived', (e) => {
+  wire.set(e.requestId, { url: e.response.url, bytes: 0, encoding: (e.response.headers['content-encoding'] || e.response.headers['Content-Encoding'] || ''),
+    fromCache: e.response.fromDiskCache || e.response.fromServiceWorker || e.response.fromPrefetchCache });
+});
+network.on('Network.loadingFinished', (e) => { const r = wire.get(e.requestId); if (r) r.bytes = e.encodedDataLength; });
+let weighing = true;
+// ---- end of the setup for the offline block ----
 // Headless Chromium plays sound without asking; a phone's browser holds it until the first touch, click or
 // key. Hold every audio context the same way, so the test sees what a phone does.
 await page.evaluateOnNewDocument(() => {
@@ -455,9 +475,66 @@ try {
   const shipped = fs.readdirSync(site).sort();
   const listed = [...downloads].map(([f, b]) => `${f} ${b}`).join(', ');
   check(total < 8000000 && Number.isFinite(total), 'the page, its script, wasm and data come to under 8,000,000 bytes', `${total} bytes: ${listed}`);
-  check(shipped.every((f) => downloads.has(f)) && [...downloads.keys()].every((f) => shipped.includes(f)),
-    'the page downloads every file of the site and nothing else', `site: ${shipped.join(', ')}; downloaded: ${listed}`);
+  // The build's own files (the page, its script, wasm and data) are all fetched; the rest of what it
+  // fetches (manifest, icon) is in the site too; the compressed forms are never asked for by name.
+  const builds = shipped.filter((f) => f === 'index.html' || /^tessaroo\.[0-9a-f]{8,}\.(js|wasm|data)$/.test(f));
+  check(builds.length === 4 && builds.every((f) => downloads.has(f)) && [...downloads.keys()].every((f) => shipped.includes(f) && !/\.(br|gz)$/.test(f)),
+    'the page downloads its script, wasm and data, and nothing outside the site', `site: ${shipped.join(', ')}; downloaded: ${listed}`);
   console.log(`figures: downloaded ${total} bytes: ${listed}`);
+
+  // ---- Offline, installable and small (1 of 2): the first visit, compressed, and the worker. ----
+  // Once the game runs the page registers its service worker, which keeps this build for offline play.
+  const worker = await page.evaluate(() => Promise.race([
+    navigator.serviceWorker.ready.then((r) => ({ scope: r.scope, active: !!r.active })),
+    new Promise((resolve) => setTimeout(() => resolve({ active: false, why: 'no service worker within 20 s' }), 20000))]));
+  if (worker.active) await page.waitForFunction(() => navigator.serviceWorker.ready.then((r) => r.active && r.active.state === 'activated'), { timeout: 20000 });
+  weighing = false;
+  const firstVisit = [...wire.values()].filter((r) => r.url.startsWith(address) && !r.fromCache);
+  const sent = firstVisit.reduce((n, r) => n + r.bytes, 0);
+  const perFile = firstVisit.map((r) => `${new URL(r.url).pathname.slice(1) || 'index.html'} ${r.bytes}${r.encoding ? ' ' + r.encoding : ''}`).join(', ');
+  check(sent > 0 && sent < 3000000, 'the first visit sends under 3,000,000 bytes over the wire, compressed', `${sent} bytes: ${perFile}`);
+  const bigOnes = firstVisit.filter((r) => /\.(wasm|data|js)$/.test(r.url));
+  check(bigOnes.length === 3 && bigOnes.every((r) => r.encoding === 'br'), 'the script, wasm and data come as brotli', perFile);
+  // The worker took the build's files from the browser's cache: the server sent each file once.
+  const counts = {};
+  for (const r of served) if (r.status === 200) counts[r.path] = (counts[r.path] || 0) + 1;
+  const twice = Object.entries(counts).filter(([p, n]) => n > 1 && p !== '/' && !p.startsWith('/?') && p !== '/sw.js' && p !== '/manifest.webmanifest');
+  check(worker.active && twice.length === 0, 'the service worker is installed and the server sent each versioned file once',
+    `worker ${JSON.stringify(worker)}; sent twice: ${JSON.stringify(twice)}`);
+  const cached = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const files = names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+    return { names, files, build: tessarooBuild.id };
+  });
+  const versionedFiles = shipped.filter((f) => /\.[0-9a-f]{8,}\.[a-z]+$/.test(f));
+  check(cached.names.length === 1 && cached.names[0] === 'tessaroo-' + cached.build && versionedFiles.every((f) => cached.files.includes('/' + f)),
+    'one cache, named by the build, holds every versioned file of the build', JSON.stringify(cached));
+  // Installable: the manifest names the game, its colours, portrait, standalone, and icons at 192 and 512.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    return (await fetch(link.href)).json();
+  });
+  const iconSizes = [];
+  for (const icon of manifest.icons || []) {
+    const png = readPng(fs.readFileSync(path.join(site, icon.src)));
+    iconSizes.push(`${icon.sizes}:${png.width}x${png.height}:${png.colours()}`);
+  }
+  check(manifest.name === 'Tessaroo' && manifest.short_name && manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+    /^#[0-9a-f]{6}$/i.test(manifest.theme_color) && /^#[0-9a-f]{6}$/i.test(manifest.background_color) &&
+    iconSizes.length === 2 && iconSizes[0].startsWith('192x192:192x192') && iconSizes[1].startsWith('512x512:512x512') &&
+    iconSizes.every((i) => Number(i.split(':')[2]) > 20), 'the manifest makes the game installable, with drawn icons at 192 and 512 px', `${JSON.stringify(manifest)} ${iconSizes}`);
+  // ... and Chromium itself finds nothing that keeps it from being installed.
+  const installability = await network.send('Page.getInstallabilityErrors').catch((e) => ({ failed: e.message }));
+  check(Array.isArray(installability.installabilityErrors) && installability.installabilityErrors.length === 0,
+    'Chromium finds the page installable', JSON.stringify(installability));
+  // The loading bar moved while the files came in, the wasm counted with the rest.
+  const loader = await page.evaluate(() => ({ total: tessarooLoader.total, loaded: tessarooLoader.loaded, steps: tessarooLoader.progress.length,
+    sizes: Object.values(tessarooBuild.files).map((f) => f.size) }));
+  check(loader.loaded === loader.total && loader.total === loader.sizes.reduce((a, b) => a + b, 0) && loader.steps > 10,
+    'the loading bar counts every file\'s bytes, the wasm included', JSON.stringify(loader));
+  console.log(`figures: first visit ${sent} bytes over the wire: ${perFile}`);
+  // ---- end of block 1 of 2 ----
+
   const audioBefore = await page.evaluate(() => Module.tessaroo.audioState());
 
   // Play, then the local tournament's lobby, by touch.
@@ -575,6 +652,80 @@ try {
   await sleep(1500);
   s = await state();
   check(!s.tutorial.visible, 'the tutorial, once closed, does not open again after the reload');
+
+  // ---- Offline, installable and small (2 of 2): a new build replaces the old one's cache whole;
+  // then, offline, the page reloads from the worker's cache and a whole match plays. ----
+  // A new build is served (the same files under a new build name): its worker takes over with a cache
+  // of its own, complete, and the old build's cache is gone, so the two never mix.
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-next-build-'));
+  fs.cpSync(site, next, { recursive: true });
+  const oldBuild = cached.build, newBuild = oldBuild.split('').reverse().join('');
+  for (const f of ['sw.js', 'index.html']) {
+    fs.writeFileSync(path.join(next, f), fs.readFileSync(path.join(next, f), 'utf8').split(oldBuild).join(newBuild));
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(next, f + ext), { force: true });
+  }
+  const port = new URL(address).port;
+  await new Promise((resolve) => { server.once('exit', resolve); server.kill(); });
+  const nextServer = spawn('python3', [path.join(root, 'web/serve.py'), '--port', port, '--dir', next], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve) => nextServer.stdout.once('data', resolve));
+  try {
+    s = await openPage(() => page.reload());
+    // The page asks its worker to look for a new build, and so does the browser after a navigation;
+    // here that check sometimes waits for a minute behind the browser's own, so the test asks too.
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    await page.waitForFunction((build) => caches.keys().then((k) => k.length === 1 && k[0] === 'tessaroo-' + build), { timeout: 20000 }, newBuild).catch(() => {});
+    const after = await page.evaluate(async () => {
+      const names = await caches.keys();
+      const files = [];
+      for (const n of names) files.push(...(await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname));
+      const r = await navigator.serviceWorker.getRegistration();
+      const script = (w) => w && `${w.state}`;
+      return { names, files, build: tessarooBuild.id, worker: r && { active: script(r.active), waiting: script(r.waiting), installing: script(r.installing) } };
+    });
+    check(after.build === newBuild && after.names.length === 1 && after.names[0] === 'tessaroo-' + newBuild &&
+      versionedFiles.every((f) => after.files.includes('/' + f)), 'a new build\'s worker replaces the old cache whole', JSON.stringify(after));
+  } finally {
+    await new Promise((resolve) => { nextServer.once('exit', resolve); nextServer.kill(); });
+    fs.rmSync(next, { recursive: true, force: true });
+  }
+  // Offline: no server answers (its port refuses connections, as the network does for a phone in
+  // flight mode).
+  const offlineFrom = served.length;
+  s = await openPage(() => page.reload());
+  const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
+  check(s.scene === 'Home' && fromWorker && served.length === offlineFrom, 'offline, the page reloads from the service worker and reaches Home',
+    `controlled ${fromWorker}, ${served.length - offlineFrom} requests answered after the server stopped`);
+  s = await waitFor('Home taking presses', (st) => st.scene === 'Home' && !!button(st, 'play'), 15000);
+  s = await pressUntil('play', 'the lobby', (s) => s.platform.screen === 'lobby' && button(s, 'lobby_play'));
+  s = await pressUntil('lobby_play', 'GamePlay', (s) => s.scene === 'GamePlay');
+  s = await waitFor('the first pieces', (s) => !s.gamePaused && (s.tray || []).length === 3, 20000);
+  await sleep(500);
+  let offlinePlaced = 0;
+  for (let attempt = 0; attempt < 8 && offlinePlaced < 2; attempt++) {
+    s = await state();
+    const piece = s.tray[attempt % s.tray.length];
+    const free = s.cells.filter((c) => !c.busy && !c.disabled);
+    free.sort((p, q) => Math.hypot(p.x - 540, p.y - 1100) - Math.hypot(q.x - 540, q.y - 1100));
+    const target = free[Math.floor(attempt / s.tray.length) % Math.min(free.length, 4)];
+    const before = busyCount(s), scoreBefore = s.score;
+    await drag({ x: piece.x, y: piece.y }, { x: target.x, y: target.y - lift });
+    await waitFor('the drop to settle', (t) => !(t.tray || []).some((p) => p.dragged), 5000);
+    await sleep(300);
+    const settled = await state();
+    if (busyCount(settled) > before || settled.score > scoreBefore) offlinePlaced++;
+  }
+  s = await state();
+  const offlineScore = s.score;
+  s = await pressUntil('pause', 'the pause panel', (s) => s.pause.visible);
+  s = await pressUntil('pause_end', 'the confirmation', (s) => button(s, 'pause_end_confirm') || s.scene === 'GameOver');
+  s = await pressUntil('pause_end_confirm', 'GameOver', (s) => s.scene === 'GameOver' || s.platform.screen === 'results');
+  if (s.platform.screen !== 'results') s = await pressUntil('submit', 'the results', (s) => s.platform.screen === 'results' && button(s, 'results_leave'), 30000);
+  check(offlinePlaced >= 1 && offlineScore > 0 && s.platform.screen === 'results', 'offline, a whole match plays and its score reaches the results',
+    `${offlinePlaced} placements, score ${offlineScore}, screen ${s.platform.screen}`);
+  await shot('offline-results.png');
+
+  // ---- end of block 2 of 2 ----
+
   console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
     `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
   console.log(`figures: first frame ${timing.firstFrame && timing.firstFrame.toFixed(0)} ms after navigation start`);

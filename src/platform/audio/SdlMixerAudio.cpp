@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/audio/NullAudio.h"
 #include "platform/core/Log.h"
@@ -53,10 +54,11 @@ bool LoadMixer() {
     if (mix.loaded) return true;
 #ifdef __EMSCRIPTEN__
     // A browser page links the mixer in: there is no dynamic loader to go through.
-    mix = {&::Mix_OpenAudio,     &::Mix_CloseAudio,    &::Mix_QuerySpec,   &::Mix_AllocateChannels,
-           &::Mix_ReserveChannels, &::Mix_GroupChannels, &::Mix_GroupAvailable, &::Mix_GroupOldest,
-           &::Mix_HaltChannel,   &::Mix_LoadWAV_RW,    &::Mix_FreeChunk,   &::Mix_PlayChannelTimed,
-           &::Mix_Playing,       &::Mix_Volume,        true};
+    mix = {&::Mix_OpenAudio,        &::Mix_CloseAudio,      &::Mix_QuerySpec,
+           &::Mix_AllocateChannels, &::Mix_ReserveChannels, &::Mix_GroupChannels,
+           &::Mix_GroupAvailable,   &::Mix_GroupOldest,     &::Mix_HaltChannel,
+           &::Mix_LoadWAV_RW,       &::Mix_FreeChunk,       &::Mix_PlayChannelTimed,
+           &::Mix_Playing,          &::Mix_Volume,          true};
     return true;
 #else
     void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -67,12 +69,15 @@ bool LoadMixer() {
     }
     Mixer m;
     if (!Bind(library, "Mix_OpenAudio", m.OpenAudio) || !Bind(library, "Mix_CloseAudio", m.CloseAudio) ||
-        !Bind(library, "Mix_QuerySpec", m.QuerySpec) || !Bind(library, "Mix_AllocateChannels", m.AllocateChannels) ||
+        !Bind(library, "Mix_QuerySpec", m.QuerySpec) ||
+        !Bind(library, "Mix_AllocateChannels", m.AllocateChannels) ||
         !Bind(library, "Mix_ReserveChannels", m.ReserveChannels) ||
         !Bind(library, "Mix_GroupChannels", m.GroupChannels) ||
-        !Bind(library, "Mix_GroupAvailable", m.GroupAvailable) || !Bind(library, "Mix_GroupOldest", m.GroupOldest) ||
+        !Bind(library, "Mix_GroupAvailable", m.GroupAvailable) ||
+        !Bind(library, "Mix_GroupOldest", m.GroupOldest) ||
         !Bind(library, "Mix_HaltChannel", m.HaltChannel) || !Bind(library, "Mix_LoadWAV_RW", m.LoadWAV_RW) ||
-        !Bind(library, "Mix_FreeChunk", m.FreeChunk) || !Bind(library, "Mix_PlayChannelTimed", m.PlayChannelTimed) ||
+        !Bind(library, "Mix_FreeChunk", m.FreeChunk) ||
+        !Bind(library, "Mix_PlayChannelTimed", m.PlayChannelTimed) ||
         !Bind(library, "Mix_Playing", m.Playing) || !Bind(library, "Mix_Volume", m.Volume)) {
         Log::Error("The sound library lacks a function this game uses");
         return false;
@@ -93,7 +98,8 @@ bool CanOpenDefaultDevice() {
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 1024;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (device == 0) return false;
     SDL_CloseAudioDevice(device);
     return true;
@@ -158,7 +164,14 @@ SdlMixerAudio::~SdlMixerAudio() {
 ClipHandle SdlMixerAudio::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second.clip;
     if (failed_.contains(path)) return nullptr;
-    Mix_Chunk* chunk = mix.LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    // The browser page carries its clips as Ogg Vorbis (a tenth of the bytes): a wave file that is not
+    // there is looked for as name.ogg beside it, and keeps the name it was asked for.
+    std::string file = path;
+    if (file.ends_with(".wav") && !std::filesystem::exists(file)) {
+        std::string vorbis = file.substr(0, file.size() - 4) + ".ogg";
+        if (std::filesystem::exists(vorbis)) file = std::move(vorbis);
+    }
+    Mix_Chunk* chunk = mix.LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
     if (!chunk) {
         Log::Error("Cannot load sound " + path + ": " + SDL_GetError());
         failed_.insert(path);

@@ -53,9 +53,7 @@ protected:
         audio = SdlMixerAudio::Open();
         ASSERT_NE(audio, nullptr) << "the dummy audio driver should always open";
     }
-    void TearDown() override {
-        audio.reset();
-    }
+    void TearDown() override { audio.reset(); }
 
     LogCapture log;
     test::TempFolder folder;
@@ -100,6 +98,30 @@ TEST_F(SdlMixerAudioTest, MusicVolumeAndMuteApplyToTheRunningTrack) {
     EXPECT_EQ(audio->PlayingEffectCount(), 0);
     audio->StopMusic();
     EXPECT_FALSE(audio->IsMusicPlaying());
+}
+
+// The browser page carries its clips as Ogg Vorbis: a clip asked for as name.wav that is not there
+// is played from name.ogg beside it, under the name it was asked for.
+TEST_F(SdlMixerAudioTest, AClipMissingAsWaveIsTakenFromItsVorbisTwin) {
+    const char* source = std::getenv("TESS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fs::copy_file(fs::path(source) / "tests/platform/audio/data/tone.ogg", dir / "chime.ogg");
+    const std::string asked = (dir / "chime.wav").string();
+    ClipHandle clip = audio->LoadClip(asked);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, "chime");
+    EXPECT_EQ(clip->path, asked);
+    EXPECT_NEAR(clip->length, 1.0, 0.02);  // the fixture: one second of a 440 Hz tone
+    EXPECT_EQ(audio->LoadClip(asked), clip);
+    audio->PlayOneShot(clip, 1.0f);
+    EXPECT_EQ(audio->PlayingEffectCount(), 1);
+    EXPECT_FALSE(log.ContainsError(""));
+    // A wave file that is there is the one played, whatever lies beside it.
+    WriteWav(dir / "both.wav", 0.25);
+    fs::copy_file(dir / "chime.ogg", dir / "both.ogg");
+    ClipHandle both = audio->LoadClip((dir / "both.wav").string());
+    ASSERT_NE(both, nullptr);
+    EXPECT_NEAR(both->length, 0.25, 0.01);
 }
 
 TEST_F(SdlMixerAudioTest, UnloadableFilesAreReportedOnceAndPlayNothing) {
