@@ -73,7 +73,7 @@ const colourDistance = (p, q) => Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) +
 
 // --- The page. ---
 const viewport = { width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true };
-const server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', '0', '--dir', site, '--verbose'], { stdio: ['ignore', 'pipe', 'pipe'] });
+let server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', '0', '--dir', site, '--verbose'], { stdio: ['ignore', 'pipe', 'pipe'] });
 // Every request the server answered, as "GET /path 200" (its log lines).
 const served = [];
 server.stderr.on('data', (d) => {
@@ -256,6 +256,8 @@ async function phoneHabits() {
   // -- Thumbs at 360x800, screen by screen, and the browser's Back in a match. --
   await page.setViewport(phones.narrow);
   await frames(5);
+  // The blocks before may end on the results: a new match from there.
+  if ((await state()).scene !== 'GamePlay') await pressUntil('results_again', 'a new match', (st) => st.scene === 'GamePlay');
   let s = await waitFor('the match under way', (st) => st.scene === 'GamePlay' && (st.tray || []).length === 3 && !st.pause.visible);
   await checkSizes('the match', ['pause', 'trash', 'shuffle'], s);
   const canvasPixels = await page.evaluate(() => ({ width: document.getElementById('canvas').width, css: document.getElementById('canvas').clientWidth }));
@@ -657,6 +659,10 @@ try {
   // then, offline, the page reloads from the worker's cache and a whole match plays. ----
   // A new build is served (the same files under a new build name): its worker takes over with a cache
   // of its own, complete, and the old build's cache is gone, so the two never mix.
+  // The match the tutorial check began is left behind here: the page asks before a reload drops it,
+  // and the test says yes.
+  const leaveMatch = (d) => { if (d.type() === 'beforeunload') d.accept().catch(() => {}); };
+  page.on('dialog', leaveMatch);
   const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaroo-next-build-'));
   fs.cpSync(site, next, { recursive: true });
   const oldBuild = cached.build, newBuild = oldBuild.split('').reverse().join('');
@@ -692,6 +698,7 @@ try {
   // flight mode).
   const offlineFrom = served.length;
   s = await openPage(() => page.reload());
+  page.off('dialog', leaveMatch);
   const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
   check(s.scene === 'Home' && fromWorker && served.length === offlineFrom, 'offline, the page reloads from the service worker and reaches Home',
     `controlled ${fromWorker}, ${served.length - offlineFrom} requests answered after the server stopped`);
@@ -725,6 +732,10 @@ try {
   await shot('offline-results.png');
 
   // ---- end of block 2 of 2 ----
+
+  // What follows is online again: the site served at the same address.
+  server = spawn('python3', [path.join(root, 'web/serve.py'), '--port', new URL(address).port, '--dir', site], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve) => server.stdout.once('data', resolve));
 
   console.log(`figures: main-thread time per frame over the last ${frameTimes.frames} frames: ` +
     `mean ${frameTimes.meanMs.toFixed(2)} ms, 95th percentile ${frameTimes.p95Ms.toFixed(2)} ms, max ${frameTimes.maxMs.toFixed(2)} ms`);
