@@ -137,8 +137,11 @@ Module['tessaroo'] = (function () {
   }
   // Home with nothing over it: there the browser's Back leaves the page, as anywhere else.
   function onPlainHome(s) { return s && s.scene === 'Home' && (!s.platform || s.platform.screen === 'none'); }
-  // A match under way, or ended and not yet submitted: what leaving the page would lose.
-  function matchAtStake(s) { return s && (s.scene === 'GamePlay' || s.scene === 'GameOver'); }
+  // A match under way, or ended and not yet submitted: what leaving the page would lose. Once the
+  // tournament's results are up the score is stored (and, on a server, kept in the outbox until sent).
+  function matchAtStake(s) {
+    return !!s && (s.scene === 'GamePlay' || (s.scene === 'GameOver' && !(s.platform && s.platform.screen === 'results')));
+  }
 
   // The browser's Back is the phone's back key inside the game (the pause panel in a match, closing a
   // panel or the lobby): an entry of our own in the history catches it, and is put back each time.
